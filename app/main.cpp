@@ -1,0 +1,3 @@
+#include "app/KAVOApp.h"
+
+wxIMPLEMENT_APP(KAVOApp);

@@ -1,0 +1,121 @@
+#pragma once
+// The one connection to the MySQL / MariaDB server. Every statement of the program goes
+// through here, and this is the only place where bytes from the server become wxString
+// (always as UTF-8) and back.
+
+#include <wx/string.h>
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct st_mysql;
+struct st_mysql_res;
+
+// Owns one result set; freed when it goes out of scope. Move-only.
+class kcResult {
+public:
+    kcResult() = default;
+    explicit kcResult(st_mysql_res* res) : m_res(res) {}
+    kcResult(kcResult&& other) noexcept;
+    kcResult& operator=(kcResult&& other) noexcept;
+    kcResult(const kcResult&) = delete;
+    kcResult& operator=(const kcResult&) = delete;
+    ~kcResult();
+
+    explicit operator bool() const { return m_res != nullptr; }
+
+    // Moves to the next row; false at the end (and on an empty holder).
+    bool Next();
+    // Text of column i of the current row; empty for NULL, an empty value or a bad index.
+    wxString Field(unsigned i) const;
+    // True when column i of the current row is SQL NULL (or there is no such column).
+    bool IsNull(unsigned i) const;
+    // Raw bytes of column i of the current row (for pictures and fast text output).
+    const char* RawField(unsigned i, std::size_t* length) const;
+    unsigned FieldCount() const;
+    unsigned RowCount() const;
+    void Free();
+
+private:
+    st_mysql_res* m_res = nullptr;
+    char** m_row = nullptr;
+    unsigned long* m_lengths = nullptr;
+};
+
+class kcDatabase {
+public:
+    // Connects at once; IsConnected/HasError/GetError tell how it went.
+    kcDatabase(const wxString& host, const wxString& database, const wxString& user,
+               const wxString& password, unsigned port);
+    ~kcDatabase();
+    kcDatabase(const kcDatabase&) = delete;
+    kcDatabase& operator=(const kcDatabase&) = delete;
+
+    bool IsConnected();
+    bool HasError();
+    wxString GetError();
+
+    // Seconds before a connect attempt to an unreachable server gives up.
+    static constexpr unsigned kConnectTimeoutSeconds = 5;
+
+    // Single-cell operations. Table and column are names; a plain name is quoted with
+    // backticks, anything else (an expression such as "if(useImage,1,NULL)") passes verbatim.
+    unsigned NewRow(const wxString& table);
+    unsigned NewRowWithId(const wxString& table, unsigned id);
+    // Empty for NULL, an empty value or no row.
+    wxString GetString(const wxString& table, const wxString& column, unsigned id);
+    double GetDouble(const wxString& table, const wxString& column, unsigned id);
+    long GetInteger(const wxString& table, const wxString& column, unsigned id);
+    // `expression` is SQL: "now()", "NULL", a number, or an escaped text in single quotes.
+    // An empty expression writes NULL.
+    bool SetField(const wxString& table, const wxString& column, unsigned id,
+                  const wxString& expression);
+    bool SetDouble(const wxString& table, const wxString& column, unsigned id, double value);
+    bool SetUnsigned(const wxString& table, const wxString& column, unsigned id, unsigned value);
+    bool SetBlob(const wxString& table, const wxString& column, unsigned id, const void* bytes,
+                 std::size_t size);
+
+    // Free statements.
+    // First column of the first row; empty when there is none (or it is NULL / empty).
+    wxString QueryValue(const wxString& sql);
+    // The text escaped for use between single quotes, for this connection's character set.
+    wxString Escape(const wxString& text);
+    // A quoted, escaped SQL string literal: 'O\'Brien'.
+    wxString Quote(const wxString& text) { return "'" + Escape(text) + "'"; }
+    // An empty holder when the statement failed or produced no result set (INSERT, UPDATE);
+    // HasError tells the two apart.
+    kcResult RunQuery(const wxString& sql);
+    kcResult RunQuery(const char* sql, std::size_t length);
+    bool FetchRow(kcResult& result) { return result.Next(); }
+    wxString GetField(const kcResult& result, unsigned index) { return result.Field(index); }
+    void FreeResult(kcResult& result) { result.Free(); }
+    unsigned GetFieldCount(const kcResult& result) { return result.FieldCount(); }
+    unsigned GetRowCount(const kcResult& result) { return result.RowCount(); }
+    // First column of the first row as bytes; empty when NULL, empty or no row.
+    bool QueryBlob(const wxString& sql, std::vector<unsigned char>& bytes);
+    bool GetBlobField(const kcResult& result, unsigned index, std::vector<unsigned char>& bytes);
+    void FlushTables();
+
+    // Runs a statement and discards any result. True when the server accepted it.
+    bool Execute(const wxString& sql);
+    // Id the server gave the last inserted row.
+    unsigned LastInsertId();
+
+    void Dump(std::ostream& out) const;
+
+    // A plain SQL name (letters, digits, underscore) in backticks; anything else verbatim.
+    static wxString QuoteName(const wxString& name);
+
+private:
+    bool Send(const char* sql, std::size_t length);
+    void SendAndDiscard(const std::string& sql);
+
+    st_mysql* m_handle = nullptr;
+    bool m_connected = false;
+};
+
+// Conversions at the database edge.
+std::string ToUtf8(const wxString& text);
+wxString FromUtf8(const char* bytes, std::size_t length);

@@ -1,0 +1,17 @@
+#pragma once
+// Creating the report tables from the schema compiled into the program.
+
+#include <wx/string.h>
+
+#include <vector>
+
+class kcDatabase;
+
+// The statements of the schema file, in order.
+std::vector<wxString> ReportTableStatements();
+// True when every report table exists in the connected database.
+bool ReportTablesExist(kcDatabase& db);
+// Runs every statement; false with the server's message on the first failure.
+bool CreateReportTables(kcDatabase& db, wxString* error);
+// Splits SQL text at ";" that ends a statement (outside quotes and comments).
+std::vector<wxString> SplitStatements(const wxString& sql);

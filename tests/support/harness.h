@@ -1,0 +1,90 @@
+#pragma once
+// Test harness: every test program's main (see main.cpp) isolates HOME and XDG_CONFIG_HOME,
+// installs an assert handler that fails the test, and for gui/e2e tests starts a real
+// application object on the display that the test script's Xvfb provides.
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class kcDatabase;
+
+namespace testing_support {
+
+// The temporary home of this test program (HOME and XDG_CONFIG_HOME live under it).
+std::string TestHome();
+
+// Connection values of the private test server (from the test script's environment).
+struct ServerInfo {
+    std::string host = "127.0.0.1";
+    unsigned port = 0;
+    std::string user = "vexa";
+    std::string password = "vexa";
+    std::string socket;
+};
+// Fails the calling test when the private server is not set up.
+ServerInfo Server();
+
+// A connection to the server without a current database (for CREATE DATABASE and such).
+std::unique_ptr<kcDatabase> AdminConnection();
+
+// A fresh database holding the report tables, dropped when the object goes.
+class TestDatabase {
+public:
+    explicit TestDatabase(bool withReportTables = true);
+    ~TestDatabase();
+    kcDatabase& db() { return *m_db; }
+    kcDatabase* operator->() { return m_db.get(); }
+    const std::string& name() const { return m_name; }
+    // Another connection to the same database: a second workstation.
+    std::unique_ptr<kcDatabase> SecondConnection() const;
+    // Runs a statement and fails the test when the server refuses it.
+    void Exec(const wxString& sql);
+
+private:
+    std::string m_name;
+    std::unique_ptr<kcDatabase> m_db;
+};
+
+// Fixture for tests that work on one fresh database.
+class DbTest : public ::testing::Test {
+protected:
+    TestDatabase tdb;
+    kcDatabase& db() { return tdb.db(); }
+};
+
+// Records every message that goes to the toolkit's log while it is alive, instead of
+// showing it (a log dialog would block a test).
+class LogRecorder : public wxLog {
+public:
+    LogRecorder();
+    ~LogRecorder() override;
+    const std::vector<wxString>& Messages() const { return m_messages; }
+    bool Contains(const wxString& part) const;
+    void Clear() { m_messages.clear(); }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override;
+
+private:
+    std::vector<wxString> m_messages;
+    wxLog* m_previous;
+};
+
+// Writes a screenshot of the whole display to `path` (PNG) with ImageMagick's import.
+bool TakeScreenshot(const std::string& path);
+
+// Runs pending events for about `ms` milliseconds.
+void PumpEvents(int ms = 50);
+
+// True when this test program runs with a real application object and display.
+bool HasGui();
+
+// Writes the settings store's file for the test home from scratch (empty text: no profiles).
+void ResetSettings(const std::string& contents = "");
+
+}  // namespace testing_support

@@ -1,0 +1,82 @@
+// main() of every test program. VEXA_TEST_GUI is defined for the gui and e2e tiers.
+
+#include "tests/support/harness.h"
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_str(), line)
+        << "toolkit assertion in " << func << ": " << cond << " " << msg;
+}
+
+// Each test program gets a home of its own, so no test touches the user's settings.
+void IsolateHome()
+{
+    const std::string base = std::filesystem::temp_directory_path().string() + "/vexa-test-" +
+                             std::to_string(::getpid());
+    std::filesystem::create_directories(base + "/config");
+    ::setenv("HOME", base.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+}
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+namespace testing_support {
+bool HasGui()
+{
+#ifdef VEXA_TEST_GUI
+    return true;
+#else
+    return false;
+#endif
+}
+}  // namespace testing_support
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    IsolateHome();
+    wxSetAssertHandler(FailOnAssert);
+    int rc = 0;
+#ifdef VEXA_TEST_GUI
+    wxApp::SetInstance(new TestApp);
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "cannot start the toolkit: is there a display (xvfb-run)?\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    wxInitAllImageHandlers();
+    // A log dialog would block; tests read messages with LogRecorder.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    rc = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+#else
+    wxInitializer init;
+    wxInitAllImageHandlers();
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    rc = RUN_ALL_TESTS();
+#endif
+    std::error_code ec;
+    std::filesystem::remove_all(std::getenv("HOME"), ec);
+    return rc;
+}
