@@ -1,0 +1,165 @@
+// The PDF surface: pages, page size, text kept as text in drawing order, pictures embedded,
+// and text measured exactly as on a memory DC. Runs without a display.
+
+#include "engine/headless.h"
+#include "engine/pdfOutput.h"
+#include "tests/support/harness.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            out.append(buf.data(), n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// The value of one "Key: value" line of pdfinfo's output.
+std::string InfoValue(const std::string& info, const std::string& key)
+{
+    const size_t at = info.find(key + ":");
+    if (at == std::string::npos)
+        return "";
+    const size_t start = info.find_first_not_of(' ', at + key.size() + 1);
+    return info.substr(start, info.find('\n', start) - start);
+}
+
+std::string PdfPath(const char* name) { return testing_support::TestHome() + "/" + name; }
+
+class PdfDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartHeadless(); }
+};
+
+TEST_F(PdfDocumentTest, EveryPageHoldsItsTextInOrderOnAPageOfTheReportsSize)
+{
+    const std::string path = PdfPath("three.pdf");
+    {
+        krPdfDocument pdf(path, 8.5, 5.5);
+        ASSERT_TRUE(pdf.IsOk());
+        EXPECT_EQ(pdf.PageRectPx(), wxRect(0, 0, 816, 528));
+        for (int page = 1; page <= 3; ++page) {
+            wxDC& dc = pdf.BeginPage();
+            for (int line = 1; line <= 3; ++line)
+                dc.DrawText(wxString::Format("page %d record %d", page, line), 20, 20 * line);
+        }
+        ASSERT_TRUE(pdf.Close());
+    }
+    const std::string info = Capture("pdfinfo '" + path + "'");
+    EXPECT_EQ(InfoValue(info, "Pages"), "3") << info;
+    EXPECT_EQ(InfoValue(info, "Page size"), "612 x 396 pts") << info;
+
+    const std::string text = Capture("pdftotext -layout '" + path + "' -");
+    size_t at = 0;
+    for (int page = 1; page <= 3; ++page) {
+        for (int line = 1; line <= 3; ++line) {
+            const std::string want = "page " + std::to_string(page) + " record " +
+                                     std::to_string(line);
+            const size_t found = text.find(want, at);
+            ASSERT_NE(found, std::string::npos) << want << " missing or out of order in\n" << text;
+            at = found;
+        }
+        // Pages are separated by form feeds.
+        if (page < 3) {
+            EXPECT_NE(text.find('\f', at), std::string::npos);
+            at = text.find('\f', at);
+        }
+    }
+}
+
+TEST_F(PdfDocumentTest, TextMeasuresAsOnAMemoryDCAtEveryUserScale)
+{
+    wxBitmap bitmap(400, 100);
+    wxMemoryDC memory(bitmap);
+    krPdfDocument pdf(PdfPath("extent.pdf"), 4, 1);
+    ASSERT_TRUE(pdf.IsOk());
+    wxDC& dc = pdf.BeginPage();
+    EXPECT_EQ(dc.GetPPI(), memory.GetPPI());
+    const wxFont fonts[] = {DeviceFont(), wxFont(wxFontInfo(12).FaceName("DejaVu Serif").Bold()),
+                            wxFont(wxFontInfo(8).FaceName("DejaVu Sans Mono"))};
+    for (const wxFont& font : fonts) {
+        for (double scale : {1.0, 1.5, 2.0}) {
+            memory.SetFont(font);
+            dc.SetFont(font);
+            memory.SetUserScale(scale, scale);
+            dc.SetUserScale(scale, scale);
+            const wxString sample = "Invoice 10042 - Müller & Söhne, 1.234,50 EUR";
+            EXPECT_GT(memory.GetTextExtent(sample).x, 100 * scale);
+            EXPECT_EQ(dc.GetTextExtent(sample), memory.GetTextExtent(sample))
+                << font.GetNativeFontInfoDesc() << " at scale " << scale;
+        }
+    }
+}
+
+TEST_F(PdfDocumentTest, TextAfterDestroyClippingRegionIsStillDrawn)
+{
+    const std::string path = PdfPath("clip.pdf");
+    {
+        krPdfDocument pdf(path, 4, 2);
+        wxDC& dc = pdf.BeginPage();
+        dc.SetClippingRegion(0, 0, 50, 20);
+        dc.DrawText("clipped", 200, 100);
+        dc.DestroyClippingRegion();
+        dc.DrawText("visible after reset", 10, 100);
+        ASSERT_TRUE(pdf.Close());
+    }
+    const std::string text = Capture("pdftotext '" + path + "' -");
+    EXPECT_NE(text.find("visible after reset"), std::string::npos) << text;
+    EXPECT_EQ(text.find("clipped"), std::string::npos) << text;
+}
+
+TEST_F(PdfDocumentTest, PicturesAreEmbedded)
+{
+    const std::string path = PdfPath("picture.pdf");
+    {
+        wxImage image(64, 32);
+        image.SetRGB(wxRect(0, 0, 64, 32), 200, 30, 30);
+        krPdfDocument pdf(path, 2, 2);
+        wxDC& dc = pdf.BeginPage();
+        dc.SetUserScale(2.0, 2.0);
+        dc.DrawBitmap(wxBitmap(image), 10, 10, false);
+        ASSERT_TRUE(pdf.Close());
+    }
+    const std::string images = Capture("pdfimages -list '" + path + "'");
+    EXPECT_NE(images.find("   64    32 "), std::string::npos) << images;
+}
+
+TEST_F(PdfDocumentTest, AFileThatCannotBeCreatedIsReported)
+{
+    krPdfDocument pdf(PdfPath("no-such-folder/x.pdf"), 8.5, 11);
+    EXPECT_FALSE(pdf.IsOk());
+    wxString why;
+    EXPECT_FALSE(pdf.Close(&why));
+    EXPECT_FALSE(why.empty());
+}
+
+TEST(PdfPath, OnlyTheExactExtensionPdfNamesAPdfDocument)
+{
+    struct Case {
+        const char* path;
+        bool pdf;
+    };
+    const Case cases[] = {{"report.pdf", true},     {"/tmp/a.b/report.pdf", true},
+                          {"report.PDF", false},    {"report.pdf.txt", false},
+                          {"pdf", false},           {"report.jpg", false},
+                          {"/tmp/x.pdf/report", false}, {"report.", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPdfPath(c.path), c.pdf) << c.path;
+}
+
+}  // namespace
