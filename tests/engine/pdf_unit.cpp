@@ -57,6 +57,7 @@ TEST_F(PdfDocumentTest, EveryPageHoldsItsTextInOrderOnAPageOfTheReportsSize)
             wxDC& dc = pdf.BeginPage();
             for (int line = 1; line <= 3; ++line)
                 dc.DrawText(wxString::Format("page %d record %d", page, line), 20, 20 * line);
+            dc.DrawText(wxString::FromUTF8("Müller & Söhne 1.234,50 €"), 20, 100);
         }
         ASSERT_TRUE(pdf.Close());
     }
@@ -74,6 +75,9 @@ TEST_F(PdfDocumentTest, EveryPageHoldsItsTextInOrderOnAPageOfTheReportsSize)
             ASSERT_NE(found, std::string::npos) << want << " missing or out of order in\n" << text;
             at = found;
         }
+        const size_t unicode = text.find("Müller & Söhne 1.234,50 €", at);
+        ASSERT_NE(unicode, std::string::npos) << text;
+        at = unicode;
         // Pages are separated by form feeds.
         if (page < 3) {
             EXPECT_NE(text.find('\f', at), std::string::npos);
@@ -98,7 +102,7 @@ TEST_F(PdfDocumentTest, TextMeasuresAsOnAMemoryDCAtEveryUserScale)
             dc.SetFont(font);
             memory.SetUserScale(scale, scale);
             dc.SetUserScale(scale, scale);
-            const wxString sample = "Invoice 10042 - Müller & Söhne, 1.234,50 EUR";
+            const wxString sample = wxString::FromUTF8("Invoice 10042 - Müller & Söhne, 1.234,50 €");
             EXPECT_GT(memory.GetTextExtent(sample).x, 100 * scale);
             EXPECT_EQ(dc.GetTextExtent(sample), memory.GetTextExtent(sample))
                 << font.GetNativeFontInfoDesc() << " at scale " << scale;

@@ -1,0 +1,128 @@
+#include "app/batchOptions.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kBatch = "--batch";
+const char* const kHelp = "--help";
+
+bool IsHelp(const wxString& arg) { return arg == kHelp || arg == "-h"; }
+
+}  // namespace
+
+bool WantsConsole(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], kBatch) == 0 || IsHelp(argv[i]))
+            return true;
+    return false;
+}
+
+wxString BatchUsage()
+{
+    return "Usage:\n"
+           "  vexa-reports --batch --profile TITLE --save REPORT --output PATH "
+           "[--param NAME=VALUE]...\n"
+           "  vexa-reports --batch --profile TITLE --run-stored NAME\n"
+           "  vexa-reports --help\n"
+           "\n"
+           "Runs a report without any window.\n"
+           "  --profile TITLE     the saved database profile with this Title\n"
+           "  --save REPORT       the report with this id or exact name\n"
+           "  --output PATH       the file to write: a path ending in .txt is text, .pdf a PDF\n"
+           "                      document of every page, anything else a JPEG picture\n"
+           "  --param NAME=VALUE  the value of the report's parameter NAME; may repeat\n"
+           "  --run-stored NAME   runs the stored report with this exact name (or id)\n"
+           "\n"
+           "Without --batch the program starts with its windows.\n"
+           "Exit status: 0 when everything ran, 1 when the run failed, 2 for a usage error.\n";
+}
+
+bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options, wxString* error)
+{
+    *options = BatchOptions();
+    for (const wxString& arg : args)
+        if (IsHelp(arg)) {
+            options->action = BatchOptions::Action::Help;
+            return true;
+        }
+
+    auto fail = [error](const wxString& why) {
+        *error = why;
+        return false;
+    };
+    bool batch = false;
+    bool haveProfile = false, haveSave = false, haveOutput = false, haveStored = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        wxString name = args[i];
+        wxString value;
+        bool inlineValue = false;
+        if (name.StartsWith("--") && name.Contains("=")) {
+            value = name.AfterFirst('=');
+            name = name.BeforeFirst('=');
+            inlineValue = true;
+        }
+        if (name == kBatch) {
+            if (inlineValue)
+                return fail("--batch takes no value");
+            batch = true;
+            continue;
+        }
+        bool* seen = nullptr;
+        wxString* target = nullptr;
+        if (name == "--profile") {
+            seen = &haveProfile;
+            target = &options->profile;
+        } else if (name == "--save") {
+            seen = &haveSave;
+            target = &options->report;
+        } else if (name == "--output") {
+            seen = &haveOutput;
+            target = &options->output;
+        } else if (name == "--run-stored") {
+            seen = &haveStored;
+            target = &options->stored;
+        } else if (name != "--param") {
+            return fail(name.StartsWith("-") ? "unknown option " + name
+                                             : "unexpected argument \"" + name + "\"");
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size())
+                return fail(name + " needs a value");
+            value = args[++i];
+        }
+        if (!target) {
+            if (!value.Contains("=") || value.BeforeFirst('=').empty())
+                return fail("--param needs NAME=VALUE, got \"" + value + "\"");
+            options->params.emplace_back(value.BeforeFirst('='), value.AfterFirst('='));
+            continue;
+        }
+        if (*seen)
+            return fail(name + " given twice");
+        if (value.empty())
+            return fail(name + " needs a value");
+        *seen = true;
+        *target = value;
+    }
+
+    if (!batch)
+        return fail("these options need --batch");
+    if (!haveProfile)
+        return fail("--profile TITLE is missing");
+    if (haveSave == haveStored)
+        return fail("give either --save REPORT or --run-stored NAME");
+    if (haveSave) {
+        if (!haveOutput)
+            return fail("--save needs --output PATH");
+        options->action = BatchOptions::Action::Save;
+    } else {
+        if (haveOutput)
+            return fail("--output goes with --save, not --run-stored");
+        if (!options->params.empty())
+            return fail("--param goes with --save; a stored report takes its values from its "
+                        "parameter query");
+        options->action = BatchOptions::Action::RunStored;
+    }
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The command line of a run without windows:
+//   vexa-reports --batch --profile TITLE --save REPORT --output PATH [--param NAME=VALUE]...
+//   vexa-reports --batch --profile TITLE --run-stored NAME
+//   vexa-reports --help
+// Anything else starts the windowed program.
+
+#include <wx/string.h>
+
+#include <utility>
+#include <vector>
+
+struct BatchOptions {
+    enum class Action { Help, Save, RunStored };
+    Action action = Action::Help;
+    wxString profile;   // Title of a saved database profile
+    wxString report;    // --save: a report id or its exact name
+    wxString output;    // --save: the file to write; its extension picks txt, pdf or JPEG
+    wxString stored;    // --run-stored: a stored report's exact name (or id)
+    // --param values in the order given; a later one of the same name wins.
+    std::vector<std::pair<wxString, wxString>> params;
+};
+
+// Exit status of a batch run.
+enum : int { kBatchOk = 0, kBatchFailed = 1, kBatchUsage = 2 };
+
+// True when the arguments ask for the console program (--batch or --help anywhere), which
+// must start without the windowing toolkit.
+bool WantsConsole(int argc, char** argv);
+
+// Parses the arguments that follow the program name. False with a one-line reason when the
+// command line is not one of the forms above.
+bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options, wxString* error);
+
+// What --help prints.
+wxString BatchUsage();

@@ -1,0 +1,178 @@
+#include "app/batchRun.h"
+
+#include "app/batchOptions.h"
+#include "app/batchOutput.h"
+#include "app/batchProfile.h"
+#include "app/myConfig.h"
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "engine/headless.h"
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const char* const kProgram = "vexa-reports";
+
+// The console application object: created before the toolkit starts, so that it does not
+// create the windowed one (whose start needs a display).
+class BatchApp : public wxAppConsole {
+};
+
+// Everything the run would show in a message box or the log goes to stderr, one line per
+// message. Errors, and the messages database failures are logged with, make the run fail;
+// warnings (a skipped screen output) do not.
+class BatchLog : public wxLog {
+public:
+    BatchLog() { m_previous = wxLog::SetActiveTarget(this); }
+    ~BatchLog() override { wxLog::SetActiveTarget(m_previous); }
+    bool Failed() const { return m_failed; }
+    void Fail() { m_failed = true; }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        const char* kind = "";
+        switch (level) {
+        case wxLOG_FatalError:
+        case wxLOG_Error:
+            kind = "error: ";
+            m_failed = true;
+            break;
+        case wxLOG_Message:
+            m_failed = true;
+            break;
+        case wxLOG_Warning:
+            kind = "warning: ";
+            break;
+        default:
+            if (level > wxLOG_Info)
+                return;
+        }
+        wxString line = msg;
+        line.Replace("\r", "");
+        line.Replace("\n", " ");
+        std::fprintf(stderr, "%s: %s%s\n", kProgram, kind, static_cast<const char*>(line.utf8_str()));
+        std::fflush(stderr);
+    }
+
+private:
+    wxLog* m_previous = nullptr;
+    bool m_failed = false;
+};
+
+
+void ReportAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
+{
+    wxLogError("internal error at %s:%d (%s): %s %s", file, line, func, cond, msg);
+}
+
+wxString ArgumentText(const char* arg)
+{
+    wxString text = wxString::FromUTF8(arg);
+    if (text.empty() && *arg)
+        text = wxString(arg, wxConvLibc);
+    return text;
+}
+
+}  // namespace
+
+unsigned FindNamedRow(kcDatabase& db, const char* table, const wxString& text,
+                      const wxString& what, wxString* error)
+{
+    unsigned long id = 0;
+    if (text.ToULong(&id) && id > 0 && id <= 0xFFFFFFFFul && text.find_first_not_of("0123456789") == wxString::npos) {
+        const wxString found = db.QueryValue(
+            wxString::Format("select ID from %s where ID=%lu", table, id));
+        if (!found.empty())
+            return static_cast<unsigned>(id);
+    }
+    kcResult rows = db.RunQuery(wxString::Format(
+        "select ID from %s where binary name=%s order by ID", table, db.Quote(text)));
+    if (!rows) {
+        *error = wxString::Format("Cannot look up %s \"%s\": %s", what, text, db.GetError());
+        return 0;
+    }
+    std::vector<wxString> ids;
+    while (rows.Next())
+        ids.push_back(rows.Field(0));
+    if (ids.empty()) {
+        *error = wxString::Format("There is no %s named \"%s\"", what, text);
+        return 0;
+    }
+    if (ids.size() > 1) {
+        wxString list;
+        for (const wxString& i : ids)
+            list += (list.empty() ? "" : ", ") + i;
+        *error = wxString::Format("There are %zu %ss named \"%s\" (ids %s); give the id",
+                                  ids.size(), what, text, list);
+        return 0;
+    }
+    unsigned long value = 0;
+    ids.front().ToULong(&value);
+    return static_cast<unsigned>(value);
+}
+
+int RunBatch(const BatchOptions& options)
+{
+    BatchLog log;
+    wxSetAssertHandler(ReportAssert);
+    StartHeadless();
+    wxInitAllImageHandlers();
+
+    bool ok = false;
+    {
+        myConfig* store = myConfig::Get();
+        BatchProfile profile;
+        if (!FindProfileByTitle(*store, options.profile, &profile)) {
+            wxLogError("There is no database profile titled \"%s\"", options.profile);
+        } else {
+            kcDatabase db(profile.host, profile.database, profile.user, profile.pass,
+                          ProfilePort(profile.port));
+            if (!db.IsConnected()) {
+                wxLogError("Cannot connect with the profile \"%s\": %s", profile.title,
+                           db.GetError());
+            } else if (options.action == BatchOptions::Action::Save) {
+                ok = SaveReportInBatch(db, options);
+            } else {
+                ok = RunStoredReportInBatch(db, options);
+            }
+        }
+    }
+    delete wxConfigBase::Set(nullptr);
+    return ok && !log.Failed() ? kBatchOk : kBatchFailed;
+}
+
+int RunConsole(int argc, char** argv)
+{
+    std::vector<wxString> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(ArgumentText(argv[i]));
+    BatchOptions options;
+    wxString error;
+    if (!ParseBatchOptions(args, &options, &error)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram,
+                     static_cast<const char*>(error.utf8_str()), kProgram);
+        return kBatchUsage;
+    }
+    if (options.action == BatchOptions::Action::Help) {
+        std::fputs(BatchUsage().utf8_str(), stdout);
+        return kBatchOk;
+    }
+    wxApp::SetInstance(new BatchApp);
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {argv[0], nullptr};
+    wxInitializer toolkit(toolkitArgc, toolkitArgv);
+    if (!toolkit.IsOk()) {
+        std::fprintf(stderr, "%s: error: the toolkit could not be started\n", kProgram);
+        return kBatchFailed;
+    }
+    return RunBatch(options);
+}

@@ -1,0 +1,126 @@
+// The batch command line and the profile lookup: plain logic, no server, no window.
+
+#include "app/batchOptions.h"
+#include "app/batchProfile.h"
+#include "app/myConfig.h"
+#include "tests/support/harness.h"
+
+#include <wx/tokenzr.h>
+
+namespace {
+
+std::vector<wxString> Args(const wxString& line)
+{
+    std::vector<wxString> args;
+    wxStringTokenizer words(line, " ");
+    while (words.HasMoreTokens())
+        args.push_back(words.GetNextToken());
+    return args;
+}
+
+TEST(BatchOptions, TheThreeFormsParse)
+{
+    BatchOptions o;
+    wxString error;
+    ASSERT_TRUE(ParseBatchOptions(
+        Args("--batch --profile Main --save Invoices --output /tmp/a.pdf --param from=2024-01-01 "
+             "--param to=2024-12-31 --param=note=a=b"),
+        &o, &error))
+        << error;
+    EXPECT_EQ(o.action, BatchOptions::Action::Save);
+    EXPECT_EQ(o.profile, "Main");
+    EXPECT_EQ(o.report, "Invoices");
+    EXPECT_EQ(o.output, "/tmp/a.pdf");
+    ASSERT_EQ(o.params.size(), 3u);
+    EXPECT_EQ(o.params[0], std::make_pair(wxString("from"), wxString("2024-01-01")));
+    EXPECT_EQ(o.params[1], std::make_pair(wxString("to"), wxString("2024-12-31")));
+    // Only the first "=" separates name and value.
+    EXPECT_EQ(o.params[2], std::make_pair(wxString("note"), wxString("a=b")));
+
+    ASSERT_TRUE(ParseBatchOptions({"--run-stored", "Nightly run", "--batch", "--profile=Main"},
+                                  &o, &error))
+        << error;
+    EXPECT_EQ(o.action, BatchOptions::Action::RunStored);
+    EXPECT_EQ(o.stored, "Nightly run");
+    EXPECT_EQ(o.profile, "Main");
+
+    for (const char* help : {"--help", "-h"}) {
+        ASSERT_TRUE(ParseBatchOptions({"--batch", "--bogus", help}, &o, &error));
+        EXPECT_EQ(o.action, BatchOptions::Action::Help);
+    }
+    EXPECT_TRUE(BatchUsage().Contains("--run-stored NAME"));
+}
+
+TEST(BatchOptions, UsageErrorsNameTheProblem)
+{
+    struct Case {
+        const char* line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"--profile Main --save 1 --output a.txt", "need --batch"},
+        {"--batch --save 1 --output a.txt", "--profile TITLE is missing"},
+        {"--batch --profile Main", "either --save REPORT or --run-stored NAME"},
+        {"--batch --profile Main --save 1 --run-stored x", "either --save"},
+        {"--batch --profile Main --save 1", "--save needs --output"},
+        {"--batch --profile Main --run-stored x --output a.txt", "--output goes with --save"},
+        {"--batch --profile Main --run-stored x --param a=1", "--param goes with --save"},
+        {"--batch --profile Main --save 1 --output a.txt --param a", "NAME=VALUE"},
+        {"--batch --profile Main --save 1 --output a.txt --param =1", "NAME=VALUE"},
+        {"--batch --profile Main --save 1 --output", "--output needs a value"},
+        {"--batch --profile= --save 1 --output a.txt", "--profile needs a value"},
+        {"--batch --profile A --profile B --save 1 --output a.txt", "--profile given twice"},
+        {"--batch --profile Main --save 1 --output a.txt --colour red", "unknown option --colour"},
+        {"--batch --profile Main --save 1 --output a.txt extra", "unexpected argument \"extra\""},
+        {"--batch=yes --profile Main --save 1 --output a.txt", "--batch takes no value"},
+    };
+    for (const Case& c : cases) {
+        BatchOptions o;
+        wxString error;
+        EXPECT_FALSE(ParseBatchOptions(Args(c.line), &o, &error)) << c.line;
+        EXPECT_TRUE(error.Contains(c.reason)) << c.line << " -> " << error;
+    }
+}
+
+TEST(BatchOptions, OnlyBatchOrHelpMakesTheConsoleProgram)
+{
+    char prog[] = "vexa-reports", batch[] = "--batch", help[] = "--help", other[] = "--sync";
+    char* gui[] = {prog, other, nullptr};
+    char* withBatch[] = {prog, other, batch, nullptr};
+    char* withHelp[] = {prog, help, nullptr};
+    EXPECT_FALSE(WantsConsole(1, gui));
+    EXPECT_FALSE(WantsConsole(2, gui));
+    EXPECT_TRUE(WantsConsole(3, withBatch));
+    EXPECT_TRUE(WantsConsole(2, withHelp));
+}
+
+TEST(BatchProfile, FoundByExactTitleWithItsValues)
+{
+    testing_support::ResetSettings(
+        "[Databases/0]\nTitle=Test\nHost=db0\nPort=3306\n"
+        "[Databases/1]\nTitle=Main\nHost=127.0.0.1\nPort=3407\nDatabase=shop\nUser=vexa\nPass=s3cret\n"
+        "[Databases/2]\nTitle=Main\nHost=second\n");
+    myConfig store;
+    BatchProfile p;
+    ASSERT_TRUE(FindProfileByTitle(store, "Main", &p));
+    EXPECT_EQ(p.number, 1u);  // the first of two with that title
+    EXPECT_EQ(p.host, "127.0.0.1");
+    EXPECT_EQ(p.port, "3407");
+    EXPECT_EQ(p.database, "shop");
+    EXPECT_EQ(p.user, "vexa");
+    EXPECT_EQ(p.pass, "s3cret");
+    EXPECT_FALSE(FindProfileByTitle(store, "main", &p));
+    EXPECT_FALSE(FindProfileByTitle(store, "Mai", &p));
+    testing_support::ResetSettings();
+}
+
+TEST(BatchProfile, PortIsTheWholeTextAsADecimalNumberOrZero)
+{
+    const std::pair<const char*, unsigned> cases[] = {
+        {"3306", 3306}, {"", 0}, {"3306 ", 0}, {" 3306", 0}, {"+3306", 0},
+        {"-1", 0},      {"33a", 0}, {"0", 0}, {"4294967295", 4294967295u}, {"4294967296", 0}};
+    for (const auto& [text, port] : cases)
+        EXPECT_EQ(ProfilePort(text), port) << '"' << text << '"';
+}
+
+}  // namespace
