@@ -1,0 +1,361 @@
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "tests/support/harness.h"
+#include "tests/tools/driveModal.h"
+#include "tools/KAVOChooser.h"
+#include "tools/KAVOSearcher.h"
+#include "tools/kcQueryList.h"
+
+#include <wx/listctrl.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+using testing_support::DbTest;
+using testing_support::LogRecorder;
+using tools_test::Press;
+using tools_test::ProgressRecorder;
+using tools_test::WhenModal;
+
+namespace {
+
+class ChooserTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        tdb.Exec("create table people(id int unsigned primary key, last varchar(40), "
+                 "middle varchar(40), first varchar(40))");
+    }
+    void AddPeople(unsigned from, unsigned to)
+    {
+        tdb.Exec(wxString::Format("insert into people(id,last,first) select seq,concat('p',seq),"
+                                  "'' from seq_%u_to_%u",
+                                  from, to));
+    }
+    void AddQuickPick(const wxString& cls, const wxString& title, const wxString& query)
+    {
+        tdb.Exec(wxString::Format("insert into quickpicks(class,title,query) values(%s,%s,%s)",
+                                  db().Quote(cls), db().Quote(title), db().Quote(query)));
+    }
+    std::vector<wxString> TopLevel(kcQueryList& tree)
+    {
+        std::vector<wxString> titles;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId i = tree.GetFirstChild(tree.GetRootItem(), cookie); i.IsOk();
+             i = tree.GetNextChild(tree.GetRootItem(), cookie))
+            titles.push_back(tree.GetItemText(i));
+        return titles;
+    }
+    std::vector<wxString> Children(kcQueryList& tree, const wxTreeItemId& item)
+    {
+        std::vector<wxString> labels;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId i = tree.GetFirstChild(item, cookie); i.IsOk();
+             i = tree.GetNextChild(item, cookie))
+            labels.push_back(tree.GetItemText(i));
+        return labels;
+    }
+    unsigned ChildId(kcQueryList& tree, const wxTreeItemId& item, std::size_t index)
+    {
+        wxTreeItemIdValue cookie;
+        wxTreeItemId i = tree.GetFirstChild(item, cookie);
+        for (std::size_t k = 0; k < index && i.IsOk(); ++k)
+            i = tree.GetNextChild(item, cookie);
+        return i.IsOk() ? static_cast<kcQueryListItem*>(tree.GetItemData(i))->RowId() : 0;
+    }
+    wxTreeItemId FirstChildOf(kcQueryList& tree, const wxTreeItemId& item)
+    {
+        wxTreeItemIdValue cookie;
+        return tree.GetFirstChild(item, cookie);
+    }
+};
+
+}  // namespace
+
+TEST_F(ChooserTest, OpeningFetchesRowsWithTwoProgressDialogsAndClosingDropsThem)
+{
+    AddPeople(1, 250);
+    KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+    chooser.AddQuery("People", "select id,last from people order by id");
+    kcQueryList& tree = *chooser.GetTree();
+    const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
+    EXPECT_TRUE(tree.ItemHasChildren(entry)) << "an unopened entry shows its expand button";
+
+    ProgressRecorder progress;
+    tree.Expand(entry);
+    EXPECT_TRUE(tree.IsExpanded(entry));
+    EXPECT_EQ(tree.GetChildrenCount(entry, false), 250u);
+    ASSERT_EQ(progress.shown.size(), 2u);
+    EXPECT_EQ(progress.shown[0].title, "Getting Information");
+    EXPECT_EQ(progress.shown[0].message, "Asking Database");
+    EXPECT_EQ(progress.shown[0].maximum, 1);
+    EXPECT_EQ(progress.shown[1].message, "Fetching Data");
+    EXPECT_EQ(progress.shown[1].maximum, 250);
+    EXPECT_EQ(progress.updates,
+              (std::vector<wxString>{"Fetching 100 to 199 of 250", "Fetching 200 to 299 of 250"}));
+    EXPECT_EQ(Children(tree, entry)[0], "p1");
+    EXPECT_EQ(ChildId(tree, entry, 249), 250u);
+    EXPECT_TRUE(tree.IsEnabled());
+
+    tree.Collapse(entry);
+    EXPECT_EQ(tree.GetChildrenCount(entry, false), 0u);
+    EXPECT_TRUE(tree.ItemHasChildren(entry)) << "a closed entry can be opened again";
+
+    AddPeople(251, 252);
+    progress.Clear();
+    tree.Expand(entry);
+    EXPECT_EQ(progress.CountShown("Asking Database"), 1u) << "the query runs again";
+    EXPECT_EQ(tree.GetChildrenCount(entry, false), 252u);
+    EXPECT_EQ(ChildId(tree, entry, 251), 252u);
+}
+
+TEST_F(ChooserTest, LabelsIdsAndEntriesThatGiveNothing)
+{
+    tdb.Exec("insert into people values(7,'Smith',NULL,'John'),(8,'Doe','','Jane'),"
+             "(9,NULL,NULL,NULL)");
+    KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+    chooser.AddQuery("Labels", "select id,last,middle,first from people order by id");
+    chooser.AddQuery("Odd ids", "select concat('x',id),last from people union all "
+                                "select NULL,'no id' union all select '','empty id'");
+    chooser.AddQuery("Nothing", "select id,last from people where id>1000");
+    chooser.AddQuery("Broken", "select nothing from nowhere");
+    chooser.AddQuery("No query", "");
+    kcQueryList& tree = *chooser.GetTree();
+    std::vector<wxTreeItemId> entries;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId i = tree.GetFirstChild(tree.GetRootItem(), cookie); i.IsOk();
+         i = tree.GetNextChild(tree.GetRootItem(), cookie))
+        entries.push_back(i);
+    ASSERT_EQ(entries.size(), 5u);
+
+    LogRecorder log;
+    for (const wxTreeItemId& e : entries)
+        tree.Expand(e);
+
+    EXPECT_EQ(Children(tree, entries[0]), (std::vector<wxString>{"SmithJohn", "DoeJane", ""}));
+    EXPECT_EQ(ChildId(tree, entries[0], 0), 7u);
+
+    // Rows without an id are skipped; an id that is no number gives 0.
+    EXPECT_EQ(Children(tree, entries[1]), (std::vector<wxString>{"Smith", "Doe", ""}));
+    EXPECT_EQ(ChildId(tree, entries[1], 0), 0u);
+
+    EXPECT_EQ(tree.GetChildrenCount(entries[2]), 0u);
+    EXPECT_FALSE(tree.ItemHasChildren(entries[2])) << "an empty result loses the expand button";
+
+    EXPECT_EQ(tree.GetChildrenCount(entries[3]), 0u);
+    EXPECT_TRUE(tree.ItemHasChildren(entries[3])) << "a failed query can be tried again";
+    EXPECT_TRUE(log.Contains("nowhere")) << "the database error is logged";
+
+    EXPECT_EQ(tree.GetChildrenCount(entries[4]), 0u);
+    EXPECT_TRUE(tree.IsEnabled());
+}
+
+TEST_F(ChooserTest, CancellingTheFetchKeepsTheRowsFetchedSoFar)
+{
+    AddPeople(1, 450);
+    KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+    chooser.AddQuery("People", "select id,last from people order by id");
+    kcQueryList& tree = *chooser.GetTree();
+    const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
+    ProgressRecorder progress;
+    progress.onUpdate = [](int value, const wxString&) { return value == 200; };
+    tree.Expand(entry);
+    EXPECT_EQ(tree.GetChildrenCount(entry, false), 200u);
+    EXPECT_EQ(progress.updates.size(), 2u);
+}
+
+TEST_F(ChooserTest, LoadClassListsUsableQuickPicksOfExactlyThatClass)
+{
+    struct Pick {
+        const char* cls;
+        const char* title;
+        const char* query;
+    } picks[] = {
+        {"Bob's \\ \"things\" 東京", "B second", "select 1,'b'"},
+        {"Bob's \\ \"things\" 東京", "A first", "select 2,'a'"},
+        {"Bob's \\ \"things\" 東京", "", "select 3,'untitled'"},
+        {"Bob's \\ \"things\" 東京", "No query", ""},
+        {"Bob's", "Other class", "select 4,'x'"},
+        {"Reports", "All Reports", "select id,name from reports"},
+    };
+    for (const Pick& p : picks)
+        AddQuickPick(wxString::FromUTF8(p.cls), p.title, p.query);
+    tdb.Exec(wxString::FromUTF8("insert into quickpicks(class,title,query) values('Bob''s \\\\ \"things\" 東京',"
+             "NULL,'select 5')"));
+
+    struct Case {
+        const char* cls;
+        std::vector<wxString> titles;
+    } cases[] = {
+        {"Bob's \\ \"things\" 東京", {"A first", "B second"}},
+        {"Bob's", {"Other class"}},
+        {"bob's", {"Other class"}},  // the server compares classes without regard to case
+        {"Reports", {"All Reports"}},
+        {"x' or '1'='1", {}},
+        {"%", {}},
+        {"Nobody", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        LogRecorder log;
+        KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+        chooser.LoadClass(wxString::FromUTF8(c.cls));
+        EXPECT_EQ(TopLevel(*chooser.GetTree()), c.titles);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+    }
+}
+
+TEST_F(ChooserTest, ButtonsFollowTheCallersChoice)
+{
+    struct Case {
+        bool showNew;
+        const char* table;
+        bool setColumns;
+        bool showFind;
+        bool newShown;
+        const char* newLabel;
+        bool findShown;
+    } cases[] = {
+        {true, "reports", true, true, true, "&New report", true},
+        {true, "", false, true, true, "&New", false},
+        {false, "", false, true, false, "&New", false},  // Find asked for, but no columns
+        {false, "", true, false, false, "&New report", false},  // the table of SetTable
+    };
+    tools_test::Watchdog watchdog;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.showNew << c.table << c.setColumns << c.showFind);
+        KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+        if (c.setColumns)
+            chooser.SetTable("reports", {"name", "created"});
+        bool newShown = false, findShown = false;
+        wxString label;
+        WhenModal<KAVOChooser>([&](KAVOChooser& d) {
+            newShown = d.FindWindow(KAVOChooser::ID_NEW)->IsShown();
+            findShown = d.FindWindow(KAVOChooser::ID_FIND)->IsShown();
+            label = d.FindWindow(KAVOChooser::ID_NEW)->GetLabel();
+            Press(d, KAVOChooser::ID_CANCEL);
+        });
+        EXPECT_EQ(chooser.Choose(c.showNew, c.table, c.showFind), 0u);
+        EXPECT_EQ(newShown, c.newShown);
+        EXPECT_EQ(findShown, c.findShown);
+        EXPECT_EQ(label, c.newLabel);
+    }
+}
+
+TEST_F(ChooserTest, ChoosingARowReturnsItsId)
+{
+    tdb.Exec("insert into people(id,last) values(41,'Ann'),(42,'Bob')");
+    AddQuickPick("People", "Everybody", "select id,last from people order by id");
+    tools_test::Watchdog watchdog;
+
+    // Ch&oose on a top-level entry only rings the bell; activating a child returns its id.
+    {
+        KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+        chooser.LoadClass("People");
+        unsigned bells = 0;
+        WhenModal<KAVOChooser>([&](KAVOChooser& d) {
+            kcQueryList& tree = *d.GetTree();
+            const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
+            tree.SelectItem(entry);
+            const unsigned before = BellsRung();
+            Press(d, KAVOChooser::ID_CHOOSE);
+            bells = BellsRung() - before;
+            EXPECT_TRUE(d.IsModal());
+            tree.Expand(entry);
+            wxTreeItemIdValue cookie;
+            wxTreeItemId bob = tree.GetFirstChild(entry, cookie);
+            bob = tree.GetNextChild(entry, cookie);
+            tree.SelectItem(bob);
+            wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, &tree, bob);
+            tree.GetEventHandler()->ProcessEvent(activated);
+        });
+        EXPECT_EQ(chooser.Choose(false, "", false), 42u);
+        EXPECT_EQ(bells, 1u);
+    }
+    // Enter released in the tree activates the selected child; Ch&oose chooses it.
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Enter" : "Choose");
+        KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+        chooser.LoadClass("People");
+        WhenModal<KAVOChooser>([&](KAVOChooser& d) {
+            kcQueryList& tree = *d.GetTree();
+            const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
+            tree.Expand(entry);
+            tree.SelectItem(FirstChildOf(tree, entry));
+            if (byKey) {
+                wxKeyEvent key(wxEVT_KEY_UP);
+                key.m_keyCode = WXK_RETURN;
+                key.SetEventObject(&tree);
+                tree.GetEventHandler()->ProcessEvent(key);
+            } else {
+                Press(d, KAVOChooser::ID_CHOOSE);
+            }
+        });
+        EXPECT_EQ(chooser.Choose(false, "", false), 41u);
+    }
+    // Cancel gives 0 even with a row selected.
+    {
+        KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+        chooser.LoadClass("People");
+        WhenModal<KAVOChooser>([&](KAVOChooser& d) {
+            kcQueryList& tree = *d.GetTree();
+            const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
+            tree.Expand(entry);
+            tree.SelectItem(FirstChildOf(tree, entry));
+            Press(d, KAVOChooser::ID_CANCEL);
+        });
+        EXPECT_EQ(chooser.Choose(false, "", false), 0u);
+    }
+}
+
+TEST_F(ChooserTest, NewMakesARowInTheTableOnly)
+{
+    tools_test::Watchdog watchdog;
+    struct Case {
+        const char* table;
+        bool makesRow;
+    } cases[] = {{"reports", true}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+        WhenModal<KAVOChooser>([](KAVOChooser& d) { Press(d, KAVOChooser::ID_NEW); });
+        const unsigned id = chooser.Choose(true, c.table, false);
+        const wxString rows = db().QueryValue("select count(*) from reports");
+        if (c.makesRow) {
+            EXPECT_GT(id, 0u);
+            EXPECT_EQ(db().QueryValue(wxString::Format("select count(*) from reports where "
+                                                       "id=%u and created is not null",
+                                                       id)),
+                      "1");
+        } else {
+            EXPECT_EQ(id, 0u);
+            EXPECT_EQ(rows, "1") << "only the first case made a row";
+        }
+    }
+}
+
+TEST_F(ChooserTest, FindOpensTheSearcherAndReturnsTheRowItOpens)
+{
+    tdb.Exec("insert into reports(id,name,created) values(5,'Sales','2026-01-02 03:04:05'),"
+             "(6,'Stock',NULL)");
+    tools_test::Watchdog watchdog;
+    KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+    chooser.SetTable("reports", {"name", "created"});
+    chooser.LoadClass("Reports");
+    std::vector<wxString> listed;
+    WhenModal<KAVOChooser>([&](KAVOChooser& d) {
+        WhenModal<KAVOSearcher>([&](KAVOSearcher& s) {
+            EXPECT_EQ(s.GetTitle(), "Chooser");
+            auto* text = static_cast<wxTextCtrl*>(s.FindWindow(KAVOSearcher::ID_TEXT));
+            text->SetValue("sto");
+            Press(s, KAVOSearcher::ID_START);
+            wxListCtrl* list = s.GetList();
+            for (long i = 0; i < list->GetItemCount(); ++i)
+                listed.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1) + "|" +
+                                 list->GetItemText(i, 2));
+            Press(s, KAVOSearcher::ID_OPEN);
+        });
+        Press(d, KAVOChooser::ID_FIND);
+    });
+    EXPECT_EQ(chooser.Choose(true, "reports", true), 6u);
+    EXPECT_EQ(listed, (std::vector<wxString>{"6|Stock|"}));
+}

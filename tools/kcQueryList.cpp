@@ -1,0 +1,175 @@
+#include "tools/kcQueryList.h"
+
+#include "app/KAVOFrame.h"
+#include "db/kcDatabase.h"
+#include "tools/fetchRows.h"
+
+#include <wx/log.h>
+#include <wx/progdlg.h>
+#include <wx/utils.h>
+
+#include <new>
+#include <ostream>
+
+namespace {
+
+wxFont MainFrameFont(wxWindow* fallback)
+{
+    if (KAVOFrame* frame = MainFrame())
+        return frame->GetFont();
+    return fallback->GetFont();
+}
+
+const wxColour& EntryBackground()
+{
+    static const wxColour white("WHITE");
+    return white;
+}
+
+}  // namespace
+
+void kcQueryListItem::Dump(std::ostream& out) const { out << "Dump : kcQueryListItem\n"; }
+
+kcQueryList::kcQueryList(kcDatabase* db, wxWindow* parent, wxWindowID id,
+                         const wxString& rootLabel)
+    : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_ROW_LINES | wxTR_HIDE_ROOT),
+      m_db(db),
+      m_rootLabel(rootLabel)
+{
+    SetFont(MainFrameFont(parent));
+    AddRoot(rootLabel);
+    Bind(wxEVT_TREE_ITEM_EXPANDING, &kcQueryList::OnExpanding, this);
+    Bind(wxEVT_TREE_ITEM_COLLAPSED, &kcQueryList::OnCollapsed, this);
+    Bind(wxEVT_KEY_UP, &kcQueryList::OnKeyUp, this);
+}
+
+wxTreeItemId kcQueryList::AddQuery(const wxString& title, const wxString& query)
+{
+    const wxTreeItemId item = AppendItem(GetRootItem(), title, -1, -1,
+                                         new kcQueryListItem(0, query));
+    SetItemHasChildren(item, true);
+    SetItemBackgroundColour(item, EntryBackground());
+    return item;
+}
+
+kcQueryListItem* kcQueryList::Record(const wxTreeItemId& item) const
+{
+    return item.IsOk() ? static_cast<kcQueryListItem*>(GetItemData(item)) : nullptr;
+}
+
+unsigned kcQueryList::GetSelectedId() const
+{
+    const kcQueryListItem* record = Record(GetSelection());
+    return record ? record->RowId() : 0;
+}
+
+wxString kcQueryList::RowLabel(const kcResult& row)
+{
+    wxString label;
+    const unsigned n = row.FieldCount();
+    for (unsigned i = 1; i < n; ++i)
+        label += row.Field(i);
+    return label;
+}
+
+void kcQueryList::OpenEntry(const wxTreeItemId& item)
+{
+    const kcQueryListItem* record = Record(item);
+    if (!record)
+        return;
+    const wxFont font = MainFrameFont(GetParent());
+    SetFont(font);
+    if (record->Query().empty() || IsExpanded(item))
+        return;
+
+    wxBusyCursor busy;
+    Disable();
+    kcResult result;
+    {
+        kcFetchProgress asking("Getting Information", "Asking Database", 1, GetParent(),
+                               wxPD_APP_MODAL);
+        result = m_db->RunQuery(record->Query());
+    }
+    if (!result) {
+        Enable();
+        if (m_db->HasError())
+            wxLogMessage("%s", m_db->GetError());
+        return;
+    }
+
+    SetItemBackgroundColour(item, EntryBackground());
+    const unsigned total = m_db->GetRowCount(result);
+    kcFetchProgress fetching("Getting Information", "Fetching Data", static_cast<int>(total),
+                             this,
+                             wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE |
+                                 wxPD_REMAINING_TIME);
+    bool stop = false;
+    const unsigned fetched =
+        FetchRows(result, total, fetching, stop, [&](const kcResult& row, unsigned) {
+            std::size_t length = 0;
+            if (!row.RawField(0, &length) || length == 0)
+                return;
+            auto* child = new (std::nothrow) kcQueryListItem(ParseRowId(row.Field(0)), wxString());
+            if (!child) {
+                wxLogMessage("Out of Memory on Query List");
+                return;
+            }
+            const wxTreeItemId id = AppendItem(item, RowLabel(row), -1, -1, child);
+            if (!id.IsOk()) {
+                delete child;
+                wxLogMessage("Could not Add Item to Query List");
+                return;
+            }
+            SetItemBackgroundColour(id, EntryBackground());
+            SetItemFont(id, font);
+            SetItemHasChildren(id, false);
+        });
+    if (fetched == 0)
+        SetItemHasChildren(item, false);
+    Enable();
+}
+
+void kcQueryList::CloseEntry(const wxTreeItemId& item)
+{
+    const kcQueryListItem* record = Record(item);
+    if (!record || record->Query().empty())
+        return;
+    if (IsExpanded(item))
+        Collapse(item);
+    DeleteChildren(item);
+}
+
+void kcQueryList::OnExpanding(wxTreeEvent& event)
+{
+    OpenEntry(event.GetItem());
+    event.Skip();
+}
+
+void kcQueryList::OnCollapsed(wxTreeEvent& event)
+{
+    CloseEntry(event.GetItem());
+    event.Skip();
+}
+
+void kcQueryList::OnKeyUp(wxKeyEvent& event)
+{
+    wxWindow* parent = GetParent();
+    if (parent && event.GetKeyCode() == WXK_TAB) {
+        wxNavigationKeyEvent nav;
+        nav.SetDirection(!event.ShiftDown());
+        nav.SetWindowChange(event.ControlDown());
+        nav.SetFromTab(true);
+        nav.SetEventObject(this);
+        if (parent->GetEventHandler()->ProcessEvent(nav))
+            return;
+    } else if (parent &&
+               (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER)) {
+        wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, this, GetSelection());
+        if (parent->GetEventHandler()->ProcessEvent(activated))
+            return;
+    }
+    event.Skip();
+}
+
+void kcQueryList::Dump(std::ostream& out) const { out << "Dump : kcQueryList\n"; }
