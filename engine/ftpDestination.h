@@ -1,0 +1,30 @@
+#pragma once
+// Where a report is sent: the parts of an FTP connect string
+// "user:password@host/path/to/file" (the host may carry a port, "host:2121"), and the file
+// names of the pages of a multi-page picture report.
+
+#include <wx/string.h>
+
+struct krFtpDestination {
+    wxString user;
+    wxString password;
+    wxString host;
+    unsigned short port = 21;
+    wxString remotePath;
+    bool textOnly = false;
+};
+
+// The user is the text before the first "@" up to its first ":", the password the text after
+// the last ":" before the first "@", the host the text after the last "@" up to the first
+// "/", the remote path everything after the first "/". Text output is chosen when the text
+// after the last "." is exactly "txt". User and password can therefore hold none of ":",
+// "@" and "/".
+krFtpDestination SplitConnectString(const wxString& connect);
+
+// "host:2121" gives host and 2121; a host without a port (or with one that is not a number
+// from 1 to 65535) is left whole, with port 21.
+void SplitServerPort(const wxString& server, wxString& host, unsigned short& port);
+
+// Page 1 keeps `path`; page p > 1 goes beside it with "-p" before the extension:
+// report.jpg, report-2.jpg, report-3.jpg. Works for local paths and remote FTP paths.
+wxString PageFilePath(const wxString& path, int page);

@@ -1,0 +1,79 @@
+#include "engine/ftpDestination.h"
+
+#include <gtest/gtest.h>
+
+TEST(ConnectString, SplitsIntoAccountHostPathAndOutputKind)
+{
+    struct Case {
+        const char* connect;
+        const char* user;
+        const char* password;
+        const char* host;
+        unsigned short port;
+        const char* path;
+        bool textOnly;
+    } cases[] = {
+        {"joe:secret@ftp.example/out/report.txt", "joe", "secret", "ftp.example", 21,
+         "out/report.txt", true},
+        // Only the text after the last colon before the "@" is the password.
+        {"joe:pa:ss@host/r.txt", "joe", "ss", "host", 21, "r.txt", true},
+        {"joe:pw@host/r.jpg", "joe", "pw", "host", 21, "r.jpg", false},
+        {"joe:pw@host/r.TXT", "joe", "pw", "host", 21, "r.TXT", false},
+        {"joe:pw@host/report", "joe", "pw", "host", 21, "report", false},
+        // The host is what follows the last "@".
+        {"joe:pw@relay@host/a/b/c.txt", "joe", "pw", "host", 21, "a/b/c.txt", true},
+        {"joe:pw@127.0.0.1:2121/in/r.txt", "joe", "pw", "127.0.0.1", 2121, "in/r.txt", true},
+        {"joe:pw@host:/r.txt", "joe", "pw", "host:", 21, "r.txt", true},
+        {"joe:pw@host:99999/r.txt", "joe", "pw", "host:99999", 21, "r.txt", true},
+        {"joe:pw@host:21x/r.txt", "joe", "pw", "host:21x", 21, "r.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connect);
+        const krFtpDestination d = SplitConnectString(c.connect);
+        EXPECT_EQ(d.user, c.user);
+        EXPECT_EQ(d.password, c.password);
+        EXPECT_EQ(d.host, c.host);
+        EXPECT_EQ(d.port, c.port);
+        EXPECT_EQ(d.remotePath, c.path);
+        EXPECT_EQ(d.textOnly, c.textOnly);
+    }
+}
+
+TEST(ConnectString, TriggerServerMayCarryAPort)
+{
+    wxString host;
+    unsigned short port = 0;
+    SplitServerPort("files.local:2121", host, port);
+    EXPECT_EQ(host, "files.local");
+    EXPECT_EQ(port, 2121);
+    SplitServerPort("files.local", host, port);
+    EXPECT_EQ(host, "files.local");
+    EXPECT_EQ(port, 21);
+    SplitServerPort("files.local:0", host, port);
+    EXPECT_EQ(host, "files.local:0");
+    EXPECT_EQ(port, 21);
+}
+
+TEST(PageFilePath, LaterPagesGoBesideTheFirst)
+{
+    struct Case {
+        const char* path;
+        int page;
+        const char* expected;
+    } cases[] = {
+        {"/tmp/report.jpg", 1, "/tmp/report.jpg"},
+        {"/tmp/report.jpg", 2, "/tmp/report-2.jpg"},
+        {"/tmp/report.jpg", 12, "/tmp/report-12.jpg"},
+        {"/tmp/report.tar.jpg", 3, "/tmp/report.tar-3.jpg"},
+        {"/tmp/report", 2, "/tmp/report-2"},
+        {"/tmp/dir.d/report", 2, "/tmp/dir.d/report-2"},
+        {"/tmp/.report", 2, "/tmp/.report-2"},
+        {"out/r.TXT", 2, "out/r-2.TXT"},
+        {"r.jpg", 2, "r-2.jpg"},
+        {"r.jpg", 0, "r.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(PageFilePath(c.path, c.page), c.expected);
+    }
+}

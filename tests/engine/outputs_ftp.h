@@ -1,0 +1,109 @@
+#pragma once
+// The private FTP server of the test script (scripts/servers.d/ftp.sh), as the tests see it.
+
+#include <gtest/gtest.h>
+#include <wx/string.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace outputs_testing {
+
+struct FtpServer {
+    wxString host;
+    unsigned short port = 0;
+    wxString user;
+    wxString password;
+    std::string root;
+    std::string log;
+
+    // Fails the calling test when the test script did not start the server.
+    static FtpServer FromEnvironment()
+    {
+        FtpServer s;
+        const char* port = std::getenv("VEXA_FTP_PORT");
+        const char* root = std::getenv("VEXA_FTP_ROOT");
+        if (!port || !root) {
+            ADD_FAILURE() << "VEXA_FTP_PORT is not set: run the tests with scripts/test, which "
+                             "starts the private FTP server";
+            return s;
+        }
+        s.host = std::getenv("VEXA_FTP_HOST");
+        s.port = static_cast<unsigned short>(std::strtoul(port, nullptr, 10));
+        s.user = std::getenv("VEXA_FTP_USER");
+        s.password = std::getenv("VEXA_FTP_PASSWORD");
+        s.root = root;
+        if (const char* log = std::getenv("VEXA_FTP_LOG"))
+            s.log = log;
+        return s;
+    }
+
+    std::string LocalPath(const wxString& remote) const
+    {
+        return root + "/" + remote.ToStdString();
+    }
+    bool Exists(const wxString& remote) const
+    {
+        return std::filesystem::exists(LocalPath(remote));
+    }
+    std::vector<char> Read(const wxString& remote) const
+    {
+        std::ifstream in(LocalPath(remote), std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    }
+    void Remove(const wxString& remote) const
+    {
+        std::error_code ec;
+        std::filesystem::remove(LocalPath(remote), ec);
+    }
+    // The server's log of commands; LogSince(LogSize()) taken before an action gives what the
+    // action sent.
+    size_t LogSize() const
+    {
+        std::error_code ec;
+        const auto n = std::filesystem::file_size(log, ec);
+        return ec ? 0 : static_cast<size_t>(n);
+    }
+    std::string LogSince(size_t offset) const
+    {
+        std::ifstream in(log, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(offset));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // "user:password@host:port/" followed by the remote path.
+    wxString ConnectString(const wxString& remote) const
+    {
+        return wxString::Format("%s:%s@%s:%u/%s", user, password, host, port, remote);
+    }
+};
+
+// A loopback port nobody listens on (bound and released at once).
+inline unsigned short ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+inline std::vector<char> ReadLocal(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace outputs_testing
