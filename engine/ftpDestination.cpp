@@ -6,7 +6,7 @@ krFtpDestination SplitConnectString(const wxString& connect)
     const wxString account = connect.BeforeFirst('@');
     d.user = account.BeforeFirst(':');
     d.password = account.AfterLast(':');
-    SplitServerPort(connect.AfterLast('@').BeforeFirst('/'), d.host, d.port);
+    d.host = connect.AfterLast('@').BeforeFirst('/');
     d.remotePath = connect.AfterFirst('/');
     d.textOnly = connect.AfterLast('.') == "txt";
     return d;

@@ -1,15 +1,14 @@
 #pragma once
 // Where a report is sent: the parts of an FTP connect string
-// "user:password@host/path/to/file" (the host may carry a port, "host:2121"), and the file
-// names of the pages of a multi-page picture report.
+// "user:password@host/path/to/file", the port a server name may carry ("host:2121"), and
+// the file names of the pages of a multi-page picture report.
 
 #include <wx/string.h>
 
 struct krFtpDestination {
     wxString user;
     wxString password;
-    wxString host;
-    unsigned short port = 21;
+    wxString host;  // as typed, with its port if it has one: split with SplitServerPort
     wxString remotePath;
     bool textOnly = false;
 };

@@ -32,8 +32,11 @@ TEST(ConnectString, SplitsIntoAccountHostPathAndOutputKind)
         const krFtpDestination d = SplitConnectString(c.connect);
         EXPECT_EQ(d.user, c.user);
         EXPECT_EQ(d.password, c.password);
-        EXPECT_EQ(d.host, c.host);
-        EXPECT_EQ(d.port, c.port);
+        wxString host;
+        unsigned short port = 0;
+        SplitServerPort(d.host, host, port);
+        EXPECT_EQ(host, c.host);
+        EXPECT_EQ(port, c.port);
         EXPECT_EQ(d.remotePath, c.path);
         EXPECT_EQ(d.textOnly, c.textOnly);
     }

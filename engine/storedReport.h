@@ -1,0 +1,29 @@
+#pragma once
+// Running a stored report (a row of storedReports): its pre-run statements, one run of its
+// trigger per row of its parameter query (or one run without values), its post-run
+// statements.
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+class kcDatabase;
+class kcResult;
+class wxWindow;
+
+// Runs each statement of `text` (separated by ";"; a ";" inside a quoted literal belongs to
+// its statement). Results and errors are ignored: the list is a job's own preparation or
+// clean-up, and the job goes on regardless.
+void RunStatements(kcDatabase& db, const wxString& text);
+
+// The parameter values one row of a parameter query hands to a trigger run: the texts of all
+// its columns, and the first column read as a number for the parameters the row does not
+// cover.
+struct krTriggerValues {
+    unsigned number = 0;
+    wxArrayString values;
+};
+krTriggerValues TriggerValuesOfRow(const kcResult& row);
+
+// The leading decimal digits of `text` as a number; 0 when it starts with none. Numbers too
+// large for 32 bits give the largest one.
+unsigned LeadingNumber(const wxString& text);
