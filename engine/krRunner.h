@@ -1,27 +1,96 @@
 #pragma once
 // One run of a report: the parameter values given so far, the more-pages and cancelled
-// flags, and the resolution pages are composed at.
+// flags, and the resolution pages are composed at. The members are defined in one file per
+// concern: compose.cpp (pages and pictures), parameters.cpp (asking and substitution),
+// textLayout.cpp, imageLayout.cpp, reportLayout.cpp (the query layouts), viewer.cpp and
+// print.cpp (the screen and printer outputs).
 
+#include <wx/arrstr.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <iosfwd>
+#include <vector>
+
 class kcDatabase;
-class wxWindow;
+class kcResult;
+class wxDC;
+class wxFont;
+class wxImage;
 class wxPrintData;
+class wxWindow;
 
 class krRunner {
 public:
     krRunner(wxWindow* parent, kcDatabase* db, unsigned reportId);
-    ~krRunner();
+    virtual ~krRunner();
+    krRunner(const krRunner&) = delete;
+    krRunner& operator=(const krRunner&) = delete;
 
+    virtual void Dump(std::ostream& out) const;
+
+    // Output operations: one report page per call; false when parameter entry was cancelled.
     bool View(unsigned reportId, int page);
     bool Print(unsigned reportId, const wxPrintData& printData, int page);
-    bool HasMorePages() const { return m_morePages; }
+
+    bool HasMorePages() const { return !m_cancelled && m_morePages; }
     bool IsCancelled() const { return m_cancelled; }
 
-private:
-    wxWindow* m_parent;
-    kcDatabase* m_db;
-    unsigned m_reportId;
+    // Parameters.
+    void ClearParameters();
+    void SetParameter(const wxString& name, const wxString& value);
+    // The value given for `name` (case-sensitive), or nullptr.
+    const wxString* FindParameter(const wxString& name) const;
+    bool AskParameters(unsigned reportId);
+    bool AskParameter(unsigned parameterId);
+    // The query's SQL with the placeholders replaced; left as passed when the query has no
+    // report.
+    void GetQueryText(unsigned queryId, wxString& text);
+
+    // Composition: draws page `page` (from 1) of the report into `rectPx` of the dc.
+    void ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, int page);
+    // Draws part of an image scaled into a device rectangle, in bounded tiles.
+    static void DrawImagePart(const wxImage& image, wxDC& dc, const wxRect& sourcePx,
+                              const wxRect& destPx);
+
+    // The query layouts, one entry point each.
+    void DrawTextQuery(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page);
+    void DrawStrings(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page);
+    void DrawImages(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page);
+    void DrawSubReports(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page);
+
+    // Multi-line text in logical units.
+    static void MeasureLines(wxDC& dc, const wxString& text, int& widthLogical,
+                             int& heightLogical, double lineSpace);
+    static void DrawLines(wxDC& dc, const wxString& text, int xLogical, int yLogical,
+                          double lineSpace);
+    void LoadLayoutFont(unsigned queryId, wxFont& font);
+
+    int GetScreenPPI() const { return m_screenPPI; }
+    void SetScreenPPI(int ppi) { m_screenPPI = ppi > 0 ? ppi : 96; }
+    wxWindow* GetParent() const { return m_parent; }
+    kcDatabase* GetDatabase() const { return m_db; }
+
+protected:
+    // The statement of a layout: the substituted query text plus the LIMIT of `page` when
+    // the layout is paged (recordsPerPage > 0).
+    wxString GetPagedQueryText(unsigned queryId, long recordsPerPage, int page);
+    // Concatenated column texts of the current row.
+    static wxString RecordText(const kcResult& result);
+
     bool m_morePages = false;
+    int m_screenPPI = 96;
+    kcDatabase* m_db;
+    wxWindow* m_parent;
     bool m_cancelled = false;
+    wxArrayString m_names;
+    wxArrayString m_values;
+
+private:
+    void DrawBackground(unsigned reportId, wxDC& dc, const wxRect& rectPx);
+    void DrawQuery(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page);
+
+    // Reports being composed from the outermost runner down to this one, so that a Report
+    // layout that reaches one of them again is refused instead of recursing without end.
+    std::vector<unsigned> m_composing;
 };

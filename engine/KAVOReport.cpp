@@ -1,0 +1,76 @@
+#include "engine/KAVOReport.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "engine/krRunner.h"
+
+#include <wx/dc.h>
+#include <wx/log.h>
+
+#include <ostream>
+
+KAVOReport::KAVOReport(const wxString& title, unsigned reportId, krRunner* runner, int page)
+    : wxPrintout(title), m_page(page), m_runner(runner), m_reportId(reportId)
+{
+}
+
+void KAVOReport::Dump(std::ostream& out) const { out << "Dump : KAVOReport\n"; }
+
+void KAVOReport::OnPreparePrinting()
+{
+    int x = 0, y = 0;
+    GetPPIScreen(&x, &y);
+    m_runner->SetScreenPPI(x);
+    if (x != y)
+        wxLogMessage("Report Runner - Programmer Error - X!=Y ScreenPPI");
+    GetPPIPrinter(&x, &y);
+    if (x != y)
+        wxLogMessage("Report Runner - Programmer Error - X!=Y PrinterPPI");
+
+    kcDatabase* db = m_runner->GetDatabase();
+    const double w = db->GetDouble(tables::kReportLayouts, "width", m_reportId);
+    const double h = db->GetDouble(tables::kReportLayouts, "height", m_reportId);
+    int pw = 0, ph = 0;
+    GetPageSizePixels(&pw, &ph);
+    const layout::Sheets sheets = layout::ComputeSheets(w, h, pw, ph, x, y);
+    m_sheetWidth = sheets.sheetWidthIn;
+    m_sheetHeight = sheets.sheetHeightIn;
+    m_across = sheets.across;
+    m_down = sheets.down;
+    m_sheets = m_across * m_down;
+}
+
+void KAVOReport::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo)
+{
+    *minPage = 1;
+    *maxPage = layout::kMaxSheets;
+    *pageFrom = 1;
+    *pageTo = layout::kMaxSheets;
+}
+
+bool KAVOReport::HasPage(int sheet) { return sheet >= 1 && sheet <= m_sheets; }
+
+bool KAVOReport::OnBeginDocument(int startPage, int endPage)
+{
+    wxPrintout::OnBeginDocument(1, m_sheets);
+    return true;
+}
+
+bool KAVOReport::OnPrintPage(int sheet)
+{
+    int rx = 0, ry = 0;
+    GetPPIPrinter(&rx, &ry);
+    kcDatabase* db = m_runner->GetDatabase();
+    const double w = db->GetDouble(tables::kReportLayouts, "width", m_reportId);
+    const double h = db->GetDouble(tables::kReportLayouts, "height", m_reportId);
+    layout::Sheets sheets;
+    sheets.across = m_across;
+    sheets.down = m_down;
+    sheets.sheetWidthIn = m_sheetWidth;
+    sheets.sheetHeightIn = m_sheetHeight;
+    wxDC* dc = GetDC();
+    if (dc)
+        m_runner->ComposePage(m_reportId, *dc,
+                              layout::SheetTarget(sheets, sheet, rx, ry, w, h), m_page);
+    return true;
+}

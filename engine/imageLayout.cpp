@@ -1,0 +1,97 @@
+// Image layout: the JPEG picture in the first column of every record, in a grid of cells.
+
+#include "engine/krRunner.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "engine/layoutMath.h"
+#include "tools/kcPicture.h"
+
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+
+using layout::ToPx;
+
+void krRunner::DrawImages(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page)
+{
+    const char* table = tables::kReportQueryLayouts;
+    const double heightIn = m_db->GetDouble(table, "height", queryId);
+    const double widthIn = m_db->GetDouble(table, "width", queryId);
+    const int vSpacing = ToPx(m_db->GetDouble(table, "vSpacing", queryId));
+    int r = layout::RecordsPerRow(m_db->GetInteger(table, "recordsPerRow", queryId));
+    const long m = m_db->GetInteger(table, "RecordsPerPage", queryId);
+    const wxString sql = GetPagedQueryText(queryId, m, page);
+    if (!(widthIn > 0) || !(heightIn > 0))
+        return;
+    double scale = boxPx.height / heightIn / m_screenPPI;
+    if (!(scale > 0) || !std::isfinite(scale))
+        return;
+
+    long n = 0;
+    double total = 0;
+    {
+        kcResult rows = m_db->RunQuery(sql);
+        if (rows) {
+            int c = 1;
+            double tallest = 0;
+            while (rows.Next()) {
+                ++n;
+                kcPicture picture;
+                if (picture.LoadField(m_db, rows, 0)) {
+                    tallest = std::max(tallest, static_cast<double>(picture.GetHeight()));
+                    if (++c > r) {
+                        total += tallest;
+                        tallest = 0;
+                        c = 1;
+                    }
+                }
+                if (layout::PageFull(m, n))
+                    break;
+            }
+            if (c > 1)
+                total += tallest;
+        }
+    }
+    if (total > 0 && total * scale > boxPx.height)
+        scale = boxPx.height / total;
+    if (n > 0 && n < r)
+        r = static_cast<int>(n);
+    const double cellWidth = boxPx.width / widthIn * layout::CellWidth(widthIn, r, vSpacing);
+
+    kcResult rows = m_db->RunQuery(sql);
+    if (!rows) {
+        if (m_db->HasError())
+            wxLogMessage("%s", m_db->GetError());
+        return;
+    }
+    int x = boxPx.x, y = boxPx.y, c = 1, tallest = 0;
+    long counted = 0;
+    bool pageFull = false;
+    while (rows.Next()) {
+        if (pageFull) {
+            m_morePages = true;
+            break;
+        }
+        pageFull = layout::PageFull(m, ++counted);
+        kcPicture picture;
+        if (!picture.LoadField(m_db, rows, 0))
+            continue;
+        const int pw = picture.GetWidth(), ph = picture.GetHeight();
+        const int iw = ToPx(pw * scale), ih = ToPx(ph * scale);
+        const double k = iw > cellWidth ? cellWidth / iw * scale : scale;
+        // A spacing wider than the column pitch leaves no cell to draw into.
+        if (cellWidth > 0)
+            DrawImagePart(picture, dc, wxRect(0, 0, pw, ph),
+                          wxRect(x, y, ToPx(pw * k), ToPx(ph * k)));
+        tallest = std::max(tallest, ih);
+        x += boxPx.width / r;
+        if (++c > r) {
+            c = 1;
+            x = boxPx.x;
+            y += tallest;
+            tallest = 0;
+        }
+    }
+}

@@ -1,0 +1,153 @@
+// Parameter values of a run: asking the user for them and substituting them into query texts.
+
+#include "engine/krRunner.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "tools/KAVOChooser.h"
+
+#include <wx/button.h>
+#include <wx/calctrl.h>
+#include <wx/dialog.h>
+#include <wx/log.h>
+#include <wx/numdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+enum ParamType { kDate = 0, kMoney = 1, kNumber = 2, kQuickPick = 3 };
+}
+
+void krRunner::ClearParameters()
+{
+    m_names.Clear();
+    m_values.Clear();
+}
+
+void krRunner::SetParameter(const wxString& name, const wxString& value)
+{
+    const int at = m_names.Index(name, true);
+    if (at != wxNOT_FOUND) {
+        m_values[at] = value;
+        return;
+    }
+    m_names.Add(name);
+    m_values.Add(value);
+}
+
+const wxString* krRunner::FindParameter(const wxString& name) const
+{
+    const int at = m_names.Index(name, true);
+    return at == wxNOT_FOUND ? nullptr : &m_values[at];
+}
+
+bool krRunner::AskParameters(unsigned reportId)
+{
+    kcResult params = m_db->RunQuery(wxString::Format(
+        "select id from %s where reportId=%u order by runOrder", tables::kReportParameters,
+        reportId));
+    if (!params)
+        return true;
+    while (params.Next()) {
+        unsigned long id = 0;
+        if (!params.Field(0).ToULong(&id) || id == 0)
+            continue;
+        if (!AskParameter(static_cast<unsigned>(id)))
+            return false;
+    }
+    return true;
+}
+
+bool krRunner::AskParameter(unsigned parameterId)
+{
+    const wxString name = m_db->GetString(tables::kReportParameters, "name", parameterId);
+    if (FindParameter(name))
+        return true;
+    const wxString typeText = m_db->GetString(tables::kReportParameters, "paramType", parameterId);
+    if (typeText.empty())
+        return false;
+    const wxString prompt = m_db->GetString(tables::kReportParameters, "prompt", parameterId);
+    long type = -1;
+    if (!typeText.ToLong(&type))
+        type = -1;
+
+    switch (type) {
+    case kDate: {
+        wxDialog dialog(m_parent, wxID_ANY, "Parameter", wxDefaultPosition, wxDefaultSize,
+                        wxCAPTION | wxSYSTEM_MENU);
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        sizer->Add(new wxStaticText(&dialog, wxID_ANY, prompt));
+        auto* calendar = new wxCalendarCtrl(
+            &dialog, wxID_ANY, wxDateTime::Today(), wxDefaultPosition, wxDefaultSize,
+            wxCAL_SHOW_HOLIDAYS | wxWANTS_CHARS, "CalendarCtrl");
+        sizer->Add(calendar, 1, wxEXPAND | wxALL, 5);
+        sizer->Add(new wxButton(&dialog, wxID_OK, "&Ok"), 0, wxALIGN_CENTER | wxALL, 5);
+        sizer->Add(new wxButton(&dialog, wxID_CANCEL, "&Cancel"), 0, wxALIGN_CENTER | wxALL, 5);
+        dialog.SetSizerAndFit(sizer);
+        dialog.Centre();
+        calendar->SetFocus();
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        const wxDateTime date = calendar->GetDate();
+        SetParameter(name, wxString::Format("%d-%d-%d", date.GetYear(),
+                                            static_cast<int>(date.GetMonth()) + 1,
+                                            date.GetDay()));
+        return true;
+    }
+    case kMoney:
+    case kNumber: {
+        const long value =
+            wxGetNumberFromUser(prompt, "Value", "Caption", 0, 0, 999999, m_parent);
+        if (value < 0)
+            return false;
+        SetParameter(name, wxString::Format("%d", static_cast<int>(value)));
+        return true;
+    }
+    case kQuickPick: {
+        KAVOChooser chooser(m_db, m_parent, -1, wxCAPTION | wxSYSTEM_MENU);
+        const wxString paramClass =
+            m_db->GetString(tables::kReportParameters, "paramClass", parameterId);
+        if (paramClass.empty()) {
+            wxLogMessage("UNKNOWN QUICKPICK CLASS");
+            return true;
+        }
+        chooser.LoadClass(paramClass);
+        chooser.SetTitle(prompt);
+        const unsigned id = chooser.Choose(false, "", true);
+        if (id == 0)
+            return false;
+        SetParameter(name, wxString::Format("%u", id));
+        return true;
+    }
+    default:
+        wxLogMessage("UNKNOWN PARAMETER TYPE");
+        return true;
+    }
+}
+
+void krRunner::GetQueryText(unsigned queryId, wxString& text)
+{
+    const wxString reportText = m_db->GetString(tables::kReportQueries, "reportId", queryId);
+    unsigned long reportId = 0;
+    if (reportText.empty())
+        return;
+    reportText.ToULong(&reportId);
+    text = m_db->GetString(tables::kReportQueries, "query", queryId);
+
+    // Values come from users and from stored data (an outer record, a parameter query), so
+    // each is escaped as it goes in; the query text supplies the quotes around it.
+    kcResult params = m_db->RunQuery(wxString::Format(
+        "select name from %s where reportId=%u order by runOrder", tables::kReportParameters,
+        static_cast<unsigned>(reportId)));
+    if (params) {
+        while (params.Next()) {
+            const wxString name = params.Field(0);
+            // "%%" is no placeholder: a parameter without a name replaces nothing.
+            if (const wxString* value = name.empty() ? nullptr : FindParameter(name))
+                text.Replace(wxString::Format("%%%s%%", name), m_db->Escape(*value));
+        }
+        params.Free();
+    }
+    if (const wxString* page = FindParameter("PAGE"))
+        text.Replace("%PAGE%", m_db->Escape(*page));
+}

@@ -1,0 +1,41 @@
+#include "engine/progress.h"
+
+#include <wx/progdlg.h>
+
+namespace {
+wxProgressDialog* g_current = nullptr;
+krProgress::UpdateHook& Hook()
+{
+    static krProgress::UpdateHook hook;
+    return hook;
+}
+}  // namespace
+
+krProgress::krProgress(wxWindow* fallbackParent, const wxString& title, const wxString& message,
+                       int maximum)
+    : m_previous(g_current), m_maximum(maximum > 0 ? maximum : 1)
+{
+    wxWindow* parent = g_current ? static_cast<wxWindow*>(g_current) : fallbackParent;
+    m_dialog = new wxProgressDialog(title, message, m_maximum, parent,
+                                    wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    g_current = m_dialog;
+}
+
+krProgress::~krProgress()
+{
+    g_current = m_previous;
+    m_dialog->Destroy();
+}
+
+bool krProgress::Update(int value, const wxString& message)
+{
+    // The count of queries and their list come from two statements; never pass the end.
+    bool goOn = m_dialog->Update(value < 0 ? 0 : (value > m_maximum ? m_maximum : value), message);
+    if (Hook())
+        Hook()(*m_dialog);
+    return goOn && !m_dialog->WasCancelled();
+}
+
+wxProgressDialog* krProgress::Current() { return g_current; }
+
+void krProgress::SetUpdateHook(UpdateHook hook) { Hook() = std::move(hook); }

@@ -1,0 +1,185 @@
+// Text and String layouts: a query's records as lines of text in a grid of cells, the whole
+// grid shrunk when it would not fit the box.
+
+#include "engine/krRunner.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "engine/fontCodes.h"
+#include "engine/layoutMath.h"
+
+#include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+
+using layout::ToPx;
+
+namespace {
+// Point sizes beyond this are stored nonsense; the font keeps its default size.
+constexpr long kMaxPointSize = 1000;
+
+void LineExtent(wxDC& dc, const wxString& line, double& w, double& h)
+{
+    wxCoord lw = 0, lh = 0;
+    dc.GetTextExtent(line.empty() ? wxString("|") : line, &lw, &lh);
+    w = lw;
+    h = lh;
+}
+}  // namespace
+
+void krRunner::MeasureLines(wxDC& dc, const wxString& text, int& widthLogical,
+                            int& heightLogical, double lineSpace)
+{
+    double width = 0, height = 0, lastGap = 0, lastH = 0;
+    for (const wxString& line : layout::SplitLines(text)) {
+        double w = 0, h = 0;
+        LineExtent(dc, line, w, h);
+        width = std::max(width, w);
+        lastGap = layout::LineGap(h, lineSpace);
+        lastH = h;
+        height += h + lastGap;
+    }
+    if (lastH > 0)
+        height -= lastGap;
+    widthLogical = ToPx(width);
+    heightLogical = ToPx(height);
+}
+
+void krRunner::DrawLines(wxDC& dc, const wxString& text, int xLogical, int yLogical,
+                         double lineSpace)
+{
+    double cy = yLogical;
+    for (const wxString& line : layout::SplitLines(text)) {
+        double w = 0, h = 0;
+        LineExtent(dc, line, w, h);
+        if (!line.empty())
+            dc.DrawText(line, xLogical, ToPx(cy));
+        cy += h + layout::LineGap(h, lineSpace);
+    }
+}
+
+void krRunner::LoadLayoutFont(unsigned queryId, wxFont& font)
+{
+    font = wxFont(wxFontInfo());
+    const char* table = tables::kReportQueryLayouts;
+    font.SetFaceName(m_db->GetString(table, "fontName", queryId));
+    long value = 0;
+    if (m_db->GetString(table, "fontSize", queryId).ToLong(&value) && value > 0 &&
+        value <= kMaxPointSize)
+        font.SetPointSize(static_cast<int>(value));
+    if (m_db->GetString(table, "fontStyle", queryId).ToLong(&value))
+        font.SetStyle(fontCodes::StyleFromCode(value));
+    if (m_db->GetString(table, "fontWeight", queryId).ToLong(&value))
+        font.SetNumericWeight(fontCodes::WeightFromCode(value));
+    font.SetUnderlined(!m_db->GetString(table, "fontUnderline", queryId).empty());
+}
+
+void krRunner::DrawTextQuery(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page)
+{
+    wxFont font;
+    LoadLayoutFont(queryId, font);
+    const wxFont previous = dc.GetFont();
+    dc.SetFont(font);
+    DrawStrings(queryId, dc, boxPx, page);
+    dc.SetFont(previous);
+}
+
+void krRunner::DrawStrings(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page)
+{
+    const char* table = tables::kReportQueryLayouts;
+    const wxString name = m_db->GetString(tables::kReportQueries, "name", queryId);
+    const double lineSpace = m_db->GetDouble(table, "lineSpace", queryId);
+    const double heightIn = m_db->GetDouble(table, "height", queryId);
+    const double widthIn = m_db->GetDouble(table, "width", queryId);
+    const int vSpacing = ToPx(m_db->GetDouble(table, "vSpacing", queryId));
+    int r = layout::RecordsPerRow(m_db->GetInteger(table, "recordsPerRow", queryId));
+    const long m = m_db->GetInteger(table, "RecordsPerPage", queryId);
+    const wxString sql = GetPagedQueryText(queryId, m, page);
+
+    if (!(widthIn > 0) || !(heightIn > 0) || !std::isfinite(lineSpace))
+        return;
+    const double px = std::floor(boxPx.width / widthIn);
+    const double py = std::floor(boxPx.height / heightIn);
+    // Less than one pixel per inch: nothing can be drawn, and a zero scale would break the
+    // device context for everything drawn after this box.
+    if (!(px >= 1) || !(py >= 1))
+        return;
+    double scaleX = px / m_screenPPI;
+    double scaleY = py / m_screenPPI;
+    dc.SetUserScale(scaleX, scaleY);
+
+    double total = 0;
+    long n = 0;
+    {
+        kcResult rows = m_db->RunQuery(sql);
+        if (rows) {
+            int c = 1;
+            double rowMax = 0;
+            while (rows.Next()) {
+                int w = 0, h = 0;
+                MeasureLines(dc, RecordText(rows), w, h, lineSpace);
+                rowMax = std::max(rowMax, static_cast<double>(h));
+                if (++c > r) {
+                    total += rowMax;
+                    rowMax = 0;
+                    c = 1;
+                }
+                if (layout::PageFull(m, ++n))
+                    break;
+            }
+            if (c > 1)
+                total += rowMax;
+        }
+    }
+    if (n > 0 && n < r)
+        r = static_cast<int>(n);
+
+    if (total > 0 && std::ceil(total * scaleY) >= boxPx.height)
+        scaleX = scaleY = boxPx.height / total;
+
+    const double cellWidth = layout::CellWidth(widthIn, r, vSpacing) * px / scaleX;
+
+    kcResult rows = m_db->RunQuery(sql);
+    if (!rows) {
+        if (m_db->HasError())
+            wxLogMessage("Query Error - %s - %s", name, m_db->GetError());
+        return;
+    }
+    int x = boxPx.x, y = boxPx.y, c = 1;
+    double tallest = 0;
+    long counted = 0;
+    bool pageFull = false;
+    while (rows.Next()) {
+        if (pageFull) {
+            m_morePages = true;
+            break;
+        }
+        const wxString text = RecordText(rows);
+        dc.SetUserScale(scaleX, scaleY);
+        int w = 0, h = 0;
+        MeasureLines(dc, text, w, h, lineSpace);
+        dc.SetDeviceOrigin(x, y);
+        double drawnHeight = h * scaleY;
+        // With no room left by the spacing there is no cell to draw into.
+        if (cellWidth > 0) {
+            if (w >= cellWidth) {
+                const double k = cellWidth / w;
+                dc.SetUserScale(k * scaleX, k * scaleY);
+                drawnHeight = h * k * scaleY;
+            }
+            DrawLines(dc, text, 0, 0, lineSpace);
+        }
+        tallest = std::max(tallest, drawnHeight);
+        x += boxPx.width / r;
+        if (++c > r) {
+            c = 1;
+            x = boxPx.x;
+            y = ToPx(y + tallest);
+            tallest = 0;
+        }
+        pageFull = layout::PageFull(m, ++counted);
+    }
+}

@@ -1,0 +1,71 @@
+# Sourced by scripts/test: a private print server for the printing tests. cupsd runs in the
+# foreground with its own configuration in a temporary folder, listening only on a socket in
+# that folder and on a free port of 127.0.0.1; one cups-pdf queue, the default, writes every
+# job as a PDF into $VEXA_TEST_PDF_DIR. cups-pdf reads its settings only from the system's
+# CUPS folder, so cupsd runs in a private mount namespace where our settings file is bound
+# over that one; the system's folder itself is never changed.
+# Exports: CUPS_SERVER (the socket), VEXA_TEST_PRINTER, VEXA_TEST_PDF_DIR.
+
+cups_start() {
+  local dir port sock pid
+  dir=$(mktemp -d /tmp/vexa-cups.XXXXXX)
+  chmod 755 "$dir"
+  mkdir -p "$dir"/{spool,cache,state,log,pdf}
+  chmod 1777 "$dir/spool" "$dir/pdf"
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
+  sock=$dir/cups.sock
+  cat >"$dir/cupsd.conf" <<CONF
+Listen $sock
+Listen 127.0.0.1:$port
+ServerName 127.0.0.1
+Browsing No
+BrowseLocalProtocols none
+DefaultAuthType None
+WebInterface No
+LogLevel warn
+MaxJobs 0
+PreserveJobHistory Yes
+<Location />
+  Order allow,deny
+  Allow from 127.0.0.1
+  Allow from @LOCAL
+</Location>
+CONF
+  cat >"$dir/cups-files.conf" <<CONF
+ServerRoot $dir
+RequestRoot $dir/spool
+CacheDir $dir/cache
+StateDir $dir/state
+TempDir $dir/spool
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
+FileDevice Yes
+SystemGroup root
+CONF
+  cat >"$dir/cups-pdf.conf" <<CONF
+Out $dir/pdf
+TitlePref 1
+Grp root
+CONF
+  unshare -m --propagation private sh -c \
+    "mount --bind '$dir/cups-pdf.conf' /etc/cups/cups-pdf.conf && exec cupsd -f -c '$dir/cupsd.conf' -s '$dir/cups-files.conf'" \
+    >"$dir/log/cupsd.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 100); do
+    [ -S "$sock" ] && lpstat -h "$sock" -r >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  if ! lpstat -h "$sock" -r >/dev/null 2>&1; then
+    echo "The print server did not start; see $dir/log" >&2
+    cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tail -20 >&2
+    kill "$pid" 2>/dev/null || true
+    return 1
+  fi
+  lpadmin -h "$sock" -p vexa-pdf -E -v cups-pdf:/ \
+    -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftops 2>/dev/null
+  lpadmin -h "$sock" -d vexa-pdf
+  export CUPS_SERVER=$sock VEXA_TEST_PRINTER=vexa-pdf VEXA_TEST_PDF_DIR=$dir/pdf
+  stops+=("kill $pid; sleep 0.2; rm -rf '$dir'")
+}
+cups_start
