@@ -113,7 +113,7 @@ private:
 };
 
 // Composes one page into a w x h bitmap that starts out black.
-inline wxImage Compose(krRunner& runner, unsigned reportId, int w, int h, int page = 1)
+inline wxImage ComposeImage(krRunner& runner, unsigned reportId, int w, int h, int page = 1)
 {
     wxBitmap bitmap(w, h);
     {
@@ -148,4 +148,23 @@ inline int LowestInkRow(const wxImage& image, int left, int right, int top, int 
     return lowest;
 }
 
+}  // namespace engine_test
+
+#include <wx/testing.h>
+
+#include <functional>
+
+namespace engine_test {
+// Answers a modal dialog of type T with whatever the function does and returns.
+template <class T>
+class ExpectModalDo : public wxExpectModalBase<T, ExpectModalDo<T>> {
+public:
+    explicit ExpectModalDo(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
+
+private:
+    std::function<int(T*)> m_answer;
+};
 }  // namespace engine_test

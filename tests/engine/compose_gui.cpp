@@ -1,0 +1,252 @@
+// Composing pages into bitmaps: the white page, the boxes, the order of queries, paging,
+// the fit of text, backgrounds, cancelling.
+
+#include "engine/krRunner.h"
+#include "engine/progress.h"
+#include "tests/engine/reportFixture.h"
+#include "tests/support/harness.h"
+
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/progdlg.h>
+
+using namespace engine_test;
+using testing_support::DbTest;
+
+namespace {
+class Compose : public DbTest {
+protected:
+    Reports reports{db()};
+    krRunner runner{nullptr, &db(), 0};
+};
+
+// The gray of picture i of the paging fixture.
+unsigned char GrayOf(int i) { return static_cast<unsigned char>(i * 9); }
+}  // namespace
+
+TEST_F(Compose, AReportWithoutQueriesIsAWhitePageOfTheTargetRectangle)
+{
+    const unsigned report = reports.NewReport("Empty", 2, 3);
+    const wxImage page = ComposeImage(runner, report, 192, 288);
+    for (int y = 0; y < 288; y += 7)
+        for (int x = 0; x < 192; x += 7)
+            ASSERT_TRUE(IsWhite(page, x, y)) << x << "," << y;
+
+    // Only the target rectangle is painted.
+    wxBitmap bitmap(100, 100);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        runner.ComposePage(report, dc, wxRect(10, 20, 50, 60), 1);
+    }
+    const wxImage part = bitmap.ConvertToImage();
+    EXPECT_TRUE(IsWhite(part, 12, 22));
+    EXPECT_TRUE(IsWhite(part, 58, 78));
+    EXPECT_TRUE(IsColour(part, 5, 5, 0, 0, 0, 8));
+    EXPECT_TRUE(IsColour(part, 62, 50, 0, 0, 0, 8));
+    EXPECT_FALSE(runner.HasMorePages());
+}
+
+TEST_F(Compose, BoxesLandByTheInchArithmeticAndTheLowestRunOrderEndsOnTop)
+{
+    reports.CreatePictureTable();
+    reports.AddPicture("blue", 96, 96, 0, 0, 255);
+    reports.AddPicture("red", 96, 96, 255, 0, 0);
+    // Margin corner (0.5, 0.25) inch; 96 pixels per inch.
+    const unsigned report = reports.NewReport("Boxes", 4, 4, 0.5, 0.25);
+    reports.AddQuery(report, "Blue", "select image from pics where name='blue'", 2, 1, 1, 1, 1);
+    reports.AddQuery(report, "Red", "select image from pics where name='red'", 2, 1.5, 1.5, 1, 1);
+    const wxImage page = ComposeImage(runner, report, 384, 384);
+
+    // Blue box: (144, 120) to (240, 216); red box: (192, 168) to (288, 264).
+    EXPECT_TRUE(IsWhite(page, 140, 150));
+    EXPECT_TRUE(IsWhite(page, 170, 116));
+    EXPECT_TRUE(IsColour(page, 148, 124, 0, 0, 255));
+    EXPECT_TRUE(IsColour(page, 236, 212, 0, 0, 255)) << "runOrder 1 covers runOrder 2";
+    EXPECT_TRUE(IsColour(page, 200, 200, 0, 0, 255));
+    EXPECT_TRUE(IsColour(page, 284, 260, 255, 0, 0));
+    EXPECT_TRUE(IsColour(page, 250, 180, 255, 0, 0));
+    EXPECT_TRUE(IsWhite(page, 292, 260));
+    EXPECT_TRUE(IsWhite(page, 284, 268));
+
+    // The same report on a target twice the size scales every box with it.
+    const wxImage twice = ComposeImage(runner, report, 768, 768);
+    EXPECT_TRUE(IsColour(twice, 296, 248, 0, 0, 255));
+    EXPECT_TRUE(IsWhite(twice, 280, 248));
+}
+
+TEST_F(Compose, PagedQueriesShowTheirRecordsPageByPage)
+{
+    reports.CreatePictureTable();
+    for (int i = 1; i <= 25; ++i)
+        reports.AddPicture(wxString::Format("p%d", i), 24, 24, GrayOf(i), GrayOf(i), GrayOf(i));
+    const unsigned report = reports.NewReport("Paged", 3, 1);
+    // Ten 24-pixel cells side by side: cell k of page p shows record 10 (p - 1) + k.
+    const unsigned q = reports.AddQuery(
+        report, "Pictures", "select image from pics where id<=%PAGE%*0+25 order by id", 2, 0, 0,
+        2.5, 0.5, {{"RecordsPerPage", "10"}, {"recordsPerRow", "10"}});
+
+    struct Case {
+        int page;
+        int first, last;
+        bool more;
+    } cases[] = {{1, 1, 10, true}, {2, 11, 20, true}, {3, 21, 25, false}};
+    for (const Case& c : cases) {
+        krRunner run(nullptr, &db(), report);
+        const wxImage page = ComposeImage(run, report, 288, 96, c.page);
+        // With fewer records than cells the records share the row: r becomes their number.
+        const int cellPx = 240 / (c.last - c.first + 1);
+        for (int k = 0; cellPx * k + 12 < 288; ++k) {
+            const int record = c.first + k;
+            if (record <= c.last)
+                EXPECT_TRUE(IsColour(page, cellPx * k + 12, 12, GrayOf(record), GrayOf(record),
+                                     GrayOf(record), 6))
+                    << "page " << c.page << " cell " << k << " shows "
+                    << int(page.GetRed(cellPx * k + 12, 12)) / 9;
+            else
+                EXPECT_TRUE(IsWhite(page, cellPx * k + 12, 12)) << "page " << c.page << " cell " << k;
+        }
+        EXPECT_EQ(run.HasMorePages(), c.more) << "page " << c.page;
+    }
+
+    // Exactly 20 records: page 2 is the last.
+    db().SetField(tables::kReportQueries, "query", q,
+                  db().Quote("select image from pics where id<=20 order by id"));
+    // (Only the output operations clear the flag, so each page gets a runner of its own.)
+    krRunner twenty(nullptr, &db(), report);
+    ComposeImage(twenty, report, 288, 96, 2);
+    EXPECT_FALSE(twenty.HasMorePages());
+    krRunner twentyFirst(nullptr, &db(), report);
+    ComposeImage(twentyFirst, report, 288, 96, 1);
+    EXPECT_TRUE(twentyFirst.HasMorePages());
+
+    // A String layout pages the same way; pages go on while any query has more.
+    reports.AddQuery(report, "Names", "select name from pics order by id", 1, 0, 0.6, 2, 0.3,
+                     {{"RecordsPerPage", "12"}});
+    krRunner both(nullptr, &db(), report);
+    ComposeImage(both, report, 288, 96, 2);
+    EXPECT_TRUE(both.HasMorePages()) << "the names have records 25 and after on page 3";
+    krRunner last(nullptr, &db(), report);
+    ComposeImage(last, report, 288, 96, 3);
+    EXPECT_FALSE(last.HasMorePages());
+}
+
+TEST_F(Compose, ShowOnChoosesThePages)
+{
+    reports.CreatePictureTable();
+    reports.AddPicture("red", 48, 48, 255, 0, 0);
+    const unsigned report = reports.NewReport("Show", 1, 1);
+    const unsigned q = reports.AddQuery(report, "Red", "select image from pics", 2, 0, 0, 0.5, 0.5);
+    struct Case {
+        const char* display;
+        int page;
+        bool drawn;
+    } cases[] = {{"NULL", 1, true}, {"0", 2, true},  {"1", 1, true}, {"1", 2, false},
+                 {"2", 1, false},   {"2", 3, true},  {"7", 2, true}};
+    for (const Case& c : cases) {
+        db().SetField(tables::kReportQueryLayouts, "DisplayPage", q, c.display);
+        const wxImage page = ComposeImage(runner, report, 96, 96, c.page);
+        EXPECT_EQ(IsColour(page, 20, 20, 255, 0, 0), c.drawn)
+            << "DisplayPage " << c.display << " page " << c.page;
+    }
+}
+
+TEST_F(Compose, TheFitTestShrinksAQueryThatWouldOverflowItsBox)
+{
+    wxBitmap probe(10, 10);
+    wxMemoryDC measure(probe);
+    const int lineHeight = measure.GetTextExtent("X").GetHeight();
+    ASSERT_GT(lineHeight, 0);
+    const int boxPx = 240;
+    const int fits = boxPx / lineHeight;  // lines that fit at full size
+
+    const unsigned report = reports.NewReport("Fit", 3, 4);
+    wxString sql = "select 'X'";
+    for (int i = 1; i < 2 * fits; ++i)
+        sql += " union all select 'X'";
+    reports.AddQuery(report, "Lines", sql, 1, 0, 0, 2, 2.5);
+    const wxImage page = ComposeImage(runner, report, 288, 384);
+    const int lowest = LowestInkRow(page, 0, 192, 0, 384);
+    EXPECT_LT(lowest, boxPx) << "everything inside the box";
+    EXPECT_GT(lowest, boxPx * 8 / 10) << "the last of " << 2 * fits << " lines near the bottom";
+
+    // The same records without the squeeze would have run to twice the height: with half
+    // of them the box is filled just as far at full size.
+    const unsigned half = reports.NewReport("Half", 3, 4);
+    wxString halfSql = "select 'X'";
+    for (int i = 1; i < fits / 2; ++i)
+        halfSql += " union all select 'X'";
+    reports.AddQuery(half, "Lines", halfSql, 1, 0, 0, 2, 2.5);
+    const wxImage halfPage = ComposeImage(runner, half, 288, 384);
+    const int halfLowest = LowestInkRow(halfPage, 0, 192, 0, 384);
+    EXPECT_LT(halfLowest, boxPx * 6 / 10);
+    EXPECT_GT(halfLowest, boxPx * 4 / 10 - lineHeight);
+}
+
+TEST_F(Compose, RecordsSitInCellsSideBySide)
+{
+    const unsigned report = reports.NewReport("Cells", 4, 1);
+    // Three records per row but only two records: each gets half of the box.
+    reports.AddQuery(report, "Two", "select 'II' union all select 'II'", 1, 0, 0, 4, 1,
+                     {{"recordsPerRow", "3"}});
+    const wxImage page = ComposeImage(runner, report, 384, 96);
+    auto inkIn = [&](int left, int right) { return LowestInkRow(page, left, right, 0, 96) >= 0; };
+    EXPECT_TRUE(inkIn(0, 40));
+    EXPECT_TRUE(inkIn(192, 232));
+    EXPECT_FALSE(inkIn(100, 190));
+    EXPECT_FALSE(inkIn(300, 384));
+}
+
+TEST_F(Compose, BackgroundsAreCentredOrStretched)
+{
+    const unsigned report = reports.NewReport("Background", 2, 2);
+    reports.SetBackground(report, 48, 48, 255, 0, 0, false);
+    const wxImage centred = ComposeImage(runner, report, 192, 192);
+    EXPECT_TRUE(IsColour(centred, 96, 96, 255, 0, 0));
+    EXPECT_TRUE(IsColour(centred, 75, 75, 255, 0, 0));
+    EXPECT_TRUE(IsWhite(centred, 68, 96));
+    EXPECT_TRUE(IsWhite(centred, 96, 124));
+    EXPECT_TRUE(IsWhite(centred, 10, 10));
+
+    db().SetField(tables::kReportLayouts, "imageScale", report, "1");
+    const wxImage stretched = ComposeImage(runner, report, 192, 192);
+    EXPECT_TRUE(IsColour(stretched, 3, 3, 255, 0, 0));
+    EXPECT_TRUE(IsColour(stretched, 188, 188, 255, 0, 0));
+
+    // Use Image off: no background even with a picture stored.
+    db().SetField(tables::kReportLayouts, "useImage", report, "NULL");
+    EXPECT_TRUE(IsWhite(ComposeImage(runner, report, 192, 192), 96, 96));
+}
+
+TEST_F(Compose, CancelInGatheringDataStopsTheWalkOverTheQueries)
+{
+    reports.CreatePictureTable();
+    reports.AddPicture("red", 48, 48, 255, 0, 0);
+    const unsigned report = reports.NewReport("Cancel", 2, 1);
+    reports.AddQuery(report, "Left", "select image from pics", 2, 0, 0, 0.5, 0.5);
+    reports.AddQuery(report, "Right", "select image from pics", 2, 1, 0, 0.5, 0.5);
+    reports.AddQuery(report, "Pad", "select image from pics", 2, 1, 0.5, 0.5, 0.5);
+
+    // Queries come in descending runOrder: Pad, Right, then Left. Cancel at Right.
+    std::vector<wxString> messages;
+    krProgress::SetUpdateHook([&](wxProgressDialog& dialog) {
+        messages.push_back(dialog.GetMessage());
+        if (dialog.GetMessage() == "Gathering Data 'Right'")
+            if (wxWindow* cancel = dialog.FindWindow(wxID_CANCEL)) {
+                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                click.SetEventObject(cancel);
+                cancel->GetEventHandler()->ProcessEvent(click);
+            }
+    });
+    const wxImage page = ComposeImage(runner, report, 192, 96);
+    krProgress::SetUpdateHook({});
+
+    EXPECT_TRUE(IsColour(page, 110, 60, 255, 0, 0)) << "Pad was drawn before the Cancel";
+    EXPECT_TRUE(IsWhite(page, 110, 10)) << "not the query whose step saw the Cancel";
+    EXPECT_TRUE(IsWhite(page, 10, 10));
+    EXPECT_TRUE(runner.IsCancelled());
+    EXPECT_FALSE(runner.HasMorePages());
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Gathering Data 'Pad'");
+}
