@@ -4,9 +4,12 @@
 
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
+#include <wx/hashmap.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+
+#include <unordered_map>
 
 namespace {
 
@@ -34,8 +37,49 @@ protected:
             *height = m_sizePx.y;
     }
 
+    // Shaping a text is most of the cost of a page, and a record's text is measured more
+    // than once: by the layout's fitting pass, by its drawing pass, and by the toolkit's
+    // DrawText itself for the bounding box. The same text in the same font at the same scale
+    // measures the same, so it is shaped once.
+    void DoGetTextExtent(const wxString& text, wxCoord* width, wxCoord* height,
+                         wxCoord* descent, wxCoord* externalLeading,
+                         const wxFont* theFont) const override
+    {
+        const wxFont& font = theFont && theFont->IsOk() ? *theFont : m_font;
+        Extent& e = m_extents[text];
+        if (!e.known || !(e.font == font) || e.scaleX != m_scaleX || e.scaleY != m_scaleY) {
+            if (m_extents.size() > kMaxCachedExtents) {
+                m_extents.clear();
+                return DoGetTextExtent(text, width, height, descent, externalLeading, theFont);
+            }
+            wxGCDCImpl::DoGetTextExtent(text, &e.width, &e.height, &e.descent, &e.leading,
+                                        theFont);
+            e.font = font;
+            e.scaleX = m_scaleX;
+            e.scaleY = m_scaleY;
+            e.known = true;
+        }
+        if (width)
+            *width = e.width;
+        if (height)
+            *height = e.height;
+        if (descent)
+            *descent = e.descent;
+        if (externalLeading)
+            *externalLeading = e.leading;
+    }
+
 private:
+    struct Extent {
+        bool known = false;
+        wxFont font;
+        double scaleX = 0, scaleY = 0;
+        wxCoord width = 0, height = 0, descent = 0, leading = 0;
+    };
+    static constexpr size_t kMaxCachedExtents = 20000;
+
     wxSize m_sizePx;
+    mutable std::unordered_map<wxString, Extent, wxStringHash, wxStringEqual> m_extents;
 };
 
 }  // namespace

@@ -1,0 +1,248 @@
+// The PDF route against its peer: 10,000 rows drawn as text lines into a PDF of 162 letter
+// pages, by `vexa-reports --batch --save ... --output x.pdf` (a whole process: start, profile,
+// connection, queries, composition, file) and by ReportLab under Debian's own python3 (a
+// whole process too). Also the toolkit's text drawing alone, without database or engine, as
+// the floor under our figure. Needs the private server (scripts/bench starts it).
+
+#include "db/kcDatabase.h"
+#include "db/schema.h"
+#include "engine/headless.h"
+#include "engine/pdfOutput.h"
+
+#include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kRowsPerPage = 62;
+constexpr int kRuns = 5;
+const char* const kDatabase = "vexa_bench_pdf";
+const char* const kReportName = "PDF bench 10000 rows";
+const char* const kPython = "/usr/bin/python3";  // Debian's, which has python3-reportlab
+
+std::string Env(const char* name, const std::string& otherwise = "")
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : otherwise;
+}
+
+std::string RowText(int i)
+{
+    static const char* const customers[] = {"Müller & Söhne GmbH", "Åkesson Trä AB",
+                                            "Dupont Frères SARL", "O'Neill Supplies Ltd",
+                                            "Nakamura Shōten", "Papadopoulos Α.Ε."};
+    static const char* const products[] = {"Hex bolts M8 (box of 100)", "Copper pipe 15 mm",
+                                           "Safety gloves, size L", "Cable ties 200 mm",
+                                           "Wood screws 4x40"};
+    char line[256];
+    std::snprintf(line, sizeof line, "%06d  2024-%02d-%02d  %-24s %-28s %4d x %9.2f EUR", i + 1,
+                  i % 12 + 1, i % 28 + 1, customers[i % 6], products[i % 5], i % 97 + 1,
+                  (i * 37 % 10000) / 7.0);
+    return line;
+}
+
+double Seconds(const std::chrono::steady_clock::time_point& since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Median wall time of `command` over kRuns runs; negative when it failed.
+double TimeCommand(const std::string& command)
+{
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = std::system(command.c_str());
+        const double took = Seconds(start);
+        if (status != 0) {
+            std::fprintf(stderr, "failed (status %d): %s\n", status, command.c_str());
+            return -1;
+        }
+        times.push_back(took);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            out.append(buf.data(), n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+int PageCount(const std::string& pdf)
+{
+    const std::string info = Capture("pdfinfo '" + pdf + "' 2>/dev/null");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+}
+
+bool Exec(kcDatabase& db, const wxString& sql)
+{
+    if (db.Execute(sql))
+        return true;
+    std::fprintf(stderr, "statement refused: %s\n  %s\n", static_cast<const char*>(sql.utf8_str()),
+                 static_cast<const char*>(db.GetError().utf8_str()));
+    return false;
+}
+
+bool FillDatabase(unsigned port)
+{
+    {
+        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
+        if (!admin.IsConnected() ||
+            !Exec(admin, wxString::Format("DROP DATABASE IF EXISTS %s", kDatabase)) ||
+            !Exec(admin, wxString::Format("CREATE DATABASE %s CHARACTER SET utf8mb4", kDatabase)))
+            return false;
+    }
+    kcDatabase db("127.0.0.1", kDatabase, "vexa", "vexa", port);
+    wxString error;
+    if (!db.IsConnected() || !CreateReportTables(db, &error) ||
+        !Exec(db, "create table bench_rows (id int primary key, line varchar(255))"))
+        return false;
+    for (int first = 0; first < kRows; first += 1000) {
+        wxString sql = "insert into bench_rows (id, line) values ";
+        for (int i = first; i < std::min(kRows, first + 1000); ++i)
+            sql += wxString::Format("%s(%d,%s)", i > first ? "," : "", i + 1,
+                                    db.Quote(wxString::FromUTF8(RowText(i))));
+        if (!Exec(db, sql))
+            return false;
+    }
+    return Exec(db, wxString::Format("insert into reports (ID, name) values (1, '%s')", kReportName)) &&
+           Exec(db, "insert into reportLayouts (ID, width, height, mLeft, mTop, mRight, mBottom) "
+                    "values (1, '8.5', '11', '0.5', '0.5', '0.5', '0.5')") &&
+           Exec(db, "insert into reportQueries (ID, reportId, name, runOrder, query) values "
+                    "(1, 1, 'rows', 1, 'select line from bench_rows order by id')") &&
+           Exec(db, wxString::Format(
+                        "insert into reportQueryLayouts (ID, type, x, y, width, height, vSpacing, "
+                        "recordsPerRow, RecordsPerPage, DisplayPage, lineSpace, fontName, fontSize) "
+                        "values (1, 0, 0, 0, 7.5, 10, 0, 1, %d, 0, 0, 'DejaVu Sans', 8)",
+                        kRowsPerPage));
+}
+
+// The toolkit alone: the same lines in the same font onto the same pages, in this process.
+double ToolkitAlone(const std::string& path, const std::vector<wxString>& rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    krPdfDocument pdf(path, 8.5, 11);
+    const wxFont font(wxFontInfo(8).FaceName("DejaVu Sans"));
+    wxDC* dc = nullptr;
+    int y = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i % kRowsPerPage == 0) {
+            dc = &pdf.BeginPage();
+            dc->SetFont(font);
+            y = 48;
+        }
+        dc->DrawText(rows[i], 48, y);
+        y += dc->GetCharHeight();
+    }
+    return pdf.Close() ? Seconds(start) : -1;
+}
+
+void Line(const std::string& name, double ours, const std::string& peerName, double peer)
+{
+    std::printf("BENCH %s | %.3f s | %s %.3f s | %.2fx\n", name.c_str(), ours, peerName.c_str(),
+                peer, peer > 0 ? ours / peer : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer toolkit;
+    StartHeadless();
+    const unsigned port = static_cast<unsigned>(std::atoi(Env("VEXA_TEST_DB_PORT").c_str()));
+    if (!port) {
+        std::fprintf(stderr, "VEXA_TEST_DB_PORT is not set: run scripts/bench\n");
+        return 1;
+    }
+    std::string self = argv[0];
+    const std::string buildDir =
+        Env("VEXA_BUILD_DIR", self.substr(0, self.rfind('/') + 1) + "..");
+    const std::string program = buildDir + "/vexa-reports";
+    const std::string peerScript = std::string(VEXA_SOURCE_DIR) + "/bench/pdf_reportlab.py";
+
+    char dirTemplate[] = "/tmp/vexa-bench-pdf-XXXXXX";
+    const std::string dir = ::mkdtemp(dirTemplate);
+    ::mkdir((dir + "/config").c_str(), 0700);
+    std::ofstream(dir + "/config/Morvel Reports.conf")
+        << "[Databases/0]\nTitle=bench\nHost=127.0.0.1\nPort=" << port
+        << "\nDatabase=" << kDatabase << "\nUser=vexa\nPass=vexa\n";
+
+    if (!FillDatabase(port))
+        return 1;
+    std::vector<wxString> rows;
+    {
+        std::ofstream text(dir + "/rows.txt");
+        for (int i = 0; i < kRows; ++i) {
+            text << RowText(i) << '\n';
+            rows.push_back(wxString::FromUTF8(RowText(i)));
+        }
+    }
+
+    const std::string ours = "env -u DISPLAY HOME='" + dir + "' XDG_CONFIG_HOME='" + dir +
+                             "/config' '" + program + "' --batch --profile bench --save '" +
+                             kReportName + "' --output '" + dir + "/ours.pdf'";
+    const std::string dejavu = std::string(kPython) + " '" + peerScript + "' '" + dir +
+                               "/rows.txt' '" + dir + "/reportlab.pdf' " +
+                               std::to_string(kRowsPerPage) + " dejavu";
+    const std::string helvetica = std::string(kPython) + " '" + peerScript + "' '" + dir +
+                                  "/rows.txt' '" + dir + "/helvetica.pdf' " +
+                                  std::to_string(kRowsPerPage) + " helvetica";
+
+    const double oursTime = TimeCommand(ours);
+    const double dejavuTime = TimeCommand(dejavu);
+    const double helveticaTime = TimeCommand(helvetica);
+    std::vector<double> alone;
+    for (int run = 0; run < kRuns; ++run)
+        alone.push_back(ToolkitAlone(dir + "/alone.pdf", rows));
+    std::sort(alone.begin(), alone.end());
+    const double aloneTime = alone[alone.size() / 2];
+
+    const int oursPages = PageCount(dir + "/ours.pdf");
+    const int peerPages = PageCount(dir + "/reportlab.pdf");
+    const std::string what = std::to_string(kRows) + " rows, " + std::to_string(oursPages) +
+                             " pages";
+    Line("PDF route, " + what + " (whole process; target <= 3x)", oursTime,
+         "ReportLab+DejaVu, " + std::to_string(peerPages) + " pages,", dejavuTime);
+    Line("PDF route, " + what + " vs built-in font", oursTime, "ReportLab+Helvetica",
+         helveticaTime);
+    Line("toolkit text drawing alone, " + std::to_string(PageCount(dir + "/alone.pdf")) +
+             " pages (in process)",
+         aloneTime, "ReportLab+DejaVu", dejavuTime);
+    Line("PDF route over the toolkit alone", oursTime, "toolkit alone", aloneTime);
+    std::printf("PDF sizes: ours %ld bytes, ReportLab+DejaVu %ld bytes\n",
+                static_cast<long>(std::ifstream(dir + "/ours.pdf", std::ios::ate).tellg()),
+                static_cast<long>(std::ifstream(dir + "/reportlab.pdf", std::ios::ate).tellg()));
+
+    {
+        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
+        admin.Execute(wxString::Format("DROP DATABASE IF EXISTS %s", kDatabase));
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+    const bool ok = oursTime > 0 && dejavuTime > 0 && helveticaTime > 0 && aloneTime > 0;
+    return ok ? 0 : 1;
+}
