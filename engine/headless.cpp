@@ -5,6 +5,7 @@
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
 namespace {
 
@@ -61,4 +62,13 @@ wxFont DeviceFont()
 void HeadlessCannotAsk(const wxString& what)
 {
     wxLogError("Cannot ask in a batch run: %s", what);
+}
+
+void ShowErrorBox(const wxString& message, const wxString& caption, wxWindow* parent)
+{
+    if (IsHeadless()) {
+        wxLogError("%s: %s", caption, message);
+        return;
+    }
+    wxMessageBox(message, caption, wxOK | wxICON_ERROR, parent);
 }

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 class wxFont;
+class wxWindow;
 
 // True when the process has no GUI application object (a batch run, a console program).
 bool IsHeadless();
@@ -24,3 +25,7 @@ wxFont DeviceFont();
 // The parts of a report output that need a person: a headless run logs this error and gives
 // up instead of asking. `what` names what was missing, e.g. "a value for parameter \"from\"".
 void HeadlessCannotAsk(const wxString& what);
+
+// A message box with the error icon and an OK button; in a headless run the same text as an
+// error in the log ("caption: message").
+void ShowErrorBox(const wxString& message, const wxString& caption, wxWindow* parent);

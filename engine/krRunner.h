@@ -32,6 +32,9 @@ public:
     // Output operations: one report page per call; false when parameter entry was cancelled.
     bool View(unsigned reportId, int page);
     bool Print(unsigned reportId, const wxPrintData& printData, int page);
+    // The PDF document route of Save (pdfSave.cpp): page `page` and every page after it into
+    // the one file at `path`, so the caller's page loop ends with this call.
+    bool SavePdf(unsigned reportId, const wxString& path, int page);
 
     bool HasMorePages() const { return !m_cancelled && m_morePages; }
     bool IsCancelled() const { return m_cancelled; }

@@ -4,6 +4,7 @@
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"
+#include "engine/headless.h"
 #include "tools/KAVOChooser.h"
 
 #include <wx/button.h>
@@ -66,6 +67,10 @@ bool krRunner::AskParameter(unsigned parameterId)
     const wxString typeText = m_db->GetString(tables::kReportParameters, "paramType", parameterId);
     if (typeText.empty())
         return false;
+    if (IsHeadless()) {
+        HeadlessCannotAsk(wxString::Format("a value for the parameter \"%s\"", name));
+        return false;
+    }
     const wxString prompt = m_db->GetString(tables::kReportParameters, "prompt", parameterId);
     long type = -1;
     if (!typeText.ToLong(&type))

@@ -5,9 +5,11 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/KAVOReport.h"
+#include "engine/headless.h"
 
 #include <cups/cups.h>
 #include <wx/cmndata.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/print.h>
 
@@ -33,6 +35,12 @@ bool PrintServerHasPrinters()
 bool krRunner::Print(unsigned reportId, const wxPrintData& printData, int page)
 {
     m_morePages = false;
+    if (IsHeadless()) {
+        // The toolkit prints through GTK, which needs a display.
+        wxLogError("Report \"%s\" was not printed: a batch run cannot print",
+                   m_db->GetString(tables::kReports, "name", reportId));
+        return false;
+    }
     if (!AskParameters(reportId))
         return false;
     wxString title = m_db->GetString(tables::kReports, "name", reportId);

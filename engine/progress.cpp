@@ -1,5 +1,7 @@
 #include "engine/progress.h"
 
+#include "engine/headless.h"
+
 #include <wx/progdlg.h>
 
 namespace {
@@ -15,6 +17,8 @@ krProgress::krProgress(wxWindow* fallbackParent, const wxString& title, const wx
                        int maximum)
     : m_previous(g_current), m_maximum(maximum > 0 ? maximum : 1)
 {
+    if (IsHeadless())
+        return;  // nobody to show it to, and no display to show it on
     wxWindow* parent = g_current ? static_cast<wxWindow*>(g_current) : fallbackParent;
     m_dialog = new wxProgressDialog(title, message, m_maximum, parent,
                                     wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
@@ -23,12 +27,16 @@ krProgress::krProgress(wxWindow* fallbackParent, const wxString& title, const wx
 
 krProgress::~krProgress()
 {
+    if (!m_dialog)
+        return;
     g_current = m_previous;
     m_dialog->Destroy();
 }
 
 bool krProgress::Update(int value, const wxString& message)
 {
+    if (!m_dialog)
+        return true;
     // The count of queries and their list come from two statements; never pass the end.
     bool goOn = m_dialog->Update(value < 0 ? 0 : (value > m_maximum ? m_maximum : value), message);
     if (Hook())

@@ -4,12 +4,14 @@
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"
+#include "engine/headless.h"
 #include "engine/layoutMath.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dialog.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -35,6 +37,11 @@ bool PageFitsBitmap(int widthPx, int heightPx)
 bool krRunner::View(unsigned reportId, int page)
 {
     m_morePages = false;
+    if (IsHeadless()) {
+        wxLogWarning("Screen output of report \"%s\" skipped: a batch run has no screen",
+                     m_db->GetString(tables::kReports, "name", reportId));
+        return true;
+    }
     if (!AskParameters(reportId))
         return false;
     const int w = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "width", reportId) *
