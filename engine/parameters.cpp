@@ -67,15 +67,15 @@ bool krRunner::AskParameter(unsigned parameterId)
     const wxString typeText = m_db->GetString(tables::kReportParameters, "paramType", parameterId);
     if (typeText.empty())
         return false;
-    if (IsHeadless()) {
-        HeadlessCannotAsk(wxString::Format("a value for the parameter \"%s\"", name));
-        return false;
-    }
     const wxString prompt = m_db->GetString(tables::kReportParameters, "prompt", parameterId);
     long type = -1;
     if (!typeText.ToLong(&type))
         type = -1;
 
+    if (IsHeadless() && type >= kDate && type <= kQuickPick) {
+        HeadlessCannotAsk(wxString::Format("a value for the parameter \"%s\"", name));
+        return false;
+    }
     switch (type) {
     case kDate: {
         wxDialog dialog(m_parent, wxID_ANY, "Parameter", wxDefaultPosition, wxDefaultSize,
