@@ -30,7 +30,9 @@ krProgress::~krProgress()
     if (!m_dialog)
         return;
     g_current = m_previous;
-    m_dialog->Destroy();
+    // At once, not at idle time: the dialog must go while the event loop it began with is
+    // still the active one.
+    delete m_dialog;
 }
 
 bool krProgress::Update(int value, const wxString& message)
