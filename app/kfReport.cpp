@@ -1,9 +1,55 @@
 #include "app/kfReport.h"
 
+#include "app/KAVOFrame.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
+#include "design/krParam.h"
+#include "design/krPreview.h"
+#include "design/krQuery.h"
+#include "design/krReport.h"
+#include "engine/krRunner.h"
+#include "resources/embedded.h"
 
+#include <wx/accel.h>
+#include <wx/bmpbndl.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
 #include <wx/notebook.h>
+#include <wx/printdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+const wxSize kToolPicturePx(64, 64);
+
+// A built-in picture at the tool buttons' size; invalid when it is not built in.
+wxBitmap ToolPicture(const char* name)
+{
+    const EmbeddedResource* res = FindEmbeddedResource(name);
+    if (!res)
+        return wxBitmap();
+    // The SVG parser wants a terminated, writable text.
+    std::string svg(reinterpret_cast<const char*>(res->data), res->size);
+    wxBitmapBundle bundle = wxBitmapBundle::FromSVG(svg.data(), kToolPicturePx);
+    return bundle.IsOk() ? bundle.GetBitmap(kToolPicturePx) : wxBitmap();
+}
+
+// A picture button, or a text button when the picture is missing.
+wxButton* ToolButton(wxWindow* parent, int id, const char* picture, const wxString& label)
+{
+    const wxBitmap bitmap = ToolPicture(picture);
+    if (bitmap.IsOk())
+        return new wxBitmapButton(parent, id, bitmap);
+    return new wxButton(parent, id, label, wxDefaultPosition, wxSize(80, 72));
+}
+
+}  // namespace
 
 kfReport::kfReport(wxNotebook* notebook, kcDatabase* db, unsigned reportId)
     : KAVOPage(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -12,4 +58,158 @@ kfReport::kfReport(wxNotebook* notebook, kcDatabase* db, unsigned reportId)
 {
     SetName(reportId == kStoredReportsId ? wxString("Stored Reports")
                                          : db->GetString(tables::kReports, "name", reportId));
+    Bind(wxEVT_BUTTON, &kfReport::OnAction, this, kViewId, kQuickPicksId);
+    if (reportId == kStoredReportsId)
+        BuildStoredReports();
+    else
+        BuildDesigner();
 }
+
+void kfReport::BuildStoredReports()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    // The stored reports list, krTarget(this, m_db, 0), takes this place once it exists.
+    row->AddStretchSpacer(1);
+
+    auto* grid = new wxGridSizer(2, 3, 0);
+    wxButton* editor = nullptr;
+    auto group = [this, grid](const wxString& title, wxButton* button) {
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, title);
+        button->Reparent(box->GetStaticBox());
+        box->Add(button, 0, wxALIGN_CENTER | wxALL, 5);
+        grid->Add(box, 0, wxALIGN_CENTER | wxALL, 10);
+        return button;
+    };
+    // Buttons are made as children of their group's box, which the toolkit prefers.
+    group("Quick Picks", ToolButton(this, kQuickPicksId, "BUTTONQUICKPICKS", "Quick Picks"));
+    editor = group("Report Editor",
+                   ToolButton(this, kReportEditorId, "BUTTONTOOLS", "Report Editor"));
+    group("Backup Reports", ToolButton(this, kBackupReportsId, "buttonReport", "Backup Reports"));
+    group("Backup Database",
+          ToolButton(this, kBackupDatabaseId, "BUTTONBACKUP", "Backup Database"));
+    group("Restore", ToolButton(this, kRestoreId, "BUTTONRESTORE", "Restore"));
+
+    auto* logoutBox = new wxStaticBoxSizer(wxVERTICAL, this, "&Logout");
+    wxButton* logout = ToolButton(logoutBox->GetStaticBox(), kLogoutId, "buttonLogout", "Logout");
+    logout->SetName("1");
+    logout->SetToolTip("Change user");
+    logoutBox->Add(logout, 1, wxALIGN_CENTER | wxALL, 5);
+    grid->Add(logoutBox, 1, wxALIGN_CENTER | wxALL, 3);
+
+    row->Add(grid, 1, wxEXPAND | wxALL, 5);
+    top->Add(row, 1, wxEXPAND | wxALL, 5);
+    SetSizer(top);
+
+    // Alt+L acts as the Logout button; the frame handles the command.
+    wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_ALT, 'L', kLogoutId)};
+    SetAcceleratorTable(wxAcceleratorTable(1, keys));
+    Bind(wxEVT_MENU, [logout](wxCommandEvent&) {
+        wxCommandEvent click(wxEVT_BUTTON, kLogoutId);
+        click.SetEventObject(logout);
+        logout->ProcessWindowEvent(click);
+    }, kLogoutId);
+
+    FitInside();
+    editor->SetFocus();
+}
+
+void kfReport::BuildDesigner()
+{
+    // The preview first: the layout editor and the queries list draw through it.
+    m_preview = new krPreview(this, m_db, m_reportId);
+    auto* layout = new krReport(this, m_db, m_reportId, m_preview);
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(layout, 0, wxEXPAND);
+    left->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxTOP | wxBOTTOM, 3);
+    // The triggers list, krTrigger(this, m_db, m_reportId), takes this place once it exists.
+    left->AddSpacer(0);
+    left->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxTOP | wxBOTTOM, 3);
+    left->Add(new krParam(this, m_db, m_reportId), 1, wxEXPAND);
+
+    auto* queries = new krQuery(this, m_db, m_reportId, m_preview);
+
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(m_preview, 1, wxEXPAND);
+    auto* firstRow = new wxBoxSizer(wxHORIZONTAL);
+    firstRow->Add(new wxButton(this, kViewId, "View"), 0, wxALIGN_CENTER | wxALL, 5);
+    firstRow->Add(new wxButton(this, kPrintId, "Print"), 0, wxALIGN_CENTER | wxALL, 5);
+    right->Add(firstRow, 0, wxALIGN_CENTER | wxALL, 5);
+    auto* secondRow = new wxBoxSizer(wxHORIZONTAL);
+    secondRow->Add(new wxButton(this, kSaveId, "Save"), 0, wxALIGN_CENTER | wxALL, 5);
+    secondRow->Add(new wxButton(this, kSendId, "Send"), 0, wxALIGN_CENTER | wxALL, 5);
+    right->Add(secondRow, 0, wxALIGN_CENTER | wxALL, 5);
+
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    columns->Add(left, 0, wxEXPAND | wxALL, 3);
+    columns->Add(queries, 0, wxEXPAND | wxALL, 3);
+    columns->Add(right, 1, wxEXPAND | wxALL, 3);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(columns, 1, wxEXPAND);
+    SetSizer(top);
+
+    Layout();
+    m_preview->Redraw();
+    FitInside();
+}
+
+void kfReport::OnAction(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case kViewId:
+        View();
+        break;
+    case kPrintId:
+        Print();
+        break;
+    case kSaveId:
+    case kSendId:
+        // Saving and sending arrive with the outputs; until then these buttons do nothing.
+        break;
+    case kReportEditorId:
+        if (KAVOFrame* frame = MainFrame())
+            frame->Dispatch(kCmdOpenReport, 0);
+        break;
+    case kBackupDatabaseId:
+    case kBackupReportsId:
+    case kRestoreId:
+        // Backup and restore arrive with their tool; until then these buttons do nothing.
+        break;
+    case kQuickPicksId:
+        // The quick picks tool arrives later; until then this button does nothing.
+        break;
+    default:
+        event.Skip();
+    }
+}
+
+void kfReport::View()
+{
+    auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
+    int page = 1;
+    runner->View(m_reportId, page);
+    while (runner->HasMorePages())
+        runner->View(m_reportId, ++page);
+}
+
+void kfReport::Print()
+{
+    KAVOFrame* frame = MainFrame();
+    wxPageSetupDialogData setup = frame ? frame->GetPageSetupData() : wxPageSetupDialogData();
+    setup.EnableMargins(true);
+    wxPageSetupDialog dialog(this, &setup);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    setup = dialog.GetPageSetupDialogData();
+    // Kept by the frame, so the next print starts from this choice.
+    if (frame)
+        frame->GetPageSetupData() = setup;
+    auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
+    int page = 1;
+    runner->Print(m_reportId, setup.GetPrintData(), page);
+    while (runner->HasMorePages())
+        runner->Print(m_reportId, setup.GetPrintData(), ++page);
+}
+
+void kfReport::Dump(std::ostream& out) const { out << "Dump : kfReport\n"; }

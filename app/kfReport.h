@@ -1,20 +1,48 @@
 #pragma once
-// The reports page: "Stored Reports" (report id -1) or one report's designer page.
+// The reports page: "Stored Reports" (report id -1) with the tool buttons, or one report's
+// designer page with its panels, the preview and the output buttons. Every button of the
+// page goes to one action handler.
 
 #include "app/KAVOPage.h"
 
+#include <iosfwd>
+
 class kcDatabase;
+class krPreview;
 class wxNotebook;
 
 class kfReport : public KAVOPage {
 public:
     static constexpr unsigned kStoredReportsId = 4294967295u;
 
+    enum {
+        kViewId = 26000,
+        kPrintId = 26001,
+        kSaveId = 26002,
+        kSendId = 26003,
+        kReportEditorId = 26004,
+        kBackupDatabaseId = 26005,
+        kBackupReportsId = 26006,
+        kRestoreId = 26007,
+        kQuickPicksId = 26008,
+        kLogoutId = 6003,
+    };
+
     kfReport(wxNotebook* notebook, kcDatabase* db, unsigned reportId);
 
     unsigned GetReportId() const { return m_reportId; }
+    krPreview* GetPreview() const { return m_preview; }
+
+    void Dump(std::ostream& out) const;
 
 private:
+    void BuildStoredReports();
+    void BuildDesigner();
+    void OnAction(wxCommandEvent& event);
+    void View();
+    void Print();
+
     kcDatabase* m_db;
     unsigned m_reportId;
+    krPreview* m_preview = nullptr;
 };

@@ -1,0 +1,77 @@
+#include "design/krParamEditor.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "design/kcChoice.h"
+#include "design/kcItem.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <ostream>
+
+wxBEGIN_EVENT_TABLE(krParamEditor, wxDialog)
+    EVT_TEXT(krParamEditor::kFieldId, krParamEditor::OnText)
+    EVT_CHOICE(krParamEditor::kTypeId, krParamEditor::OnType)
+    EVT_CHOICE(krParamEditor::kClassId, krParamEditor::OnClass)
+wxEND_EVENT_TABLE()
+
+krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned parameterId)
+    : wxDialog(parent, wxID_ANY, "krParam Editor", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      m_db(db), m_id(parameterId)
+{
+    if (parent)
+        SetFont(parent->GetFont());
+    const char* const table = tables::kReportParameters;
+
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
+    nameRow->Add(new wxStaticText(this, wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL | wxALL,
+                 5);
+    nameRow->Add(new kcItem(this, kFieldId, table, "name", db, parameterId), 1,
+                 wxALIGN_CENTER_VERTICAL);
+    box->Add(nameRow, 0, wxEXPAND | wxALL, 5);
+    box->Add(new wxStaticText(this, wxID_ANY, "Prompt"), 0, wxALIGN_RIGHT | wxALL, 7);
+
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    const wxString types[] = {"Date", "Money", "Number", "QuickPick"};
+    m_type = new kcChoice(this, kTypeId, 4, types, table, "paramType", db, parameterId);
+    m_class = new kcStringChoice(this, kClassId, 0, nullptr, table, "paramClass", db,
+                                 parameterId);
+    m_class->SetMinSize(wxSize(110, -1));
+    auto* prompt = new kcItem(this, kFieldId, table, "prompt", db, parameterId,
+                              wxDefaultValidator, wxTE_MULTILINE);
+    prompt->SetMinSize(wxSize(220, 60));
+    row->Add(m_type, 0, wxALIGN_TOP | wxALL, 5);
+    row->Add(m_class, 0, wxALIGN_TOP | wxALL, 5);
+    row->Add(prompt, 1, wxEXPAND | wxALL, 5);
+    box->Add(row, 1, wxEXPAND);
+    box->Add(new wxButton(this, wxID_CANCEL, "Done"), 0, wxALIGN_CENTER | wxALL, 5);
+
+    if (kcResult classes = db->RunQuery("select class from quickpicks group by class;")) {
+        while (classes.Next())
+            if (!classes.Field(0).empty())
+                m_class->Append(classes.Field(0));
+    }
+    m_class->Reload();
+    m_class->Enable(m_type->GetSelection() == 3);
+
+    SetSizerAndFit(box);
+    box->SetSizeHints(this);
+    CentreOnScreen(wxBOTH);
+    ShowModal();
+}
+
+void krParamEditor::OnText(wxCommandEvent& event) { SaveSendingItem(event); }
+
+void krParamEditor::OnType(wxCommandEvent& event)
+{
+    m_type->OnChoice(event);
+    m_class->Enable(m_type->GetSelection() == 3);
+}
+
+void krParamEditor::OnClass(wxCommandEvent& event) { m_class->OnChoice(event); }
+
+void krParamEditor::Dump(std::ostream& out) const { out << "Dump : krParamEditor\n"; }

@@ -1,0 +1,109 @@
+#include "design/krQuery.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "design/krPreview.h"
+#include "design/krQueryEditor.h"
+
+#include <ostream>
+
+namespace {
+krListPanel::Setup QuerySetup()
+{
+    krListPanel::Setup s;
+    s.title = "Queries";
+    s.newId = krQuery::kNewId;
+    s.editId = krQuery::kEditId;
+    s.deleteId = krQuery::kDeleteId;
+    s.upId = krQuery::kUpId;
+    s.downId = krQuery::kDownId;
+    s.listId = krQuery::kListId;
+    s.orderTable = "ReportQueries";
+    s.deleteQuestion = "Are you sure you would like to delete this query ?";
+    return s;
+}
+}  // namespace
+
+krQuery::krQuery(wxWindow* parent, kcDatabase* db, unsigned reportId, krPreview* preview)
+    : krListPanel(parent, db, reportId, QuerySetup()), m_preview(preview)
+{
+    FillList();
+}
+
+wxString krQuery::ListStatement() const
+{
+    return wxString::Format(
+        "select rq.id,concat(if(rql.type=0,'Text',if(rql.type=1,'String',if(rql.type=2,'Image',"
+        "'Report'))),' : ',rq.name\t) \t\t from ReportQueries rq left join ReportQueryLayouts "
+        "rql on rql.id=rq.id \t\t where reportId=%u order by runOrder",
+        m_reportId);
+}
+
+void krQuery::RedrawPreview()
+{
+    if (m_preview)
+        m_preview->Redraw();
+}
+
+void krQuery::OnSelect()
+{
+    krListPanel::OnSelect();
+    if (GetSelection() >= 0 && m_preview)
+        m_preview->SetSelected(static_cast<int>(GetSelectedId()));
+}
+
+unsigned krQuery::CreateQuery(kcDatabase* db, unsigned reportId)
+{
+    const unsigned id = db->NewRow("ReportQueries");
+    if (id == 0)
+        return 0;
+    db->NewRowWithId("ReportQueryLayouts", id);
+    db->SetUnsigned("ReportQueries", "reportId", id, reportId);
+    db->SetField("ReportQueries", "name", id, "'New Query'");
+    const wxString next = db->QueryValue(wxString::Format(
+        "select if(MAX(runOrder) is null,0,MAX(runOrder))+1 from ReportQueries where reportId=%u",
+        reportId));
+    db->SetField("ReportQueries", "runOrder", id, next);
+    return id;
+}
+
+void krQuery::OnNew()
+{
+    const unsigned id = CreateQuery(m_db, m_reportId);
+    if (id == 0)
+        return;
+    krQueryEditor editor(this, m_db, id, nullptr);
+    if (editor.ShowModal() != 0) {
+        FillList();
+        RedrawPreview();
+    }
+}
+
+void krQuery::OnEdit()
+{
+    const unsigned id = GetSelectedId();
+    if (id == 0)
+        return;
+    krQueryEditor editor(this, m_db, id, m_preview);
+    if (editor.ShowModal() != 0) {
+        FillList();
+        RedrawPreview();
+    }
+}
+
+std::vector<wxString> krQuery::DeleteStatements(unsigned id)
+{
+    std::vector<wxString> sql;
+    const wxString runOrder = m_db->GetString("ReportQueries", "runOrder", id);
+    if (!runOrder.empty())
+        sql.push_back(wxString::Format(
+            "update ReportQueries set runOrder=runOrder-1 where reportId=%u and runOrder>%s",
+            m_reportId, m_db->Quote(runOrder)));
+    sql.push_back(wxString::Format("delete from ReportQueries where id=%u", id));
+    sql.push_back(wxString::Format("delete from ReportQueryLayouts where id=%u", id));
+    return sql;
+}
+
+void krQuery::AfterDelete() { RedrawPreview(); }
+
+void krQuery::Dump(std::ostream& out) const { out << "Dump : krQuery\n"; }

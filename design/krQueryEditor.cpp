@@ -1,0 +1,288 @@
+#include "design/krQueryEditor.h"
+
+#include "app/KAVOFrame.h"
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "design/layoutFont.h"
+#include "design/kcChoice.h"
+#include "design/kcItem.h"
+#include "design/kcQuery.h"
+#include "design/krPreview.h"
+#include "tools/KAVOChooser.h"
+
+#include <wx/button.h>
+#include <wx/fontdlg.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <ostream>
+
+wxBEGIN_EVENT_TABLE(krQueryEditor, wxDialog)
+    EVT_TEXT(krQueryEditor::kFieldId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kQueryTextId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kLineSpaceId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kValueSeparatorId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kRecordSeparatorId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kImageWidthId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kImageHeightId, krQueryEditor::OnText)
+    EVT_CHOICE(krQueryEditor::kTypeId, krQueryEditor::OnChoiceChanged)
+    EVT_CHOICE(krQueryEditor::kShowOnId, krQueryEditor::OnChoiceChanged)
+    EVT_BUTTON(krQueryEditor::kFontId, krQueryEditor::OnFont)
+    EVT_BUTTON(krQueryEditor::kChooseId, krQueryEditor::OnChooseSubReport)
+    EVT_BUTTON(krQueryEditor::kOpenId, krQueryEditor::OnOpenSubReport)
+wxEND_EVENT_TABLE()
+
+namespace {
+const char* const kLayouts = tables::kReportQueryLayouts;
+const char* const kQueries = tables::kReportQueries;
+}  // namespace
+
+krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
+                             krPreview* preview)
+    : wxDialog(parent, wxID_ANY, "krQuery Editor", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxCLOSE_BOX),
+      m_db(db), m_queryId(queryId), m_preview(preview)
+{
+    if (parent)
+        SetFont(parent->GetFont());
+    for (const char* column : {"type", "DisplayPage", "RecordsPerPage"})
+        if (m_db->GetString(kLayouts, column, queryId).empty())
+            m_db->SetField(kLayouts, column, queryId, "0");
+
+    auto label = [this](const wxString& text) { return new wxStaticText(this, wxID_ANY, text); };
+    auto field = [this, db, queryId](int id, const char* column) {
+        auto* item = new kcItem(this, id, kLayouts, column, db, queryId);
+        item->SetMinSize(wxSize(50, -1));
+        return item;
+    };
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    auto* head = new wxBoxSizer(wxHORIZONTAL);
+    head->Add(label("Name"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    head->Add(new kcItem(this, kFieldId, kQueries, "name", db, queryId), 1,
+              wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    head->Add(label("Type"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    const wxString types[] = {"Text", "String", "Image", "Report"};
+    m_type = new kcChoice(this, kTypeId, 4, types, kLayouts, "type", db, queryId);
+    head->Add(m_type, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    top->Add(head, 0, wxEXPAND);
+
+    auto* body = new wxBoxSizer(wxVERTICAL);
+    auto* upper = new wxBoxSizer(wxHORIZONTAL);
+
+    auto* box = new wxFlexGridSizer(3, 3, 3);
+    box->AddSpacer(0);
+    box->Add(label("Horizontal"), 0, wxALIGN_CENTER);
+    box->Add(label("Vertical"), 0, wxALIGN_CENTER);
+    const struct {
+        const char* title;
+        const char* first;
+        const char* second;
+    } pairs[] = {{"Location", "x", "y"},
+                 {"Size", "width", "height"},
+                 {"Spacing", "hSpacing", "vSpacing"}};
+    for (const auto& p : pairs) {
+        box->Add(label(p.title), 0, wxALIGN_CENTER_VERTICAL);
+        box->Add(field(kFieldId, p.first), 1, wxEXPAND);
+        box->Add(field(kFieldId, p.second), 1, wxEXPAND);
+    }
+    box->Add(label("Columns"), 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(field(kFieldId, "recordsPerRow"), 1, wxEXPAND);
+    box->AddSpacer(0);
+    box->Add(label("Records Per Page"), 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(field(kFieldId, "RecordsPerPage"), 1, wxEXPAND);
+    box->Add(label("[0=unlimited]"), 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(label("Show On"), 0, wxALIGN_CENTER_VERTICAL);
+    const wxString pages[] = {"All Pages", "1st Page", "All but 1st Page"};
+    auto* showOn = new kcChoice(this, kShowOnId, 3, pages, kLayouts, "DisplayPage", db, queryId);
+    showOn->SetMinSize(wxSize(75, -1));
+    box->Add(showOn, 0, wxEXPAND);
+    box->AddSpacer(0);
+    box->AddGrowableCol(1);
+    box->AddGrowableCol(2);
+    upper->Add(box, 1, wxEXPAND | wxALL, 5);
+    upper->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxLI_VERTICAL),
+               0, wxEXPAND | wxTOP | wxBOTTOM, 5);
+
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    auto* kind = new wxFlexGridSizer(3, 3, 3);
+    m_lineSpaceLabel = label("Line Spacing");
+    m_lineSpace = field(kLineSpaceId, "lineSpace");
+    kind->Add(m_lineSpaceLabel, 0, wxALIGN_CENTER_VERTICAL);
+    kind->Add(m_lineSpace, 1, wxEXPAND);
+    kind->AddSpacer(0);
+    m_font = new wxButton(this, kFontId, "Font");
+    kind->Add(m_font, 0, wxEXPAND);
+    kind->AddSpacer(0);
+    kind->AddSpacer(0);
+    kind->AddSpacer(0);
+    kind->Add(label("Horiz"), 0, wxALIGN_CENTER);
+    kind->Add(label("Vert"), 0, wxALIGN_CENTER);
+    kind->Add(label("Separator"), 0, wxALIGN_CENTER_VERTICAL);
+    m_separators[0] = field(kValueSeparatorId, "valueSeparator");
+    m_separators[1] = field(kRecordSeparatorId, "recordSeparator");
+    kind->Add(m_separators[0], 1, wxEXPAND);
+    kind->Add(m_separators[1], 1, wxEXPAND);
+    kind->Add(label("Img Size"), 0, wxALIGN_CENTER_VERTICAL);
+    m_imageSize[0] = field(kImageWidthId, "imageWidth");
+    m_imageSize[1] = field(kImageHeightId, "imageHeight");
+    kind->Add(m_imageSize[0], 1, wxEXPAND);
+    kind->Add(m_imageSize[1], 1, wxEXPAND);
+    m_choose = new wxButton(this, kChooseId, "Choose...");
+    m_open = new wxButton(this, kOpenId, "&Open");
+    kind->Add(m_choose, 0, wxEXPAND | wxTOP, 7);
+    kind->Add(m_open, 0, wxEXPAND | wxTOP, 7);
+    kind->AddSpacer(0);
+    kind->AddGrowableCol(1);
+    kind->AddGrowableCol(2);
+    right->Add(kind, 0, wxEXPAND);
+    m_subReportName = new kcQuery(
+        this, kSubReportNameId, "",
+        wxString::Format("select r.name from reportQueryLayouts l left join reports r on "
+                         "l.subreportId=r.id where l.id=%u",
+                         queryId),
+        db, wxTE_READONLY | wxTE_MULTILINE | wxTE_RICH);
+    m_subReportName->SetMinSize(wxSize(100, 25));
+    right->Add(m_subReportName, 0, wxEXPAND | wxTOP, 3);
+    upper->Add(right, 1, wxEXPAND | wxALL, 5);
+    body->Add(upper, 0, wxEXPAND);
+
+    body->Add(label("Query"), 0, wxALIGN_CENTER | wxTOP, 5);
+    auto* query = new kcItem(this, kQueryTextId, kQueries, "query", db, queryId,
+                             wxDefaultValidator, wxTE_MULTILINE);
+    query->SetMinSize(wxSize(-1, 120));
+    body->Add(query, 1, wxEXPAND | wxALL, 5);
+    top->Add(body, 1, wxEXPAND);
+
+    top->Add(new wxButton(this, wxID_CANCEL, "&Done"), 0, wxALIGN_CENTER | wxALL, 5);
+    SetSizerAndFit(top);
+    top->SetSizeHints(this);
+
+    // Over the notebook, as wide as the page up to the right edge of the queries panel.
+    if (KAVOFrame* frame = MainFrame(); frame && frame->GetNotebook() && parent) {
+        const wxPoint at = frame->GetNotebook()->GetScreenPosition();
+        const int width = parent->GetPosition().x + parent->GetSize().x;
+        SetSize(at.x, at.y, std::max(width, GetSize().x), GetSize().y);
+    } else {
+        CentreOnParent();
+    }
+
+    m_ready = true;
+    const int type = m_type->GetSelection();
+    ApplyType(type);
+    if (type == 0)
+        m_font->SetFont(LoadFont());
+}
+
+void krQueryEditor::ApplyType(int t)
+{
+    m_font->Enable(t == 0);
+    m_lineSpaceLabel->Show(t == 0);
+    m_lineSpace->Show(t == 0);
+    for (kcItem* f : m_separators)
+        f->Enable(t == 1);
+    for (kcItem* f : m_imageSize)
+        f->Enable(t == 2);
+    m_choose->Enable(t == 3);
+    m_open->Enable(t == 3);
+    m_subReportName->Show(t == 3);
+    Layout();
+}
+
+void krQueryEditor::OnText(wxCommandEvent& event)
+{
+    SaveSendingItem(event);
+    if (m_ready && event.GetId() != kQueryTextId && m_preview)
+        m_preview->Redraw();
+}
+
+void krQueryEditor::OnChoiceChanged(wxCommandEvent& event)
+{
+    if (!m_ready)
+        return;
+    StoreSendingChoice(event);
+    if (event.GetId() == kTypeId)
+        ApplyType(m_type->GetSelection());
+}
+
+wxFont krQueryEditor::LoadFont()
+{
+    wxFont font = *wxNORMAL_FONT;
+    font.SetFaceName(m_db->GetString(kLayouts, "fontName", m_queryId));
+    const wxString size = m_db->GetString(kLayouts, "fontSize", m_queryId);
+    if (!size.empty())
+        font.SetPointSize(wxAtoi(size));
+    const wxString style = m_db->GetString(kLayouts, "fontStyle", m_queryId);
+    if (!style.empty())
+        font.SetStyle(layoutFont::StyleFromCode(wxAtol(style)));
+    const wxString weight = m_db->GetString(kLayouts, "fontWeight", m_queryId);
+    if (!weight.empty())
+        font.SetNumericWeight(layoutFont::WeightFromCode(wxAtol(weight)));
+    font.SetUnderlined(!m_db->GetString(kLayouts, "fontUnderline", m_queryId).empty());
+    return font;
+}
+
+void krQueryEditor::SaveFont(const wxFont& font)
+{
+    if (font.GetFaceName().empty())
+        return;
+    m_db->SetField(kLayouts, "fontName", m_queryId, m_db->Quote(font.GetFaceName()));
+    m_db->SetField(kLayouts, "fontSize", m_queryId, wxString::Format("%d", font.GetPointSize()));
+    m_db->SetField(kLayouts, "fontStyle", m_queryId,
+                   wxString::Format("%d", layoutFont::StyleToCode(font.GetStyle())));
+    m_db->SetField(kLayouts, "fontWeight", m_queryId,
+                   wxString::Format("%d", layoutFont::WeightToCode(font.GetNumericWeight())));
+    m_db->SetField(kLayouts, "fontUnderline", m_queryId, font.GetUnderlined() ? "1" : "NULL");
+}
+
+void krQueryEditor::OnFont(wxCommandEvent&)
+{
+    wxFontData data;
+    data.SetInitialFont(LoadFont());
+    data.EnableEffects(false);
+    wxFontDialog dialog(this, data);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxFont chosen = dialog.GetFontData().GetChosenFont();
+    if (!chosen.IsOk())
+        return;
+    m_font->SetFont(chosen);
+    SaveFont(chosen);
+}
+
+void krQueryEditor::SetSubReport(unsigned reportId)
+{
+    m_db->SetUnsigned(kLayouts, "subReportId", m_queryId, reportId);
+    m_subReportName->Run();
+}
+
+void krQueryEditor::OnChooseSubReport(wxCommandEvent&)
+{
+    unsigned chosen = 0;
+    {
+        KAVOChooser chooser(m_db, this, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+        chooser.LoadClass("Reports");
+        chosen = chooser.Choose(true, "", false);
+    }
+    if (chosen > 0)
+        SetSubReport(chosen);
+}
+
+void krQueryEditor::OnOpenSubReport(wxCommandEvent&)
+{
+    const wxString subReport = m_db->GetString(kLayouts, "subReportId", m_queryId);
+    if (subReport.empty()) {
+        wxBell();
+        return;
+    }
+    if (KAVOFrame* frame = MainFrame())
+        frame->Dispatch(kCmdOpenReport, wxAtoi(subReport));
+    EndModal(0);
+}
+
+void krQueryEditor::Dump(std::ostream& out) const { out << "Dump : krQueryEditor\n"; }

@@ -1,0 +1,80 @@
+#pragma once
+// A fresh database and a shown top-level window to build designer panels in.
+
+#include "db/kcDatabase.h"
+#include "tests/support/harness.h"
+
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/testing.h>
+
+#include <functional>
+
+namespace design_testing {
+
+class DesignTest : public testing_support::DbTest {
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "designer test", wxPoint(0, 0), wxSize(1100, 760));
+        panel = new wxPanel(frame);
+        frame->Show();
+        testing_support::PumpEvents(20);
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        testing_support::PumpEvents(20);
+    }
+    // Puts `window` alone into the test window and lays it out.
+    void Place(wxWindow* window)
+    {
+        auto* box = new wxBoxSizer(wxVERTICAL);
+        box->Add(window, 1, wxEXPAND | wxALL, 5);
+        panel->SetSizer(box);
+        frame->Layout();
+        panel->Layout();
+        testing_support::PumpEvents(20);
+    }
+    wxString Cell(const wxString& sql) { return db().QueryValue(sql); }
+
+    wxFrame* frame = nullptr;
+    wxPanel* panel = nullptr;
+};
+
+// An expected modal dialog of type T, handled by a function that returns the dialog's result.
+template <class T>
+class ExpectDialog : public wxExpectModalBase<T, ExpectDialog<T>> {
+public:
+    explicit ExpectDialog(std::function<int(T*)> handle) : m_handle(std::move(handle)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override { return m_handle(dialog); }
+
+private:
+    std::function<int(T*)> m_handle;
+};
+
+// Sends a selection event from a choice, as the user picking item `index` does.
+inline void PickChoice(wxWindow* choiceWindow, int index)
+{
+    auto* choice = dynamic_cast<wxChoice*>(choiceWindow);
+    ASSERT_NE(choice, nullptr);
+    choice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(index);
+    choice->GetEventHandler()->ProcessEvent(event);
+}
+
+inline void Click(wxWindow* button)
+{
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+}  // namespace design_testing
