@@ -20,6 +20,7 @@
 #include <wx/statbox.h>
 #include <wx/statline.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -46,7 +47,19 @@ wxButton* ToolButton(wxWindow* parent, int id, const char* picture, const wxStri
     const wxBitmap bitmap = ToolPicture(picture);
     if (bitmap.IsOk())
         return new wxBitmapButton(parent, id, bitmap);
-    return new wxButton(parent, id, label, wxDefaultPosition, wxSize(80, 72));
+    auto* button = new wxButton(parent, id, label);
+    const wxSize best = button->GetBestSize();
+    button->SetMinSize(wxSize(std::max(best.x, 80), std::max(best.y, 72)));
+    return button;
+}
+
+// Wide enough for its group's title, which the group's frame does not make room for.
+void FitTitle(wxButton* button, const wxString& title)
+{
+    const int titleWidth = button->GetTextExtent(title).x + 24;
+    const wxSize min = button->GetEffectiveMinSize();
+    if (min.x < titleWidth)
+        button->SetMinSize(wxSize(titleWidth, min.y));
 }
 
 }  // namespace
@@ -77,6 +90,7 @@ void kfReport::BuildStoredReports()
     auto group = [this, grid](const wxString& title, wxButton* button) {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, this, title);
         button->Reparent(box->GetStaticBox());
+        FitTitle(button, title);
         box->Add(button, 0, wxALIGN_CENTER | wxALL, 5);
         grid->Add(box, 0, wxALIGN_CENTER | wxALL, 10);
         return button;
@@ -92,6 +106,7 @@ void kfReport::BuildStoredReports()
 
     auto* logoutBox = new wxStaticBoxSizer(wxVERTICAL, this, "&Logout");
     wxButton* logout = ToolButton(logoutBox->GetStaticBox(), kLogoutId, "buttonLogout", "Logout");
+    FitTitle(logout, "Logout");
     logout->SetName("1");
     logout->SetToolTip("Change user");
     logoutBox->Add(logout, 1, wxALIGN_CENTER | wxALL, 5);

@@ -84,7 +84,9 @@ krReport::krReport(wxWindow* parent, kcDatabase* db, unsigned reportId, krPrevie
     grid->AddGrowableCol(2);
     box->Add(grid, 0, wxEXPAND | wxALL, 5);
 
-    SetSizerAndFit(box);
+    // No fixed minimum: the fields learn their real height only once they are on screen.
+    SetSizer(box);
+    Fit();
     m_ready = true;
 }
 

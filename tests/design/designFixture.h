@@ -77,4 +77,12 @@ inline void Click(wxWindow* button)
     button->GetEventHandler()->ProcessEvent(event);
 }
 
+inline void Toggle(wxWindow* checkBox)
+{
+    ASSERT_NE(checkBox, nullptr);
+    wxCommandEvent event(wxEVT_CHECKBOX, checkBox->GetId());
+    event.SetEventObject(checkBox);
+    checkBox->GetEventHandler()->ProcessEvent(event);
+}
+
 }  // namespace design_testing

@@ -1,0 +1,233 @@
+#include "app/kfReport.h"
+#include "db/tables.h"
+#include "design/kcItem.h"
+#include "design/krPreview.h"
+#include "design/krQuery.h"
+#include "design/krReport.h"
+#include "tests/design/designFixture.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/notebook.h>
+#include <wx/tooltip.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using design_testing::Click;
+using design_testing::DesignTest;
+using design_testing::ExpectDialog;
+
+namespace {
+
+kcItem* Field(wxWindow* parent, const wxString& column)
+{
+    for (wxWindow* w : parent->GetChildren())
+        if (auto* item = dynamic_cast<kcItem*>(w); item && item->GetColumn() == column)
+            return item;
+    return nullptr;
+}
+
+std::string ShotPath(const std::string& name)
+{
+    const char* dir = std::getenv("VEXA_SHOT_DIR");
+    const std::string base = dir && *dir ? dir : testing_support::TestHome();
+    std::filesystem::create_directories(base);
+    return base + "/" + name;
+}
+
+}  // namespace
+
+class LayoutEditorTest : public DesignTest {
+protected:
+    void SetUp() override
+    {
+        DesignTest::SetUp();
+        report = db().NewRow(tables::kReports);
+    }
+    void Build()
+    {
+        preview = new krPreview(panel, &db(), report);
+        editor = new krReport(panel, &db(), report, preview);
+        Place(editor);
+        preview->Redraw();
+    }
+    unsigned report = 0;
+    krPreview* preview = nullptr;
+    krReport* editor = nullptr;
+};
+
+TEST_F(LayoutEditorTest, OpeningCreatesTheLayoutRowOnce)
+{
+    Build();
+    EXPECT_EQ(Cell(wxString::Format("select count(*) from reportLayouts where id=%u", report)),
+              "1");
+    EXPECT_EQ(db().GetString(tables::kReportLayouts, "width", report), "7.9");
+    EXPECT_EQ(db().GetString(tables::kReportLayouts, "height", report), "10.45");
+    db().SetField(tables::kReportLayouts, "created", report, "'2001-01-01 00:00:00'");
+    new krReport(panel, &db(), report, preview);
+    EXPECT_EQ(db().GetString(tables::kReportLayouts, "created", report), "2001-01-01 00:00:00");
+}
+
+TEST_F(LayoutEditorTest, SizeFieldsRedrawThePreviewAndTheNameDoesNot)
+{
+    Build();
+    auto other = tdb.SecondConnection();
+    const double before = preview->GetPixelsPerInch();
+    // Changed elsewhere: only a redraw shows it.
+    other->SetField(tables::kReportLayouts, "height", report, "'5'");
+
+    kcItem* name = dynamic_cast<kcItem*>(editor->FindWindow(krReport::kNameId));
+    ASSERT_NE(name, nullptr);
+    name->AppendText("Invoice");
+    EXPECT_EQ(db().GetString(tables::kReports, "name", report), "Invoice");
+    EXPECT_DOUBLE_EQ(preview->GetPixelsPerInch(), before);
+
+    kcItem* left = Field(editor, "mLeft");
+    ASSERT_NE(left, nullptr);
+    left->AppendText("1");
+    EXPECT_EQ(db().GetString(tables::kReportLayouts, "mLeft", report), "1");
+    EXPECT_DOUBLE_EQ(preview->GetPixelsPerInch(), 130 / 7.9);  // 7.9 by 5 is width-limited
+}
+
+TEST_F(LayoutEditorTest, ImageFlagsFlipInTheDatabase)
+{
+    Build();
+    auto* use = editor->FindWindow(krReport::kUseImageId);
+    design_testing::Toggle(use);
+    EXPECT_EQ(db().GetString(tables::kReportLayouts, "useImage", report), "1");
+    design_testing::Toggle(use);
+    EXPECT_TRUE(db().GetString(tables::kReportLayouts, "useImage", report).empty());
+
+    // Set by another workstation after the panel was built: the click clears it.
+    tdb.SecondConnection()->SetField(tables::kReportLayouts, "imageScale", report, "1");
+    EXPECT_FALSE(dynamic_cast<wxCheckBox*>(editor->FindWindow(krReport::kScaleImageId))
+                     ->GetValue());
+    design_testing::Toggle(editor->FindWindow(krReport::kScaleImageId));
+    EXPECT_TRUE(db().GetString(tables::kReportLayouts, "imageScale", report).empty());
+}
+
+TEST_F(LayoutEditorTest, ChooseImageStoresAJpegAndCancelStoresNothing)
+{
+    Build();
+    wxTEST_DIALOG(Click(editor->FindWindow(krReport::kChooseImageId)),
+                  wxExpectModal<wxFileDialog>("", wxID_CANCEL).Describe("cancelled selector"));
+    EXPECT_EQ(Cell("select count(*) from reportPictures"), "0");
+
+    const std::string png = testing_support::TestHome() + "/background.png";
+    wxImage picture(40, 30);
+    picture.SetRGB(wxRect(0, 0, 40, 30), 0, 0, 200);
+    ASSERT_TRUE(picture.SaveFile(png, wxBITMAP_TYPE_PNG));
+    // The native selector cannot be handed a path while it is not on screen, so the chosen
+    // file is stored the way the selector's answer is.
+    editor->StoreBackground(png);
+    db().SetField(tables::kReportPictures, "created", report, "'2001-01-01 00:00:00'");
+    editor->StoreBackground(png);
+    EXPECT_NE(db().GetString(tables::kReportPictures, "created", report), "2001-01-01 00:00:00");
+    EXPECT_EQ(Cell("select count(*) from reportPictures"), "1");
+    // Stored as JPEG whatever the file was.
+    EXPECT_EQ(Cell(wxString::Format("select hex(left(image,2)) from reportPictures where id=%u",
+                                    report)),
+              "FFD8");
+}
+
+class ReportPageTest : public DesignTest {
+protected:
+    void SetUp() override
+    {
+        DesignTest::SetUp();
+        notebook = new wxNotebook(panel, wxID_ANY);
+        Place(notebook);
+    }
+    kfReport* Open(unsigned id)
+    {
+        auto* page = new kfReport(notebook, &db(), id);
+        notebook->AddPage(page, page->GetName(), true);
+        frame->Layout();
+        testing_support::PumpEvents(100);
+        return page;
+    }
+    wxNotebook* notebook = nullptr;
+};
+
+TEST_F(ReportPageTest, StoredReportsPageHasTheToolsAndLogout)
+{
+    kfReport* page = Open(kfReport::kStoredReportsId);
+    EXPECT_EQ(page->GetName(), "Stored Reports");
+    EXPECT_EQ(page->GetPreview(), nullptr);
+    for (int id : {kfReport::kQuickPicksId, kfReport::kReportEditorId,
+                   kfReport::kBackupReportsId, kfReport::kBackupDatabaseId,
+                   kfReport::kRestoreId})
+        EXPECT_NE(page->FindWindow(id), nullptr) << id;
+    wxWindow* logout = page->FindWindow(kfReport::kLogoutId);
+    ASSERT_NE(logout, nullptr);
+    EXPECT_EQ(logout->GetName(), "1");
+    ASSERT_NE(logout->GetToolTip(), nullptr);
+    EXPECT_EQ(logout->GetToolTip()->GetTip(), "Change user");
+
+    // Alt+L is a click on Logout, which goes up to the frame.
+    int logouts = 0;
+    frame->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++logouts; }, kfReport::kLogoutId);
+    wxCommandEvent alt(wxEVT_MENU, kfReport::kLogoutId);
+    alt.SetEventObject(page);
+    page->GetEventHandler()->ProcessEvent(alt);
+    EXPECT_EQ(logouts, 1);
+
+    EXPECT_TRUE(testing_support::TakeScreenshot(ShotPath("stored-reports.png")));
+}
+
+TEST_F(ReportPageTest, DesignerPageShowsTheReport)
+{
+    const unsigned report = db().NewRow(tables::kReports);
+    db().SetField(tables::kReports, "name", report, "'Customer statement'");
+    db().NewRowWithId(tables::kReportLayouts, report);
+    db().SetField(tables::kReportLayouts, "mLeft", report, "'0.5'");
+    db().SetField(tables::kReportLayouts, "mRight", report, "'0.5'");
+    db().SetField(tables::kReportLayouts, "mTop", report, "'0.5'");
+    db().SetField(tables::kReportLayouts, "mBottom", report, "'0.5'");
+    const struct {
+        const char* name;
+        int type;
+        double x, y, w, h;
+    } queries[] = {{"Letter head", 2, 0, 0, 6.9, 1.2},
+                   {"Address", 0, 0.2, 1.5, 3, 1},
+                   {"Open invoices", 0, 0, 3, 6.9, 5},
+                   {"Totals", 1, 4, 8.2, 2.9, 1}};
+    for (const auto& q : queries) {
+        const unsigned id = krQuery::CreateQuery(&db(), report);
+        db().SetField(tables::kReportQueries, "name", id, db().Quote(q.name));
+        db().SetField(tables::kReportQueryLayouts, "type", id, wxString::Format("%d", q.type));
+        db().SetDouble(tables::kReportQueryLayouts, "x", id, q.x);
+        db().SetDouble(tables::kReportQueryLayouts, "y", id, q.y);
+        db().SetDouble(tables::kReportQueryLayouts, "width", id, q.w);
+        db().SetDouble(tables::kReportQueryLayouts, "height", id, q.h);
+    }
+    for (const char* p : {"From", "Customer"}) {
+        const unsigned id = db().NewRow(tables::kReportParameters);
+        db().SetUnsigned(tables::kReportParameters, "reportId", id, report);
+        db().SetField(tables::kReportParameters, "name", id, db().Quote(p));
+        db().SetField(tables::kReportParameters, "paramType", id, p[0] == 'F' ? "0" : "3");
+        db().SetField(tables::kReportParameters, "paramClass", id, "'Customers'");
+        db().SetField(tables::kReportParameters, "runOrder", id, p[0] == 'F' ? "1" : "2");
+    }
+
+    Open(kfReport::kStoredReportsId);
+    kfReport* page = Open(report);
+    EXPECT_EQ(page->GetName(), "Customer statement");
+    ASSERT_NE(page->GetPreview(), nullptr);
+    EXPECT_GT(page->GetPreview()->GetPixelsPerInch(), 0);
+    for (int id : {kfReport::kViewId, kfReport::kPrintId, kfReport::kSaveId, kfReport::kSendId})
+        EXPECT_NE(page->FindWindow(id), nullptr) << id;
+    auto* queriesList = dynamic_cast<krQuery*>(page->FindWindow(krQuery::kListId)->GetParent());
+    ASSERT_NE(queriesList, nullptr);
+    queriesList->Select(2);
+    queriesList->OnSelect();
+    testing_support::PumpEvents(100);
+    EXPECT_TRUE(testing_support::TakeScreenshot(ShotPath("designer.png")));
+
+    // A report without a name gives a page without one.
+    const unsigned unnamed = db().NewRow(tables::kReports);
+    EXPECT_EQ(Open(unnamed)->GetName(), "");
+}
