@@ -9,6 +9,7 @@
 #include "design/krReport.h"
 #include "engine/krRunner.h"
 #include "resources/embedded.h"
+#include "tools/KAVOQuickPicks.h"
 
 #include <wx/accel.h>
 #include <wx/bmpbndl.h>
@@ -191,9 +192,11 @@ void kfReport::OnAction(wxCommandEvent& event)
     case kRestoreId:
         // Backup and restore arrive with their tool; until then these buttons do nothing.
         break;
-    case kQuickPicksId:
-        // The quick picks tool arrives later; until then this button does nothing.
+    case kQuickPicksId: {
+        // Runs modally while it is being made.
+        KAVOQuickPicks quickPicks(this, m_db);
         break;
+    }
     default:
         event.Skip();
     }

@@ -3,11 +3,9 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "design/previewGeometry.h"
+#include "tools/kcPicture.h"
 
 #include <wx/dcmemory.h>
-#include <wx/image.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -31,23 +29,6 @@ double PageSize(kcDatabase* db, unsigned reportId, const char* column, const wxS
     db->SetField(tables::kReportLayouts, column, reportId, wxString("'") + fallback + "'");
     wxString(fallback).ToCDouble(&value);
     return value;
-}
-
-wxImage LoadBackground(kcDatabase* db, unsigned reportId)
-{
-    std::vector<unsigned char> bytes;
-    if (!db->QueryBlob(wxString::Format("select image from %s where id=%u",
-                                        tables::kReportPictures, reportId),
-                       bytes) ||
-        bytes.empty())
-        return wxImage();
-    wxMemoryInputStream in(bytes.data(), bytes.size());
-    wxImage image;
-    {
-        wxLogNull quiet;  // an undecodable picture is simply not drawn
-        image.LoadFile(in, wxBITMAP_TYPE_ANY);
-    }
-    return image;
 }
 
 }  // namespace
@@ -132,7 +113,8 @@ void krPreview::Redraw()
     }
 
     if (useImage && m.width > 0 && m.height > 0) {
-        wxImage image = LoadBackground(m_db, m_reportId);
+        kcPicture image(m_db, tables::kReportPictures, m_reportId);
+        image.Load();
         if (image.IsOk()) {
             if (scaleImage) {
                 image.Rescale(m.width, m.height);

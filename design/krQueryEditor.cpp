@@ -3,11 +3,11 @@
 #include "app/KAVOFrame.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
-#include "design/layoutFont.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
 #include "design/kcQuery.h"
 #include "design/krPreview.h"
+#include "engine/fontCodes.h"
 #include "tools/KAVOChooser.h"
 
 #include <wx/button.h>
@@ -219,10 +219,10 @@ wxFont krQueryEditor::LoadFont()
         font.SetPointSize(wxAtoi(size));
     const wxString style = m_db->GetString(kLayouts, "fontStyle", m_queryId);
     if (!style.empty())
-        font.SetStyle(layoutFont::StyleFromCode(wxAtol(style)));
+        font.SetStyle(fontCodes::StyleFromCode(wxAtol(style)));
     const wxString weight = m_db->GetString(kLayouts, "fontWeight", m_queryId);
     if (!weight.empty())
-        font.SetNumericWeight(layoutFont::WeightFromCode(wxAtol(weight)));
+        font.SetNumericWeight(fontCodes::WeightFromCode(wxAtol(weight)));
     font.SetUnderlined(!m_db->GetString(kLayouts, "fontUnderline", m_queryId).empty());
     return font;
 }
@@ -234,9 +234,9 @@ void krQueryEditor::SaveFont(const wxFont& font)
     m_db->SetField(kLayouts, "fontName", m_queryId, m_db->Quote(font.GetFaceName()));
     m_db->SetField(kLayouts, "fontSize", m_queryId, wxString::Format("%d", font.GetPointSize()));
     m_db->SetField(kLayouts, "fontStyle", m_queryId,
-                   wxString::Format("%d", layoutFont::StyleToCode(font.GetStyle())));
+                   wxString::Format("%d", fontCodes::StyleToCode(font.GetStyle())));
     m_db->SetField(kLayouts, "fontWeight", m_queryId,
-                   wxString::Format("%d", layoutFont::WeightToCode(font.GetNumericWeight())));
+                   wxString::Format("%d", fontCodes::WeightToCode(font.GetNumericWeight())));
     m_db->SetField(kLayouts, "fontUnderline", m_queryId, font.GetUnderlined() ? "1" : "NULL");
 }
 

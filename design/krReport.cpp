@@ -5,13 +5,12 @@
 #include "db/tables.h"
 #include "design/kcItem.h"
 #include "design/krPreview.h"
+#include "tools/kcPicture.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
-#include <wx/image.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -121,19 +120,12 @@ void krReport::OnScaleImage(wxCommandEvent&)
 void krReport::StoreBackground(const wxString& path)
 {
     m_db->NewRowWithId(tables::kReportPictures, m_reportId);
-    wxImage image;
+    kcPicture picture(m_db, tables::kReportPictures, m_reportId);
     {
-        wxLogNull quiet;
-        image.LoadFile(path, wxBITMAP_TYPE_ANY);
+        wxLogNull quiet;  // a file that is no picture stores an empty one, drawn as none
+        picture.LoadFile(path, wxBITMAP_TYPE_ANY);
     }
-    // A file that is no picture stores an empty picture, which the preview does not draw.
-    wxMemoryOutputStream out;
-    if (image.IsOk())
-        image.SaveFile(out, wxBITMAP_TYPE_JPEG);
-    std::vector<unsigned char> bytes(out.GetSize());
-    if (!bytes.empty())
-        out.CopyTo(bytes.data(), bytes.size());
-    m_db->SetBlob(tables::kReportPictures, "image", m_reportId, bytes.data(), bytes.size());
+    picture.Save();
 }
 
 void krReport::OnChooseImage(wxCommandEvent&)

@@ -1,0 +1,198 @@
+// What typing costs in the designer, against the private server (scripts/bench starts it):
+// one keystroke in a bound field (read, write, stamp, read back), one redraw of the preview
+// of a report with 50 queries, and a keystroke in a page size field, which saves and redraws.
+// Statements are counted by the server (the session's Questions counter). The peer column of
+// the redraw is the same drawing read one value per statement, as a single-cell reader would.
+
+#include "db/kcDatabase.h"
+#include "db/schema.h"
+#include "db/tables.h"
+#include "design/kcItem.h"
+#include "design/krPreview.h"
+#include "design/krQuery.h"
+#include "design/krReport.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kDatabase = "vexa_bench_design";
+constexpr int kQueries = 50;
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+std::string Env(const char* name, const std::string& otherwise)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : otherwise;
+}
+
+long Questions(kcDatabase& db)
+{
+    return std::atol(db.QueryValue("select variable_value from information_schema.session_status "
+                                   "where variable_name='Questions'")
+                         .utf8_str());
+}
+
+struct Figure {
+    double medianMs;
+    double statements;  // per run
+};
+
+// Median time of `action` over `runs` runs and the statements one run sends.
+Figure Measure(kcDatabase& db, int runs, const std::function<void(int)>& action)
+{
+    std::vector<double> ms;
+    ms.reserve(runs);
+    const long before = Questions(db);
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        action(i);
+        ms.push_back(std::chrono::duration<double, std::milli>(
+                         std::chrono::steady_clock::now() - start)
+                         .count());
+    }
+    const long sent = Questions(db) - before - 1;  // the second counter read counts itself
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], static_cast<double>(sent) / runs};
+}
+
+// The preview's values read one cell per statement.
+void NaiveRead(kcDatabase& db, unsigned report)
+{
+    for (const char* c : {"width", "height", "mLeft", "mRight", "mTop", "mBottom", "useImage",
+                          "imageScale"})
+        db.GetString(tables::kReportLayouts, c, report);
+    std::vector<unsigned> ids;
+    if (kcResult r = db.RunQuery(wxString::Format(
+            "select id from reportQueries where reportId=%u order by runOrder desc", report)))
+        while (r.Next())
+            ids.push_back(std::atoi(r.Field(0).utf8_str()));
+    for (unsigned id : ids) {
+        for (const char* c : {"x", "y", "width", "height"})
+            db.GetString(tables::kReportQueryLayouts, c, id);
+        db.GetString(tables::kReportQueries, "name", id);
+    }
+}
+
+void Print(const char* name, const Figure& f, const std::string& peer, const std::string& ratio)
+{
+    std::printf("BENCH %s | %.3f ms median, %.1f statements | %s | %s\n", name, f.medianMs,
+                f.statements, peer.c_str(), ratio.c_str());
+}
+
+int Run()
+{
+    const std::string host = "127.0.0.1";
+    const unsigned port = std::stoul(Env("VEXA_DB_PORT", "3407"));
+    {
+        kcDatabase admin(host, "", "vexa", "vexa", port);
+        if (!admin.IsConnected()) {
+            std::fprintf(stderr, "cannot reach the server: %s\n", admin.GetError().utf8_str().data());
+            return 1;
+        }
+        admin.Execute(wxString("DROP DATABASE IF EXISTS ") + kDatabase);
+        admin.Execute(wxString("CREATE DATABASE ") + kDatabase + " CHARACTER SET utf8mb4");
+    }
+    auto db = std::make_unique<kcDatabase>(host, kDatabase, "vexa", "vexa", port);
+    wxString error;
+    if (!db->IsConnected() || !CreateReportTables(*db, &error)) {
+        std::fprintf(stderr, "cannot set up %s: %s\n", kDatabase, error.utf8_str().data());
+        return 1;
+    }
+
+    const unsigned report = db->NewRow(tables::kReports);
+    db->SetField(tables::kReports, "name", report, "'Keystroke bench'");
+    db->NewRowWithId(tables::kReportLayouts, report);
+    for (int i = 0; i < kQueries; ++i) {
+        const unsigned id = krQuery::CreateQuery(db.get(), report);
+        db->SetField(tables::kReportQueries, "name", id, wxString::Format("'Query %d'", i + 1));
+        db->SetDouble(tables::kReportQueryLayouts, "x", id, (i % 5) * 1.4);
+        db->SetDouble(tables::kReportQueryLayouts, "y", id, (i / 5) * 0.9);
+        db->SetDouble(tables::kReportQueryLayouts, "width", id, 1.3);
+        db->SetDouble(tables::kReportQueryLayouts, "height", id, 0.8);
+    }
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(900, 700));
+    auto* preview = new krPreview(frame, db.get(), report);
+    auto* layout = new krReport(frame, db.get(), report, preview);
+    auto* name = new kcItem(frame, wxID_ANY, tables::kReports, "name", db.get(), report);
+    auto* box = new wxBoxSizer(wxHORIZONTAL);
+    box->Add(layout);
+    box->Add(preview);
+    box->Add(name);
+    frame->SetSizer(box);
+    frame->Show();
+    frame->Layout();
+    preview->SetSelected(1);
+    wxYield();
+
+    const Figure ping = Measure(*db, 2000, [&](int) { db->QueryValue("select 1"); });
+    std::printf("BENCH one statement round trip | %.3f ms median | - | -\n", ping.medianMs);
+
+    const wxString base = name->GetValue();
+    const Figure key = Measure(*db, 1000, [&](int i) {
+        name->ChangeValue(i % 2 ? base : base + "x");
+        name->Save();
+    });
+    Print("keystroke in a bound field (target < 2 ms)", key, "-", "-");
+
+    const Figure redraw = Measure(*db, 300, [&](int) { preview->Redraw(); });
+    const Figure naive = Measure(*db, 300, [&](int) { NaiveRead(*db, report); });
+    char peer[128], ratio[32];
+    std::snprintf(peer, sizeof peer, "one value per statement: %.3f ms, %.1f statements",
+                  naive.medianMs, naive.statements);
+    std::snprintf(ratio, sizeof ratio, "%.1fx faster", naive.medianMs / redraw.medianMs);
+    Print("preview redraw, 50 queries (target < 10 ms)", redraw, peer, ratio);
+
+    kcItem* width = nullptr;
+    for (wxWindow* w : layout->GetChildren())
+        if (auto* item = dynamic_cast<kcItem*>(w); item && item->GetColumn() == "width")
+            width = item;
+    if (width) {
+        // SetValue raises the text event, so this goes the whole way: save, then redraw.
+        const Figure sizeKey =
+            Measure(*db, 300, [&](int i) { width->SetValue(i % 2 ? "7.9" : "8.5"); });
+        Print("keystroke in page size field, save + redraw", sizeKey, "-", "-");
+    }
+
+    frame->Destroy();
+    wxYield();
+    db.reset();
+    kcDatabase admin(host, "", "vexa", "vexa", port);
+    admin.Execute(wxString("DROP DATABASE IF EXISTS ") + kDatabase);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    wxApp::SetInstance(new BenchApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "needs a display (scripts/bench runs it under Xvfb)\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    wxInitAllImageHandlers();
+    const int rc = Run();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return rc;
+}
