@@ -8,7 +8,7 @@ krFtpDestination SplitConnectString(const wxString& connect)
     d.password = account.AfterLast(':');
     d.host = connect.AfterLast('@').BeforeFirst('/');
     d.remotePath = connect.AfterFirst('/');
-    d.textOnly = connect.AfterLast('.') == "txt";
+    d.textOnly = IsTextOutputPath(connect);
     return d;
 }
 
@@ -47,3 +47,5 @@ wxString PageFilePath(const wxString& path, int page)
         return path + suffix;
     return path.Left(dot) + suffix + path.Mid(dot);
 }
+
+bool IsTextOutputPath(const wxString& path) { return path.AfterLast('.') == "txt"; }

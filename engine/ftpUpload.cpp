@@ -39,13 +39,16 @@ bool krFtpUpload::Connect()
 }
 
 krFtpUpload::Result krFtpUpload::Upload(const wxString& remotePath,
-                                        const std::vector<char>& bytes)
+                                        const std::vector<char>& bytes,
+                                        const std::function<void()>& started)
 {
     if (!m_ftp->SetBinary())
         return Result::kRefused;
     std::unique_ptr<wxOutputStream> out(m_ftp->GetOutputStream(remotePath));
     if (!out)
         return Result::kRefused;
+    if (started)
+        started();
     bool written = true;
     if (!bytes.empty()) {
         out->Write(bytes.data(), bytes.size());

@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,7 +26,9 @@ public:
         kRefused,  // the server refused the path: nothing was sent
         kFailed,   // the transfer started but did not complete
     };
-    Result Upload(const wxString& remotePath, const std::vector<char>& bytes);
+    // `started` runs once the server has accepted the path, before the bytes go out.
+    Result Upload(const wxString& remotePath, const std::vector<char>& bytes,
+                  const std::function<void()>& started = {});
 
     // The server's last reply, for the messages the user sees.
     wxString LastReply() const;

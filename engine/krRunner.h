@@ -3,7 +3,8 @@
 // flags, and the resolution pages are composed at. The members are defined in one file per
 // concern: compose.cpp (pages and pictures), parameters.cpp (asking and substitution),
 // textLayout.cpp, imageLayout.cpp, reportLayout.cpp (the query layouts), viewer.cpp and
-// print.cpp (the screen and printer outputs).
+// print.cpp (the screen and printer outputs), save.cpp and send.cpp (files and FTP),
+// trigger.cpp (stored output routes).
 
 #include <wx/arrstr.h>
 #include <wx/gdicmn.h>
@@ -17,6 +18,7 @@ class kcResult;
 class wxDC;
 class wxFont;
 class wxImage;
+class wxOutputStream;
 class wxPrintData;
 class wxWindow;
 
@@ -35,6 +37,21 @@ public:
     // The PDF document route of Save (pdfSave.cpp): page `page` and every page after it into
     // the one file at `path`, so the caller's page loop ends with this call.
     bool SavePdf(unsigned reportId, const wxString& path, int page);
+    // Text, or a JPEG picture of page `page` (page p > 1 beside `path`, "-p" before the
+    // extension); false when cancelled or the file cannot be written.
+    bool Save(unsigned reportId, const wxString& path, bool textOnly, int page);
+    // The report's text output; false without a stream or when the user cancelled.
+    bool WriteText(unsigned reportId, wxOutputStream* out);
+    // One query's part of the text output; false for layouts that write nothing.
+    bool WriteQueryText(unsigned queryId, wxOutputStream* out);
+    // Uploads the report over FTP; `host` may carry a port ("host:2121"). False when the
+    // send was abandoned.
+    bool Send(unsigned reportId, const wxString& remotePath, const wxString& host,
+              const wxString& user, const wxString& password, bool textOnly, bool passive,
+              int page);
+    // Outputs every trigger named `triggerName`; `values` (one per parameter in runOrder)
+    // and then `number` (when > 0) give the parameters their values.
+    bool RunTrigger(unsigned number, const wxString& triggerName, const wxArrayString* values);
 
     bool HasMorePages() const { return !m_cancelled && m_morePages; }
     bool IsCancelled() const { return m_cancelled; }

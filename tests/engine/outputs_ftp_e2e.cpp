@@ -1,7 +1,7 @@
 // Uploads against the private FTP server that scripts/test starts (scripts/servers.d/ftp.sh).
 
 #include "engine/ftpUpload.h"
-#include "tests/engine/outputs_ftp.h"
+#include "tests/engine/outputs_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,16 @@
 #pragma once
-// The private FTP server of the test script (scripts/servers.d/ftp.sh), as the tests see it.
+// Shared by the output tests: the private FTP server of the test script
+// (scripts/servers.d/ftp.sh) as the tests see it, and modal dialogs answered without ever
+// blocking.
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
+
+// A dialog no expectation answers fails the test and is cancelled, instead of being shown
+// for real and waiting forever for a user.
+#define wxTEST_DIALOG_HOOK_CLASS outputs_testing::NoHangModalHook
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +25,46 @@
 #include <unistd.h>
 
 namespace outputs_testing {
+
+class NoHangModalHook : public wxTestingModalHook {
+public:
+    using wxTestingModalHook::wxTestingModalHook;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        const int answer = wxTestingModalHook::Enter(dialog);
+        return answer == wxID_NONE ? wxID_CANCEL : answer;
+    }
+};
+
+// A message box with this caption whose message contains `part`, answered with `answer`
+// (wxID_OK, wxID_YES, ...).
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+public:
+    ExpectMessage(const wxString& caption, const wxString& part, int answer)
+        : m_caption(caption), m_part(part), m_answer(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetCaption(), m_caption);
+        EXPECT_TRUE(dialog->GetMessage().Contains(m_part))
+            << "message: " << dialog->GetMessage() << "\nexpected to contain: " << m_part;
+        return m_answer;
+    }
+    wxString GetDefaultDescription() const override
+    {
+        return "message box \"" + m_caption + "\"";
+    }
+
+private:
+    wxString m_caption;
+    wxString m_part;
+    int m_answer;
+};
 
 struct FtpServer {
     wxString host;

@@ -1,0 +1,205 @@
+// Saving a report: as text (the records of its queries, joined by the separators stored in
+// their layouts) or as a JPEG picture of one composed page.
+
+#include "engine/krRunner.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "engine/ftpDestination.h"
+#include "engine/layoutMath.h"
+#include "engine/progress.h"
+#include "engine/saveText.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/wfstream.h>
+
+#include <algorithm>
+
+namespace viewer {
+// Defined with the screen viewer: whether a page of that size can become one bitmap.
+bool PageFitsBitmap(int widthPx, int heightPx);
+}  // namespace viewer
+
+namespace {
+const char* const kSaveErrorCaption = "Error Saving Report";
+const char* const kCannotOpen = "Could not open file.  Report not saved";
+const char* const kCannotWrite = "Could not write file.  Report not saved";
+}  // namespace
+
+bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int page)
+{
+    m_morePages = false;
+    if (!AskParameters(reportId))
+        return false;
+
+    if (textOnly) {
+        std::unique_ptr<wxFileOutputStream> out;
+        {
+            // The toolkit would log the failure as well; the box below says it once.
+            wxLogNull quiet;
+            out = std::make_unique<wxFileOutputStream>(path);
+        }
+        if (!out->IsOk()) {
+            wxMessageBox(kCannotOpen, kSaveErrorCaption, wxOK | wxICON_ERROR, m_parent);
+            return false;
+        }
+        WriteText(reportId, out.get());
+        bool written = out->GetLastError() != wxSTREAM_WRITE_ERROR;
+        {
+            wxLogNull quiet;
+            written = out->Close() && written;
+        }
+        if (!written) {
+            // A full disk leaves a cut-off file that would otherwise pass for the report.
+            wxMessageBox(kCannotWrite, kSaveErrorCaption, wxOK | wxICON_ERROR, m_parent);
+            return false;
+        }
+        return true;
+    }
+
+    const int w = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "width", reportId) *
+                               m_screenPPI);
+    const int h = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "height", reportId) *
+                               m_screenPPI);
+    wxBitmap bitmap;
+    if (w > 0 && h > 0 && viewer::PageFitsBitmap(w, h))
+        bitmap.Create(w, h);
+    bool saved = false;
+    if (bitmap.IsOk()) {
+        {
+            wxMemoryDC dc(bitmap);
+            ComposePage(reportId, dc, wxRect(0, 0, w, h), page);
+            dc.SelectObject(wxNullBitmap);
+        }
+        wxLogNull quiet;
+        saved = bitmap.ConvertToImage().SaveFile(PageFilePath(path, page), wxBITMAP_TYPE_JPEG);
+    }
+    if (!saved) {
+        wxMessageBox(bitmap.IsOk() ? kCannotOpen : kCannotWrite, kSaveErrorCaption,
+                     wxOK | wxICON_ERROR, m_parent);
+        return false;
+    }
+    return true;
+}
+
+bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
+{
+    if (!out) {
+        wxLogMessage("No Memory to run report into");
+        return false;
+    }
+    // A report that reaches itself again through Report layouts would write without end.
+    if (std::find(m_composing.begin(), m_composing.end(), reportId) != m_composing.end()) {
+        wxLogMessage("Report Layout - report %u '%s' is already being written", reportId,
+                     m_db->GetString(tables::kReports, "name", reportId));
+        return true;
+    }
+    SetParameter("PAGE", "1");
+    kcResult queries = m_db->RunQuery(
+        wxString::Format("select id,name from %s where \t\treportId=%u order by runOrder",
+                         tables::kReportQueries, reportId));
+    if (!queries)
+        return true;
+
+    m_composing.push_back(reportId);
+    krProgress progress(m_parent, "Gathering Data", "Starting",
+                        static_cast<int>(queries.RowCount()) + 1);
+    int n = 0;
+    while (!m_cancelled && queries.Next()) {
+        unsigned long id = 0;
+        if (!queries.Field(0).ToULong(&id) || id == 0)
+            continue;
+        if (!progress.Update(n, queries.Field(1)))
+            m_cancelled = true;
+        ++n;
+        WriteQueryText(static_cast<unsigned>(id), out);
+    }
+    queries.Free();
+    if (!progress.Update(n, "Closing"))
+        m_cancelled = true;
+    m_composing.pop_back();
+    return !m_cancelled;
+}
+
+bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
+{
+    const char* const layouts = tables::kReportQueryLayouts;
+    const wxString typeText = m_db->GetString(layouts, "type", queryId);
+    if (typeText.empty() || !out)
+        return false;
+    long type = -1;
+    typeText.ToLong(&type);
+
+    if (type == 0 || type == 1) {
+        wxString sql;
+        GetQueryText(queryId, sql);
+        kcResult rows = m_db->RunQuery(sql);
+        if (!rows) {
+            if (m_db->HasError())
+                wxLogMessage("Query Error - %s - %s",
+                             m_db->GetString(tables::kReportQueries, "name", queryId),
+                             m_db->GetError());
+            return false;
+        }
+        // The separators are the same for every record: read them once.
+        const std::string valueSeparator = saveText::Unescape(
+            ToUtf8(m_db->GetString(layouts, "valueSeparator", queryId)));
+        const std::string recordSeparator = saveText::Unescape(
+            ToUtf8(m_db->GetString(layouts, "recordSeparator", queryId)));
+        saveText::Writer writer(*out);
+        const unsigned columns = rows.FieldCount();
+        while (!m_cancelled && rows.Next()) {
+            for (unsigned i = 0; i < columns; ++i) {
+                if (i > 0)
+                    writer.Append(valueSeparator);
+                size_t length = 0;
+                if (const char* bytes = rows.RawField(i, &length))
+                    writer.Append(bytes, length);
+            }
+            writer.Append(recordSeparator);
+        }
+        writer.Flush();
+        return true;
+    }
+
+    if (type == 3) {
+        const wxString subText = m_db->GetString(layouts, "subReportId", queryId);
+        if (subText.empty())
+            return false;
+        unsigned long subId = 0;
+        subText.ToULong(&subId);
+        krRunner nested(m_parent, m_db, static_cast<unsigned>(subId));
+        nested.m_composing = m_composing;
+        wxString sql;
+        GetQueryText(queryId, sql);
+        kcResult rows = m_db->RunQuery(sql);
+        if (!rows) {
+            if (m_db->HasError())
+                wxLogMessage("Query Error - %s - %s",
+                             m_db->GetString(tables::kReportQueries, "name", queryId),
+                             m_db->GetError());
+            return true;
+        }
+        const unsigned columns = rows.FieldCount();
+        // The sub-report's parameter names by position, the same for every record.
+        wxArrayString names;
+        for (unsigned i = 0; i < columns; ++i)
+            names.Add(m_db->QueryValue(wxString::Format(
+                "select name from %s where reportId=%u and runOrder=%d",
+                tables::kReportParameters, static_cast<unsigned>(subId), i + 1)));
+        while (!m_cancelled && rows.Next()) {
+            nested.ClearParameters();
+            for (unsigned i = 0; i < columns; ++i)
+                nested.SetParameter(names[i], rows.Field(i));
+            nested.WriteText(static_cast<unsigned>(subId), out);
+            if (nested.m_cancelled)
+                m_cancelled = true;
+        }
+        return true;
+    }
+    return false;
+}

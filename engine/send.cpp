@@ -1,0 +1,113 @@
+// Sending a report to another computer: saved to a temporary file, optionally reviewed in a
+// text editor, and uploaded over FTP.
+
+#include "engine/krRunner.h"
+
+#include "engine/dialup.h"
+#include "engine/ftpDestination.h"
+#include "engine/ftpReview.h"
+#include "engine/ftpUpload.h"
+#include "engine/progress.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+
+namespace {
+// The temporary files of one send: the one the name was made for, and the page file the
+// picture of a later page goes to beside it.
+class TemporaryFiles {
+public:
+    TemporaryFiles() : m_path(wxFileName::CreateTempFileName("KAVOTransmit")) {}
+    ~TemporaryFiles() { Remove(); }
+    const wxString& Path() const { return m_path; }
+    wxString Saved(bool textOnly, int page) const
+    {
+        return textOnly ? m_path : PageFilePath(m_path, page);
+    }
+    void Remove()
+    {
+        wxLogNull quiet;
+        for (int page : {1, m_page})
+            if (!m_path.empty() && wxFileExists(PageFilePath(m_path, page)))
+                wxRemoveFile(PageFilePath(m_path, page));
+    }
+    void SetPage(int page) { m_page = page; }
+
+private:
+    wxString m_path;
+    int m_page = 1;
+};
+
+wxWindow* DialogParent(wxWindow* fallback)
+{
+    if (wxProgressDialog* current = krProgress::Current())
+        return current;
+    return fallback;
+}
+}  // namespace
+
+bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxString& host,
+                    const wxString& user, const wxString& password, bool textOnly,
+                    bool passive, int page)
+{
+    TemporaryFiles temp;
+    temp.SetPage(page);
+    if (temp.Path().empty() || !Save(reportId, temp.Path(), textOnly, page)) {
+        wxLogMessage("Could not generate report");
+        return false;
+    }
+    const wxString localFile = temp.Saved(textOnly, page);
+    if (!ReviewBeforeSend(m_parent, localFile))
+        return false;
+
+    krProgress progress(m_parent, "Sending Report", "Getting Online", 6);
+    krDialUpManager& line = krDialUpManager::Get();
+    bool wasOnline = true;
+    if (!line.IsAlwaysOnline()) {
+        wasOnline = line.IsOnline();
+        while (!line.IsOnline()) {
+            line.Dial(wxEmptyString, wxEmptyString, wxEmptyString);
+            if (!line.IsOnline() &&
+                wxMessageBox("Unable to connect to the internet.  Abort Report ?",
+                             "Can't Connect", wxYES_NO, m_parent) == wxYES)
+                return false;
+        }
+    }
+    progress.Update(1, "Online.  Generating Report.");
+    progress.Update(1, "Generated.  Connecting to server...");
+
+    wxString hostName;
+    unsigned short port = 21;
+    SplitServerPort(host, hostName, port);
+    krFtpUpload ftp(hostName, port, user, password, passive);
+    while (!ftp.Connect()) {
+        wxLogMessage("%s", ftp.LastReply());
+        if (wxMessageBox("Would you like to try to retry ?", "Connection Error", wxYES_NO,
+                         DialogParent(m_parent)) != wxYES)
+            return false;
+    }
+    progress.Update(2, "Connected. Preparing Transfer");
+
+    std::vector<char> bytes;
+    krFtpUpload::Result result = krFtpUpload::Result::kFailed;
+    if (ReadWholeFile(localFile, bytes))
+        result = ftp.Upload(PageFilePath(remotePath, page), bytes, [&progress] {
+            progress.Update(3, "Connected. Ready. Sending Report");
+        });
+    if (result == krFtpUpload::Result::kRefused)
+        wxMessageBox(ftp.LastReply(), "Transmit Error", wxOK, DialogParent(m_parent));
+    else if (result == krFtpUpload::Result::kFailed)
+        wxMessageBox("Error Transmitting Report !!!", "Error", wxOK, DialogParent(m_parent));
+    temp.Remove();
+
+    progress.Update(4, "Closing Connection.");
+    ftp.Close();
+    progress.Update(5, "Finished.");
+
+    if (!line.IsAlwaysOnline() && !wasOnline && line.IsOnline())
+        line.HangUp();
+    return true;
+}

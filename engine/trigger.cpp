@@ -1,0 +1,139 @@
+// Running triggers: every stored output route of a name, each for its own report, with the
+// parameter values a stored report hands over.
+
+#include "engine/krRunner.h"
+
+#include "app/KAVOFrame.h"
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "engine/krTriggerRules.h"
+
+#include <wx/cmndata.h>
+#include <wx/printdlg.h>
+#include <wx/window.h>
+
+namespace {
+// Keeps the window behind a run from repainting until the run ends.
+class FreezeWhileRunning {
+public:
+    explicit FreezeWhileRunning(wxWindow* window) : m_window(window)
+    {
+        if (m_window)
+            m_window->Freeze();
+    }
+    ~FreezeWhileRunning()
+    {
+        if (m_window)
+            m_window->Thaw();
+    }
+
+private:
+    wxWindow* m_window;
+};
+
+long LongOf(const wxString& text, long fallback)
+{
+    long value = fallback;
+    if (text.empty() || !text.ToLong(&value))
+        return fallback;
+    return value;
+}
+
+// The print data of one page of a printer trigger, asked for in a page setup dialog when the
+// stored printer cannot be used; false when the user cancelled that dialog.
+bool PrinterTriggerData(kcDatabase& db, wxWindow* parent, unsigned triggerId, wxPrintData& data)
+{
+    const wxPrintData base =
+        MainFrame() ? MainFrame()->GetPageSetupData().GetPrintData() : wxPrintData();
+    data = triggerRules::TriggerPrintData(db, triggerId, base);
+    if (triggerRules::PrintDataUsable(data))
+        return true;
+    wxPageSetupDialogData setup(data);
+    setup.EnableMargins(false);
+    wxPageSetupDialog dialog(parent, &setup);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    wxPageSetupDialogData& chosen = dialog.GetPageSetupDialogData();
+    chosen.SetMarginTopLeft(wxPoint(0, 0));
+    chosen.SetMarginBottomRight(wxPoint(0, 0));
+    data = chosen.GetPrintData();
+    return true;
+}
+
+// Outputs one page by the trigger's style; false when the page loop must end here.
+bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, unsigned reportId,
+                       long style, int page)
+{
+    const char* const t = tables::kReportTriggers;
+    auto text = [&](const char* column) { return db.GetString(t, column, triggerId); };
+    switch (style) {
+    case 0:
+        return runner.View(reportId, page);
+    case 1: {
+        wxPrintData data;
+        // The stored printer is missing and the user declined to choose another: printing
+        // to whatever the default queue is would not be what the trigger asks for.
+        if (!PrinterTriggerData(db, runner.GetParent(), triggerId, data))
+            return false;
+        return runner.Print(reportId, data, page);
+    }
+    case 2:
+        return runner.Save(reportId, text("path"), !text("textOnly").empty(), page);
+    case 3:
+        return runner.Send(reportId, text("path"), text("server"), text("username"),
+                           text("password"), !text("textOnly").empty(),
+                           !text("passive").empty(), page);
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
+                          const wxArrayString* values)
+{
+    FreezeWhileRunning frozen(m_parent);
+    const char* const t = tables::kReportTriggers;
+    kcResult triggers = m_db->RunQuery(
+        wxString::Format("select id from %s where name=%s", t, m_db->Quote(triggerName)));
+    while (triggers && !m_cancelled && triggers.Next()) {
+        unsigned long id = 0;
+        if (!triggers.Field(0).ToULong(&id) || id == 0)
+            continue;
+        const wxString reportText = m_db->GetString(t, "reportId", id);
+        unsigned long reportId = 0;
+        if (reportText.empty() || !reportText.ToULong(&reportId))
+            continue;
+        const unsigned r = static_cast<unsigned>(reportId);
+
+        ClearParameters();
+        kcResult params = m_db->RunQuery(wxString::Format(
+            "select id from %s where reportId=%u order by runOrder", tables::kReportParameters, r));
+        size_t k = 0;
+        while (params && !m_cancelled && params.Next()) {
+            unsigned long paramId = 0;
+            params.Field(0).ToULong(&paramId);
+            const wxString name = m_db->GetString(tables::kReportParameters, "name",
+                                                  static_cast<unsigned>(paramId));
+            if (name.empty())
+                continue;
+            wxString value;
+            if (triggerRules::ParameterValue(k, number, values, value))
+                SetParameter(name, value);
+            ++k;
+        }
+        params.Free();
+
+        const long style = LongOf(m_db->GetString(t, "outputStyle", id), 0);
+        const long copies = LongOf(m_db->GetString(t, "runAmount", id), 1);
+        for (long copy = 1; copy <= copies && !m_cancelled; ++copy) {
+            int page = 0;
+            do {
+                ++page;
+                if (!OutputTriggerPage(*this, *m_db, static_cast<unsigned>(id), r, style, page))
+                    break;
+            } while (HasMorePages());
+        }
+    }
+    return true;
+}

@@ -1,0 +1,237 @@
+// Saving reports: text output byte for byte, sub-reports expanded per record, the JPEG route
+// with one file per page, and the failures the user is told about.
+
+#include "engine/ftpDestination.h"
+#include "engine/krRunner.h"
+#include "engine/progress.h"
+#include "tests/engine/outputs_support.h"
+#include "tests/engine/reportFixture.h"
+#include "tests/support/harness.h"
+
+#include <wx/filename.h>
+#include <wx/mstream.h>
+#include <wx/numdlg.h>
+#include <wx/progdlg.h>
+#include <wx/wfstream.h>
+
+#include <filesystem>
+
+using namespace engine_test;
+using outputs_testing::ExpectMessage;
+using outputs_testing::ReadLocal;
+using testing_support::DbTest;
+using testing_support::LogRecorder;
+
+namespace {
+class Save : public DbTest {
+protected:
+    void SetUp() override
+    {
+        dir = testing_support::TestHome() + "/save-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(dir);
+        tdb.Exec("create table people (id int primary key, name varchar(20), town varchar(20), "
+                 "age int)");
+        tdb.Exec("insert into people values (1,'Ann','Oslo',31),(2,'Bob',NULL,42),"
+                 "(3,'Cy','Rome',NULL)");
+    }
+    std::string Text(const std::string& path)
+    {
+        const std::vector<char> bytes = ReadLocal(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // A layout's separators as a user types them into the layout editor.
+    std::map<wxString, wxString> Separators(const char* value, const char* record)
+    {
+        return {{"valueSeparator", db().Quote(value)}, {"recordSeparator", db().Quote(record)}};
+    }
+
+    Reports reports{db()};
+    krRunner runner{nullptr, &db(), 0};
+    std::string dir;
+};
+
+bool IsJpeg(const std::vector<char>& bytes)
+{
+    return bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+}  // namespace
+
+TEST_F(Save, TextIsTheQueriesRecordsWithTheLayoutsSeparators)
+{
+    const unsigned report = reports.NewReport("People", 8, 11);
+    // Written in runOrder: the String layout, the Image layout (nothing), the Text layout.
+    reports.AddQuery(report, "Tabbed", "select name,town,age from people order by id", 1, 0, 0,
+                     1, 1, Separators("\\t", "\\r\\n"));
+    reports.AddQuery(report, "Pictures", "select name from people", 2, 0, 0, 1, 1,
+                     Separators(",", ";"));
+    reports.AddQuery(report, "Count", "select count(*), 'people' from people", 0, 0, 0, 1, 1,
+                     Separators(" ", "\\n--\\n"));
+    const std::string path = dir + "/people.txt";
+    ASSERT_TRUE(runner.Save(report, path, true, 1));
+    EXPECT_EQ(Text(path), "Ann\tOslo\t31\r\n"
+                          "Bob\t\t42\r\n"
+                          "Cy\tRome\t\r\n"
+                          "3 people\n--\n");
+    EXPECT_FALSE(runner.HasMorePages());
+
+    // Saving again replaces what the file held.
+    tdb.Exec("delete from people where id > 1");
+    ASSERT_TRUE(runner.Save(report, path, true, 1));
+    EXPECT_EQ(Text(path), "Ann\tOslo\t31\r\n1 people\n--\n");
+}
+
+TEST_F(Save, ALayoutWithoutSeparatorsRunsTheValuesTogether)
+{
+    const unsigned report = reports.NewReport("Plain", 8, 11);
+    reports.AddQuery(report, "Names", "select name, id from people order by id", 1, 0, 0, 1, 1);
+    const std::string path = dir + "/plain.txt";
+    ASSERT_TRUE(runner.Save(report, path, true, 1));
+    EXPECT_EQ(Text(path), "Ann1Bob2Cy3");
+}
+
+TEST_F(Save, AReportLayoutExpandsEachRecordIntoItsSubReport)
+{
+    const unsigned sub = reports.NewReport("Person", 4, 1);
+    reports.AddParameter(sub, "who", 2, 1);
+    reports.AddParameter(sub, "label", 2, 2);
+    reports.AddQuery(sub, "Line", "select '%label%', name, town from people where id=%who%", 1,
+                     0, 0, 1, 1, Separators("|", "\\n"));
+    const unsigned outer = reports.NewReport("All", 8, 11);
+    reports.AddQuery(outer, "Head", "select 'people:'", 1, 0, 0, 1, 1, Separators("", "\\n"));
+    reports.AddQuery(outer, "Each", "select id, concat('#', id) from people order by id desc",
+                     3, 0, 0, 1, 1, {{"subReportId", wxString::Format("%u", sub)}});
+    const std::string path = dir + "/all.txt";
+    ASSERT_TRUE(runner.Save(outer, path, true, 1));
+    EXPECT_EQ(Text(path), "people:\n"
+                          "#3|Cy|Rome\n"
+                          "#2|Bob|\n"
+                          "#1|Ann|Oslo\n");
+}
+
+TEST_F(Save, AReportThatContainsItselfIsWrittenOnceAndNotWithoutEnd)
+{
+    const unsigned report = reports.NewReport("Loop", 8, 11);
+    reports.AddQuery(report, "Text", "select 'line'", 1, 0, 0, 1, 1, Separators("", "\\n"));
+    reports.AddQuery(report, "Again", "select 1", 3, 0, 0, 1, 1,
+                     {{"subReportId", wxString::Format("%u", report)}});
+    LogRecorder log;
+    const std::string path = dir + "/loop.txt";
+    ASSERT_TRUE(runner.Save(report, path, true, 1));
+    EXPECT_EQ(Text(path), "line\n");
+    EXPECT_TRUE(log.Contains("already being written"));
+}
+
+TEST_F(Save, AFailingQueryIsLoggedAndTheOthersAreStillWritten)
+{
+    const unsigned report = reports.NewReport("Broken", 8, 11);
+    reports.AddQuery(report, "Bad", "select nothing from nowhere", 1, 0, 0, 1, 1);
+    reports.AddQuery(report, "Good", "select 'ok'", 1, 0, 0, 1, 1);
+    LogRecorder log;
+    const std::string path = dir + "/broken.txt";
+    ASSERT_TRUE(runner.Save(report, path, true, 1));
+    EXPECT_EQ(Text(path), "ok");
+    EXPECT_TRUE(log.Contains("Query Error - Bad - "));
+}
+
+TEST_F(Save, AnUpperCaseTxtPathGetsAPictureAndEveryPageItsOwnFile)
+{
+    EXPECT_TRUE(IsTextOutputPath("/x/report.txt"));
+    EXPECT_FALSE(IsTextOutputPath("/x/report.TXT"));
+    EXPECT_FALSE(IsTextOutputPath("/x/report.jpg"));
+
+    const unsigned report = reports.NewReport("Pages", 2, 1);
+    reports.AddQuery(report, "One a page", "select name from people order by id", 1, 0, 0, 2, 1,
+                     {{"RecordsPerPage", "1"}});
+    const std::string path = dir + "/report.TXT";
+    int page = 1;
+    ASSERT_TRUE(runner.Save(report, path, IsTextOutputPath(path), page));
+    while (runner.HasMorePages())
+        ASSERT_TRUE(runner.Save(report, path, false, ++page));
+    EXPECT_EQ(page, 3);
+
+    std::vector<std::vector<char>> files;
+    for (const char* name : {"report.TXT", "report-2.TXT", "report-3.TXT"}) {
+        SCOPED_TRACE(name);
+        files.push_back(ReadLocal(dir + "/" + name));
+        EXPECT_TRUE(IsJpeg(files.back()));
+        wxImage image(wxString(dir + "/" + name), wxBITMAP_TYPE_JPEG);
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(image.GetWidth(), 192);
+        EXPECT_EQ(image.GetHeight(), 96);
+    }
+    // Each page shows its own record.
+    EXPECT_NE(files[0], files[1]);
+    EXPECT_NE(files[1], files[2]);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/report-4.TXT"));
+}
+
+TEST_F(Save, FilesThatCannotBeWrittenAreReportedAndSaveFails)
+{
+    const unsigned report = reports.NewReport("Somewhere", 2, 1);
+    reports.AddQuery(report, "Names", "select name from people", 1, 0, 0, 1, 1);
+    const std::string missing = dir + "/no/such/folder/r";
+    struct Case {
+        std::string path;
+        bool textOnly;
+        const char* message;
+    } cases[] = {
+        {missing + ".txt", true, "Could not open file.  Report not saved"},
+        {missing + ".jpg", false, "Could not open file.  Report not saved"},
+        // A full disk.
+        {"/dev/full", true, "Could not write file.  Report not saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogRecorder log;
+        bool saved = true;
+        wxTEST_DIALOG(saved = runner.Save(report, c.path, c.textOnly, 1),
+                      ExpectMessage("Error Saving Report", c.message, wxID_OK));
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    }
+}
+
+TEST_F(Save, CancelInAParameterDialogWritesNothing)
+{
+    const unsigned report = reports.NewReport("Asks", 2, 1);
+    reports.AddParameter(report, "n", 2, 1, "How many?");
+    reports.AddQuery(report, "Some", "select name from people where id <= %n%", 1, 0, 0, 1, 1);
+    for (bool textOnly : {true, false}) {
+        SCOPED_TRACE(textOnly);
+        const std::string path = dir + (textOnly ? "/asks.txt" : "/asks.jpg");
+        bool saved = true;
+        wxTEST_DIALOG(saved = runner.Save(report, path, textOnly, 1),
+                      wxExpectDismissableModal<wxNumberEntryDialog>(wxID_CANCEL));
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_FALSE(runner.HasMorePages());
+    }
+}
+
+TEST_F(Save, CancelWhileGatheringWritesNoFurtherRecordButKeepsTheFile)
+{
+    const unsigned report = reports.NewReport("Stop", 2, 1);
+    reports.AddQuery(report, "First", "select 'a'", 1, 0, 0, 1, 1);
+    reports.AddQuery(report, "Second", "select 'b'", 1, 0, 0, 1, 1);
+    reports.AddQuery(report, "Third", "select 'c'", 1, 0, 0, 1, 1);
+    krProgress::SetUpdateHook([](wxProgressDialog& dialog) {
+        if (dialog.GetMessage() == "Second")
+            if (wxWindow* cancel = dialog.FindWindow(wxID_CANCEL)) {
+                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                click.SetEventObject(cancel);
+                cancel->GetEventHandler()->ProcessEvent(click);
+            }
+    });
+    const std::string path = dir + "/stop.txt";
+    EXPECT_TRUE(runner.Save(report, path, true, 1));
+    krProgress::SetUpdateHook({});
+    // The Cancel came with the step of "Second": "First" is complete, nothing follows.
+    EXPECT_EQ(Text(path), "a");
+    EXPECT_TRUE(runner.IsCancelled());
+
+    wxMemoryOutputStream more;
+    EXPECT_FALSE(runner.WriteText(report, &more));
+    EXPECT_FALSE(runner.WriteText(report, nullptr));
+}
