@@ -50,7 +50,7 @@ public:
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override
     {
-        EXPECT_EQ(dialog->GetCaption(), m_caption);
+        EXPECT_EQ(dialog->GetCaption().ToStdString(), m_caption.ToStdString());
         EXPECT_TRUE(dialog->GetMessage().Contains(m_part))
             << "message: " << dialog->GetMessage() << "\nexpected to contain: " << m_part;
         return m_answer;

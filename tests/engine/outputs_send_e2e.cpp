@@ -1,0 +1,283 @@
+// Sending reports to the private FTP server of the test script: the file arrives byte for
+// byte, the server's refusals reach the user, the review step runs the editor, and the line
+// is brought up and dropped only when this call dialled it.
+
+#include "app/myConfig.h"
+#include "engine/dialup.h"
+#include "engine/ftpDestination.h"
+#include "engine/krRunner.h"
+#include "tests/engine/outputs_support.h"
+#include "tests/engine/reportFixture.h"
+#include "tests/support/harness.h"
+
+#include <wx/filedlg.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace engine_test;
+using outputs_testing::ExpectMessage;
+using outputs_testing::FtpServer;
+using outputs_testing::ReadLocal;
+using testing_support::DbTest;
+using testing_support::LogRecorder;
+
+namespace {
+const char* const kReview = "Review Data";
+
+class Send : public DbTest {
+protected:
+    void SetUp() override
+    {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = testing_support::TestHome() + "/send-" + name;
+        tmp = dir + "/tmp";
+        std::filesystem::create_directories(tmp);
+        // Temporary files of the send go here, so the test can see that none is left.
+        wxSetEnv("TMPDIR", tmp);
+        testing_support::ResetSettings();
+        remote = "send-" + name;
+        tdb.Exec("create table textlines (id int primary key, a varchar(20), b varchar(20))");
+        tdb.Exec(wxString::FromUTF8(
+            "insert into textlines values (1,'\xC3\xA9\xC3\xA9n','x'),(2,NULL,'y\\\\z'),(3,'3','')"));
+        report = reports.NewReport("Lines", 2, 1);
+        reports.AddQuery(report, "Rows", "select a, b from textlines order by id", 1, 0, 0, 2, 1,
+                         {{"valueSeparator", "'\\\\t'"}, {"recordSeparator", "'\\\\r\\\\n'"}});
+    }
+    void TearDown() override { wxUnsetEnv("TMPDIR"); }
+
+    // The report as Save writes it locally.
+    std::vector<char> LocalCopy(const std::string& name, bool textOnly, int page = 1)
+    {
+        krRunner local(nullptr, &db(), 0);
+        const std::string path = dir + "/" + name;
+        EXPECT_TRUE(local.Save(report, path, textOnly, page));
+        return ReadLocal(PageFilePath(path, page).ToStdString());
+    }
+    bool TemporaryFilesLeft() const { return !std::filesystem::is_empty(tmp); }
+    bool SendTo(const wxString& path, bool textOnly, int page = 1, const wxString& password = "")
+    {
+        return runner.Send(report, path, wxString::Format("%s:%u", ftp.host, ftp.port), ftp.user,
+                           password.empty() ? ftp.password : password, textOnly, true, page);
+    }
+
+    FtpServer ftp = FtpServer::FromEnvironment();
+    Reports reports{db()};
+    krRunner runner{nullptr, &db(), 0};
+    unsigned report = 0;
+    std::string dir, tmp;
+    wxString remote;
+};
+
+// A file dialog with this message, answered with `answer`.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+public:
+    ExpectFileDialog(const wxString& message, int answer) : m_message(message), m_answer(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage().ToStdString(), m_message.ToStdString());
+        return m_answer;
+    }
+
+private:
+    wxString m_message;
+    int m_answer;
+};
+
+// Records what the runner asked of the line.
+class CountingLine : public krDialUpManager {
+public:
+    bool IsAlwaysOnline() const override { return alwaysOnline; }
+    bool IsOnline() const override { return online; }
+    bool Dial(const wxString&, const wxString&, const wxString&) override
+    {
+        ++dials;
+        online = dials >= dialsNeeded;
+        return online;
+    }
+    bool HangUp() override
+    {
+        ++hangUps;
+        online = false;
+        return true;
+    }
+
+    bool alwaysOnline = false;
+    bool online = false;
+    int dialsNeeded = 1;
+    int dials = 0;
+    int hangUps = 0;
+};
+
+class InstallLine {
+public:
+    explicit InstallLine(krDialUpManager* line) { krDialUpManager::Install(line); }
+    ~InstallLine() { krDialUpManager::Install(nullptr); }
+};
+}  // namespace
+
+TEST_F(Send, TextAndPicturesArriveByteForByte)
+{
+    bool sent = false;
+    wxTEST_DIALOG(sent = SendTo(remote + ".txt", true), ExpectMessage(kReview, "", wxID_NO));
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(ftp.Read(remote + ".txt"), LocalCopy("local.txt", true));
+    EXPECT_FALSE(ftp.Read(remote + ".txt").empty());
+
+    // A picture of each page; page 2 goes beside page 1 on the server too.
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        wxTEST_DIALOG(sent = SendTo(remote + ".jpg", false, page),
+                      ExpectMessage(kReview, "", wxID_NO));
+        EXPECT_TRUE(sent);
+        const wxString onServer = PageFilePath(remote + ".jpg", page);
+        EXPECT_EQ(ftp.Read(onServer), LocalCopy("local.jpg", false, page));
+    }
+    EXPECT_TRUE(ftp.Exists(remote + "-2.jpg"));
+    EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+TEST_F(Send, ARefusedPathShowsTheServersReplyAndStillCountsAsSent)
+{
+    bool sent = false;
+    wxTEST_DIALOG(sent = SendTo("no/such/folder/r.txt", true),
+                  ExpectMessage(kReview, "", wxID_NO),
+                  ExpectMessage("Transmit Error", "550", wxID_OK));
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+TEST_F(Send, AWrongPasswordAsksToRetryAndNoAbandonsTheSend)
+{
+    LogRecorder log;
+    bool sent = true;
+    const char* const retry = "Would you like to try to retry ?";
+    wxTEST_DIALOG(sent = SendTo(remote + ".txt", true, 1, "wrong"),
+                  ExpectMessage(kReview, "", wxID_NO),
+                  ExpectMessage("Connection Error", retry, wxID_YES),
+                  ExpectMessage("Connection Error", retry, wxID_NO));
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(ftp.Exists(remote + ".txt"));
+    EXPECT_TRUE(log.Contains("530")) << "the server's reply is logged";
+    EXPECT_FALSE(log.Contains("wrong")) << "the password is not";
+    EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+TEST_F(Send, TheReviewRunsTheEditorOnTheFileAndWaitsForIt)
+{
+    // A stand-in editor in a folder with a blank in its name: it notes its arguments and
+    // appends a line to the file, which must be in the upload.
+    const std::string editorDir = dir + "/my editor";
+    std::filesystem::create_directories(editorDir);
+    const std::string editor = editorDir + "/edit it";
+    const std::string argsFile = dir + "/args";
+    std::ofstream(editor) << "#!/bin/sh\n"
+                             "printf '%s\\n' \"$#\" \"$@\" > '" << argsFile << "'\n"
+                             "sleep 0.3\n"
+                             "printf 'reviewed' >> \"$1\"\n";
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    myConfig::Get()->WriteRoot("TextEditorPath", editor);
+
+    bool sent = false;
+    wxTEST_DIALOG(sent = SendTo(remote + ".txt", true),
+                  ExpectMessage(kReview, "Report Generated, ready to send.\n Would you like",
+                                wxID_YES),
+                  ExpectMessage("DEBUG", editor, wxID_OK),
+                  ExpectMessage("Confirm Send",
+                                "After reviewing the data, would you still like to send ?",
+                                wxID_YES));
+    EXPECT_TRUE(sent);
+    std::vector<char> expected = LocalCopy("local.txt", true);
+    for (char c : std::string("reviewed"))
+        expected.push_back(c);
+    EXPECT_EQ(ftp.Read(remote + ".txt"), expected);
+
+    const std::vector<char> args = ReadLocal(argsFile);
+    const std::string text(args.begin(), args.end());
+    EXPECT_EQ(text.substr(0, 2), "1\n") << text;
+    EXPECT_NE(text.find("/tmp/KAVOTransmit"), std::string::npos) << text;
+    EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+TEST_F(Send, WithoutAnEditorTheUserIsAskedToLocateOneOrGoesOn)
+{
+    // Cancel in "Not Found" goes straight on to the (missing) editor and the last question;
+    // No there abandons the send.
+    bool sent = true;
+    wxTEST_DIALOG(sent = SendTo(remote + ".txt", true), ExpectMessage(kReview, "", wxID_YES),
+                  ExpectMessage("Not Found", "Please locate the text editor program",
+                                wxID_CANCEL),
+                  ExpectMessage("DEBUG", "", wxID_OK),
+                  ExpectMessage("Confirm Send", "", wxID_NO));
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(ftp.Exists(remote + ".txt"));
+    EXPECT_FALSE(TemporaryFilesLeft());
+
+    // OK offers a file selector; after a Cancel there the question comes again.
+    wxTEST_DIALOG(sent = SendTo(remote + ".txt", true), ExpectMessage(kReview, "", wxID_YES),
+                  ExpectMessage("Not Found", "", wxID_OK),
+                  ExpectFileDialog("What program would you like to use to review the file ?",
+                                   wxID_CANCEL),
+                  ExpectMessage("Not Found", "", wxID_CANCEL),
+                  ExpectMessage("DEBUG", "", wxID_OK),
+                  ExpectMessage("Confirm Send", "", wxID_YES));
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(ftp.Read(remote + ".txt"), LocalCopy("local.txt", true));
+    EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+TEST_F(Send, TheLineIsDialledWhenNeededAndDroppedOnlyIfThisSendDialledIt)
+{
+    {
+        // The platform's own line: always online, never dialled, never dropped.
+        EXPECT_TRUE(krDialUpManager::Get().IsAlwaysOnline());
+    }
+    {
+        CountingLine line;
+        line.alwaysOnline = true;
+        InstallLine installed(&line);
+        wxTEST_DIALOG(EXPECT_TRUE(SendTo(remote + "-a.txt", true)),
+                      ExpectMessage(kReview, "", wxID_NO));
+        EXPECT_EQ(line.dials, 0);
+        EXPECT_EQ(line.hangUps, 0);
+    }
+    {
+        CountingLine line;
+        line.dialsNeeded = 2;
+        InstallLine installed(&line);
+        wxTEST_DIALOG(EXPECT_TRUE(SendTo(remote + "-b.txt", true)),
+                      ExpectMessage(kReview, "", wxID_NO),
+                      ExpectMessage("Can't Connect",
+                                    "Unable to connect to the internet.  Abort Report ?",
+                                    wxID_NO));
+        EXPECT_EQ(line.dials, 2);
+        EXPECT_EQ(line.hangUps, 1);
+        EXPECT_TRUE(ftp.Exists(remote + "-b.txt"));
+    }
+    {
+        CountingLine line;
+        line.online = true;
+        InstallLine installed(&line);
+        wxTEST_DIALOG(EXPECT_TRUE(SendTo(remote + "-c.txt", true)),
+                      ExpectMessage(kReview, "", wxID_NO));
+        EXPECT_EQ(line.dials, 0);
+        EXPECT_EQ(line.hangUps, 0) << "a line that was up before stays up";
+    }
+    {
+        CountingLine line;
+        line.dialsNeeded = 100;
+        InstallLine installed(&line);
+        bool sent = true;
+        wxTEST_DIALOG(sent = SendTo(remote + "-d.txt", true),
+                      ExpectMessage(kReview, "", wxID_NO),
+                      ExpectMessage("Can't Connect", "", wxID_YES));
+        EXPECT_FALSE(sent);
+        EXPECT_FALSE(ftp.Exists(remote + "-d.txt"));
+        EXPECT_FALSE(TemporaryFilesLeft());
+    }
+}
