@@ -49,3 +49,5 @@ wxString PageFilePath(const wxString& path, int page)
 }
 
 bool IsTextOutputPath(const wxString& path) { return path.AfterLast('.') == "txt"; }
+
+bool IsPdfOutputPath(const wxString& path) { return path.AfterLast('.') == "pdf"; }

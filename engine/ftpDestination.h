@@ -23,6 +23,9 @@ krFtpDestination SplitConnectString(const wxString& connect);
 // Text output is chosen for a path whose text after the last "." is exactly "txt"; any
 // other ending ("TXT" too) gives a JPEG picture.
 bool IsTextOutputPath(const wxString& path);
+// A picture path whose text after the last "." is exactly "pdf" gets one PDF document of all
+// pages instead of a JPEG file per page.
+bool IsPdfOutputPath(const wxString& path);
 
 // "host:2121" gives host and 2121; a host without a port (or with one that is not a number
 // from 1 to 65535) is left whole, with port 21.

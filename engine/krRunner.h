@@ -49,6 +49,9 @@ public:
     bool Send(unsigned reportId, const wxString& remotePath, const wxString& host,
               const wxString& user, const wxString& password, bool textOnly, bool passive,
               int page);
+    // Page `page` composed into a picture of that size (for JPEG files), also without a
+    // display; an invalid image when it cannot be made.
+    wxImage ComposePicture(unsigned reportId, int widthPx, int heightPx, int page);
     // Outputs every trigger named `triggerName`; `values` (one per parameter in runOrder)
     // and then `number` (when > 0) give the parameters their values.
     bool RunTrigger(unsigned number, const wxString& triggerName, const wxArrayString* values);

@@ -6,18 +6,22 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/ftpDestination.h"
+#include "engine/headless.h"
 #include "engine/layoutMath.h"
 #include "engine/progress.h"
 #include "engine/saveText.h"
 
 #include <wx/bitmap.h>
+#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/wfstream.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace viewer {
 // Defined with the screen viewer: whether a page of that size can become one bitmap.
@@ -32,6 +36,8 @@ const char* const kCannotWrite = "Could not write file.  Report not saved";
 
 bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int page)
 {
+    if (!textOnly && IsPdfOutputPath(path))
+        return SavePdf(reportId, path, page);
     m_morePages = false;
     if (!AskParameters(reportId))
         return false;
@@ -44,7 +50,7 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
             out = std::make_unique<wxFileOutputStream>(path);
         }
         if (!out->IsOk()) {
-            wxMessageBox(kCannotOpen, kSaveErrorCaption, wxOK | wxICON_ERROR, m_parent);
+            ShowErrorBox(kCannotOpen, kSaveErrorCaption, m_parent);
             return false;
         }
         WriteText(reportId, out.get());
@@ -55,7 +61,7 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
         }
         if (!written) {
             // A full disk leaves a cut-off file that would otherwise pass for the report.
-            wxMessageBox(kCannotWrite, kSaveErrorCaption, wxOK | wxICON_ERROR, m_parent);
+            ShowErrorBox(kCannotWrite, kSaveErrorCaption, m_parent);
             return false;
         }
         return true;
@@ -65,25 +71,45 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
                                m_screenPPI);
     const int h = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "height", reportId) *
                                m_screenPPI);
-    wxBitmap bitmap;
+    wxImage picture;
     if (w > 0 && h > 0 && viewer::PageFitsBitmap(w, h))
-        bitmap.Create(w, h);
+        picture = ComposePicture(reportId, w, h, page);
     bool saved = false;
-    if (bitmap.IsOk()) {
-        {
-            wxMemoryDC dc(bitmap);
-            ComposePage(reportId, dc, wxRect(0, 0, w, h), page);
-            dc.SelectObject(wxNullBitmap);
-        }
+    if (picture.IsOk()) {
         wxLogNull quiet;
-        saved = bitmap.ConvertToImage().SaveFile(PageFilePath(path, page), wxBITMAP_TYPE_JPEG);
+        saved = picture.SaveFile(PageFilePath(path, page), wxBITMAP_TYPE_JPEG);
     }
     if (!saved) {
-        wxMessageBox(bitmap.IsOk() ? kCannotOpen : kCannotWrite, kSaveErrorCaption,
-                     wxOK | wxICON_ERROR, m_parent);
+        ShowErrorBox(picture.IsOk() ? kCannotOpen : kCannotWrite, kSaveErrorCaption, m_parent);
         return false;
     }
     return true;
+}
+
+wxImage krRunner::ComposePicture(unsigned reportId, int widthPx, int heightPx, int page)
+{
+    if (IsHeadless()) {
+        // Without a display there are no bitmaps to draw on; the toolkit's cairo context
+        // draws on the image itself, with the same result.
+        StartHeadless();
+        wxImage image(widthPx, heightPx);
+        if (!image.IsOk())
+            return image;
+        {
+            wxGCDC dc(wxGraphicsContext::Create(image));
+            ComposePage(reportId, dc, wxRect(0, 0, widthPx, heightPx), page);
+        }
+        return image;
+    }
+    wxBitmap bitmap(widthPx, heightPx);
+    if (!bitmap.IsOk())
+        return wxImage();
+    {
+        wxMemoryDC dc(bitmap);
+        ComposePage(reportId, dc, wxRect(0, 0, widthPx, heightPx), page);
+        dc.SelectObject(wxNullBitmap);
+    }
+    return bitmap.ConvertToImage();
 }
 
 bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)

@@ -7,6 +7,7 @@
 #include "engine/ftpDestination.h"
 #include "engine/ftpReview.h"
 #include "engine/ftpUpload.h"
+#include "engine/headless.h"
 #include "engine/progress.h"
 
 #include <wx/filefn.h>
@@ -16,29 +17,25 @@
 #include <wx/progdlg.h>
 
 namespace {
-// The temporary files of one send: the one the name was made for, and the page file the
-// picture of a later page goes to beside it.
+// The temporary files of one send: the file made for it, and the file the report went to
+// beside it (a later page's picture, a PDF document, which need their own names).
 class TemporaryFiles {
 public:
     TemporaryFiles() : m_path(wxFileName::CreateTempFileName("KAVOTransmit")) {}
     ~TemporaryFiles() { Remove(); }
     const wxString& Path() const { return m_path; }
-    wxString Saved(bool textOnly, int page) const
-    {
-        return textOnly ? m_path : PageFilePath(m_path, page);
-    }
+    void SetSaved(const wxString& saved) { m_saved = saved; }
     void Remove()
     {
         wxLogNull quiet;
-        for (int page : {1, m_page})
-            if (!m_path.empty() && wxFileExists(PageFilePath(m_path, page)))
-                wxRemoveFile(PageFilePath(m_path, page));
+        for (const wxString& file : {m_path, m_saved})
+            if (!file.empty() && wxFileExists(file))
+                wxRemoveFile(file);
     }
-    void SetPage(int page) { m_page = page; }
 
 private:
     wxString m_path;
-    int m_page = 1;
+    wxString m_saved;
 };
 
 wxWindow* DialogParent(wxWindow* fallback)
@@ -54,12 +51,19 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
                     bool passive, int page)
 {
     TemporaryFiles temp;
-    temp.SetPage(page);
-    if (temp.Path().empty() || !Save(reportId, temp.Path(), textOnly, page)) {
+    // A PDF document holds every page and is sent once, under the remote name as it is.
+    const bool pdf = !textOnly && IsPdfOutputPath(remotePath);
+    const wxString saveTo = pdf ? temp.Path() + ".pdf" : temp.Path();
+    const wxString localFile = textOnly || pdf ? saveTo : PageFilePath(saveTo, page);
+    temp.SetSaved(localFile);
+    if (temp.Path().empty() || !Save(reportId, saveTo, textOnly, page)) {
         wxLogMessage("Could not generate report");
         return false;
     }
-    const wxString localFile = temp.Saved(textOnly, page);
+    if (IsHeadless()) {
+        HeadlessCannotAsk("the answer to \"Would you like to review the data before sending ?\"");
+        return false;
+    }
     if (!ReviewBeforeSend(m_parent, localFile))
         return false;
 
@@ -94,7 +98,7 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     std::vector<char> bytes;
     krFtpUpload::Result result = krFtpUpload::Result::kFailed;
     if (ReadWholeFile(localFile, bytes))
-        result = ftp.Upload(PageFilePath(remotePath, page), bytes, [&progress] {
+        result = ftp.Upload(pdf ? remotePath : PageFilePath(remotePath, page), bytes, [&progress] {
             progress.Update(3, "Connected. Ready. Sending Report");
         });
     if (result == krFtpUpload::Result::kRefused)

@@ -6,6 +6,7 @@
 #include "app/KAVOFrame.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
+#include "engine/headless.h"
 #include "engine/krTriggerRules.h"
 
 #include <wx/cmndata.h>
@@ -48,6 +49,11 @@ bool PrinterTriggerData(kcDatabase& db, wxWindow* parent, unsigned triggerId, wx
     data = triggerRules::TriggerPrintData(db, triggerId, base);
     if (triggerRules::PrintDataUsable(data))
         return true;
+    if (IsHeadless()) {
+        HeadlessCannotAsk(wxString::Format("a printer setup: printer \"%s\" is not installed",
+                                           data.GetPrinterName()));
+        return false;
+    }
     wxPageSetupDialogData setup(data);
     setup.EnableMargins(false);
     wxPageSetupDialog dialog(parent, &setup);
