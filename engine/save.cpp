@@ -97,6 +97,8 @@ wxImage krRunner::ComposePicture(unsigned reportId, int widthPx, int heightPx, i
             return image;
         {
             wxGCDC dc(wxGraphicsContext::Create(image));
+            // Such a context has no font of its own for the String layout's device font.
+            dc.SetFont(DeviceFont());
             ComposePage(reportId, dc, wxRect(0, 0, widthPx, heightPx), page);
         }
         return image;

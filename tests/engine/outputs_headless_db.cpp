@@ -1,0 +1,73 @@
+// Saving and sending in a run without a display (this test program has no GUI application
+// object): files are still written, and what would need a person fails with a message.
+
+#include "engine/krRunner.h"
+#include "engine/ftpDestination.h"
+#include "tests/engine/outputs_support.h"
+#include "tests/engine/reportFixture.h"
+#include "tests/support/harness.h"
+
+#include <wx/image.h>
+
+#include <filesystem>
+
+using namespace engine_test;
+using outputs_testing::ReadLocal;
+using testing_support::DbTest;
+using testing_support::LogRecorder;
+
+namespace {
+class HeadlessSave : public DbTest {
+protected:
+    void SetUp() override
+    {
+        dir = testing_support::TestHome() + "/headless-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(dir);
+        report = reports.NewReport("Two pages", 2, 1);
+        reports.AddQuery(report, "Numbers", "select 'one' union all select 'two'", 1, 0, 0, 2, 1,
+                         {{"RecordsPerPage", "1"}, {"recordSeparator", "'\\\\n'"}});
+    }
+    Reports reports{db()};
+    krRunner runner{nullptr, &db(), 0};
+    unsigned report = 0;
+    std::string dir;
+};
+}  // namespace
+
+TEST_F(HeadlessSave, TextPicturesAndDocumentsAreWritten)
+{
+    ASSERT_TRUE(runner.Save(report, dir + "/r.txt", true, 1));
+    const std::vector<char> text = ReadLocal(dir + "/r.txt");
+    EXPECT_EQ(std::string(text.begin(), text.end()), "one\ntwo\n");
+
+    int page = 1;
+    ASSERT_TRUE(runner.Save(report, dir + "/r.jpg", false, page));
+    while (runner.HasMorePages())
+        ASSERT_TRUE(runner.Save(report, dir + "/r.jpg", false, ++page));
+    EXPECT_EQ(page, 2);
+    for (const char* name : {"/r.jpg", "/r-2.jpg"}) {
+        wxImage image(wxString(dir + name), wxBITMAP_TYPE_JPEG);
+        ASSERT_TRUE(image.IsOk()) << name;
+        EXPECT_EQ(image.GetWidth(), 192);
+        EXPECT_EQ(image.GetHeight(), 96);
+    }
+
+    // ".pdf" gets one document of every page; the page loop ends with the first call.
+    ASSERT_TRUE(runner.Save(report, dir + "/r.pdf", false, 1));
+    EXPECT_FALSE(runner.HasMorePages());
+    const std::vector<char> pdf = ReadLocal(dir + "/r.pdf");
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + std::min<size_t>(5, pdf.size())), "%PDF-");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/r-2.pdf"));
+}
+
+TEST_F(HeadlessSave, ErrorsGoToTheLogAndSendCannotAskForTheReview)
+{
+    LogRecorder log;
+    EXPECT_FALSE(runner.Save(report, dir + "/no/such/r.txt", true, 1));
+    EXPECT_TRUE(log.Contains("Error Saving Report: Could not open file.  Report not saved"));
+
+    log.Clear();
+    EXPECT_FALSE(runner.Send(report, "r.txt", "127.0.0.1:1", "u", "p", true, true, 1));
+    EXPECT_TRUE(log.Contains("review the data before sending")) << log.Messages().size();
+}
