@@ -7,6 +7,7 @@
 #include <wx/dc.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <ostream>
 
 KAVOReport::KAVOReport(const wxString& title, unsigned reportId, krRunner* runner, int page)
@@ -38,14 +39,18 @@ void KAVOReport::OnPreparePrinting()
     m_across = sheets.across;
     m_down = sheets.down;
     m_sheets = m_across * m_down;
+    m_prepared = true;
 }
 
 void KAVOReport::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo)
 {
+    // Asked before the sheets are known, the answer is the most a page may take; after, the
+    // sheets themselves, because GTK prints every page it is told of, blank or not.
+    const int sheets = m_prepared ? std::min(m_sheets, layout::kMaxSheets) : layout::kMaxSheets;
     *minPage = 1;
-    *maxPage = layout::kMaxSheets;
+    *maxPage = sheets;
     *pageFrom = 1;
-    *pageTo = layout::kMaxSheets;
+    *pageTo = sheets;
 }
 
 bool KAVOReport::HasPage(int sheet) { return sheet >= 1 && sheet <= m_sheets; }

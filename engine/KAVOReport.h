@@ -32,4 +32,5 @@ private:
     double m_sheetHeight = 0;
     krRunner* m_runner;
     unsigned m_reportId;
+    bool m_prepared = false;
 };

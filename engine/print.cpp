@@ -5,9 +5,9 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/KAVOReport.h"
+#include "engine/printJobs.h"
 #include "engine/headless.h"
 
-#include <cups/cups.h>
 #include <wx/cmndata.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -20,17 +20,6 @@ const char* const kPrintingProblem =
 const char* const kPrintingCancelled = "You canceled printing";
 }  // namespace
 
-namespace printing {
-// The toolkit's printing waits forever for the list of printers when no print server
-// answers; ask the print server first, which fails at once.
-bool PrintServerHasPrinters()
-{
-    cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    cupsFreeDests(n, dests);
-    return n > 0;
-}
-}  // namespace printing
 
 bool krRunner::Print(unsigned reportId, const wxPrintData& printData, int page)
 {
@@ -52,13 +41,16 @@ bool krRunner::Print(unsigned reportId, const wxPrintData& printData, int page)
         return true;
     }
 
-    wxPageSetupDialogData setup(printData);
+    wxPageSetupDialogData setup(printing::NamingCopy(printData));
     setup.SetMarginTopLeft(wxPoint(0, 0));
     setup.SetMarginBottomRight(wxPoint(0, 0));
     wxPrintDialogData dialogData(setup.GetPrintData());
     wxPrinter printer(&dialogData);
     KAVOReport printout(title, reportId, this, page);
-    if (!printer.Print(m_parent, &printout, false)) {
+    printing::NameNextJob(title);
+    const bool printed = printer.Print(m_parent, &printout, false);
+    printing::NameNextJob(wxString());
+    if (!printed) {
         if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
             wxMessageBox(kPrintingProblem, kPrintingCaption, wxOK);
         else

@@ -8,6 +8,7 @@
 #include <cups/cups.h>
 #include <wx/cmndata.h>
 #include <wx/dir.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/utils.h>
