@@ -23,10 +23,8 @@ wxEND_EVENT_TABLE()
 KAVOChooser::KAVOChooser(kcDatabase* db, wxWindow* parent, wxWindowID id, long style)
     : wxDialog(parent, id, "Chooser", wxDefaultPosition, wxDefaultSize, style), m_db(db)
 {
-    if (parent) {
+    if (parent)
         SetFont(parent->GetFont());
-        SetSize(parent->GetSize());
-    }
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* choose = new wxButton(this, ID_CHOOSE, "Ch&oose");
@@ -43,6 +41,10 @@ KAVOChooser::KAVOChooser(kcDatabase* db, wxWindow* parent, wxWindowID id, long s
     top->Add(buttons, 0, wxEXPAND | wxALL, 3);
     top->Add(m_tree, 1, wxEXPAND | wxALL, 15);
     SetSizer(top);
+    // As large as the parent, but never smaller than the controls need.
+    SetMinSize(GetBestSize());
+    if (parent)
+        SetSize(parent->GetSize());
     Layout();
     CentreOnParent();
     m_tree->SetFocus();

@@ -38,10 +38,8 @@ wxEND_EVENT_TABLE()
 KAVOSearcher::KAVOSearcher(kcDatabase* db, wxWindow* parent, wxWindowID id, long style)
     : wxDialog(parent, id, "Chooser", wxDefaultPosition, wxDefaultSize, style), m_db(db)
 {
-    if (parent) {
+    if (parent)
         SetFont(parent->GetFont());
-        SetSize(parent->GetSize());
-    }
 
     auto* searchRow = new wxBoxSizer(wxHORIZONTAL);
     searchRow->Add(new wxStaticText(this, wxID_ANY, "Search for "), 0, wxALL, 5);
@@ -69,6 +67,10 @@ KAVOSearcher::KAVOSearcher(kcDatabase* db, wxWindow* parent, wxWindowID id, long
     top->Add(optionRow, 1, wxEXPAND);
     top->Add(results, 8, wxEXPAND);
     SetSizer(top);
+    // As large as the parent, but never smaller than the controls need.
+    SetMinSize(GetBestSize());
+    if (parent)
+        SetSize(parent->GetSize());
     Layout();
     CentreOnParent();
     Show();
