@@ -23,6 +23,58 @@ namespace {
 constexpr unsigned kQuestionAbove = 1000;
 }  // namespace
 
+// The results list keeps its texts itself and the list control asks for the rows it shows:
+// a list control that holds 100,000 rows of its own measures every cell as it is set.
+class KAVOSearcher::Results : public wxListCtrl {
+public:
+    Results(wxWindow* parent, wxWindowID id)
+        : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
+                     wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VIRTUAL)
+    {
+    }
+
+    void AddColumn(const wxString& heading)
+    {
+        InsertColumn(GetColumnCount(), heading, wxLIST_FORMAT_LEFT);
+        m_widest.push_back(heading);
+    }
+    void Clear()
+    {
+        m_cells.clear();
+        SetItemCount(0);
+        Refresh();
+    }
+    // Appends one row of GetColumnCount() texts; shown by Publish.
+    void Append(std::vector<wxString>& row)
+    {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (row[c].length() > m_widest[c].length())
+                m_widest[c] = row[c];
+            m_cells.push_back(std::move(row[c]));
+        }
+    }
+    // Shows the rows appended so far, each column as wide as its longest text.
+    void Publish()
+    {
+        const std::size_t columns = m_widest.size();
+        SetItemCount(columns ? static_cast<long>(m_cells.size() / columns) : 0);
+        for (std::size_t c = 0; c < columns; ++c)
+            SetColumnWidth(static_cast<int>(c), GetTextExtent(m_widest[c] + "MM").x);
+        Refresh();
+    }
+
+protected:
+    wxString OnGetItemText(long item, long column) const override
+    {
+        const std::size_t i = static_cast<std::size_t>(item) * m_widest.size() + column;
+        return i < m_cells.size() ? m_cells[i] : wxString();
+    }
+
+private:
+    std::vector<wxString> m_cells;  // row by row
+    std::vector<wxString> m_widest;
+};
+
 wxBEGIN_EVENT_TABLE(KAVOSearcher, wxDialog)
     EVT_TEXT(KAVOSearcher::ID_TEXT, KAVOSearcher::OnText)
     EVT_CHECKBOX(KAVOSearcher::ID_CASE, KAVOSearcher::OnOption)
@@ -58,8 +110,7 @@ KAVOSearcher::KAVOSearcher(kcDatabase* db, wxWindow* parent, wxWindowID id, long
     auto* results = new wxStaticBoxSizer(wxHORIZONTAL, this, "Results");
     m_open = new wxButton(results->GetStaticBox(), ID_OPEN, "Open");
     results->Add(m_open, 0, wxALL, 5);
-    m_list = new wxListCtrl(results->GetStaticBox(), ID_LIST, wxDefaultPosition, wxDefaultSize,
-                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES);
+    m_list = new Results(results->GetStaticBox(), ID_LIST);
     results->Add(m_list, 4, wxEXPAND);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -83,10 +134,9 @@ unsigned KAVOSearcher::Search(const wxString& table, const std::vector<wxString>
     m_columns.assign(1, "ID");
     m_columns.insert(m_columns.end(), columns.begin(), columns.end());
 
-    m_list->InsertColumn(0, "id", wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        m_list->InsertColumn(static_cast<long>(i + 1), columns[i], wxLIST_FORMAT_LEFT,
-                             wxLIST_AUTOSIZE);
+    m_list->AddColumn("id");
+    for (const wxString& c : columns)
+        m_list->AddColumn(c);
 
     m_start->Disable();
     m_open->Disable();
@@ -100,6 +150,8 @@ unsigned KAVOSearcher::Search(const wxString& table, const std::vector<wxString>
     return m_chosen;
 }
 
+wxListCtrl* KAVOSearcher::GetList() const { return m_list; }
+
 wxString KAVOSearcher::BuildStatement()
 {
     return SearchStatement(m_table, m_columns, m_db->Escape(LikeText(m_text->GetValue())),
@@ -110,7 +162,7 @@ void KAVOSearcher::RunSearch()
 {
     wxBusyCursor busy;
     Disable();
-    m_list->DeleteAllItems();
+    m_list->Clear();
 
     kcResult result;
     {
@@ -147,12 +199,15 @@ void KAVOSearcher::RunSearch()
         kcFetchProgress fetching("Getting Information", "Fetching Data", static_cast<int>(total),
                                  this, wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME);
         m_stop = false;
-        const long columns = static_cast<long>(m_columns.size());
-        fetched = FetchRows(result, total, fetching, m_stop, [&](const kcResult& row, unsigned count) {
-            const long item = m_list->InsertItem(m_list->GetItemCount(), wxString::Format("%u", count));
-            for (long k = 0; k < columns; ++k)
-                m_list->SetItem(item, k, row.Field(static_cast<unsigned>(k + 1)));
+        const unsigned columns = static_cast<unsigned>(m_columns.size());
+        std::vector<wxString> texts(columns);
+        fetched = FetchRows(result, total, fetching, m_stop, [&](const kcResult& row, unsigned) {
+            // Column 0 is the id again (result column 1), so the item text is the row's id.
+            for (unsigned k = 0; k < columns; ++k)
+                texts[k] = row.Field(k + 1);
+            m_list->Append(texts);
         });
+        m_list->Publish();
         if (fetched > 0) {
             m_list->SetFocus();
             m_list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
@@ -193,7 +248,7 @@ void KAVOSearcher::OnOpen(wxCommandEvent&)
     }
     const long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     const unsigned id = ParseRowId(m_list->GetItemText(item));
-    m_list->DeleteAllItems();
+    m_list->Clear();
     EndWith(id);
 }
 
@@ -214,7 +269,7 @@ void KAVOSearcher::OnColumnClick(wxListEvent& event)
 
 void KAVOSearcher::OnCancel(wxCommandEvent&)
 {
-    m_list->DeleteAllItems();
+    m_list->Clear();
     EndWith(0);
 }
 

@@ -39,7 +39,7 @@ public:
     void RunSearch();
 
     const wxString& GetSortKey() const { return m_sortKey; }
-    wxListCtrl* GetList() const { return m_list; }
+    wxListCtrl* GetList() const;
 
     void Dump(std::ostream& out) const;
 
@@ -66,7 +66,8 @@ private:
     wxCheckBox* m_caseSensitive = nullptr;
     wxCheckBox* m_wholeWord = nullptr;
     wxButton* m_open = nullptr;
-    wxListCtrl* m_list = nullptr;
+    class Results;
+    Results* m_list = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -3,6 +3,7 @@
 #include "db/kcDatabase.h"
 
 #include <wx/progdlg.h>
+#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@ kcFetchProgress::kcFetchProgress(const wxString& title, const wxString& message,
     // The toolkit's dialog needs a range of at least 1, even for an empty result.
     m_dialog = std::make_unique<wxProgressDialog>(title, message, std::max(maximum, 1), parent,
                                                   style);
+    m_sinceRepaint = std::make_unique<wxStopWatch>();
     if (g_observer)
         g_observer->OnShown(title, message, maximum);
 }
@@ -53,8 +55,24 @@ kcFetchProgress::~kcFetchProgress()
 
 bool kcFetchProgress::Update(int value, const wxString& message)
 {
-    if (!m_dialog->Update(std::min(value, m_dialog->GetRange()), message))
-        m_cancelled = true;
+    return Show(value, message, true);
+}
+
+bool kcFetchProgress::Step(int value, const wxString& message)
+{
+    return Show(value, message, m_sinceRepaint->Time() >= kRepaintMs);
+}
+
+bool kcFetchProgress::Show(int value, const wxString& message, bool repaint)
+{
+    const int range = m_dialog->GetRange();
+    if (repaint || value >= range) {
+        if (!m_dialog->Update(std::min(value, range), message))
+            m_cancelled = true;
+        m_sinceRepaint->Start();
+        if (g_observer)
+            g_observer->OnRepainted();
+    }
     if (g_observer && g_observer->OnUpdate(value, message))
         m_cancelled = true;
     return !m_cancelled;
@@ -70,7 +88,7 @@ unsigned FetchRows(kcResult& result, unsigned total, kcFetchProgress& progress, 
     unsigned count = 0;
     while (!stop && result.Next()) {
         ++count;
-        if (count % 100 == 0 && !progress.Update(static_cast<int>(count), FetchMessage(count, total)))
+        if (count % 100 == 0 && !progress.Step(static_cast<int>(count), FetchMessage(count, total)))
             stop = true;
         onRow(result, count);
     }

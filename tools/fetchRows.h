@@ -10,6 +10,7 @@
 
 class kcResult;
 class wxProgressDialog;
+class wxStopWatch;
 class wxWindow;
 
 // The row id written in decimal at the start of a column; 0 when the text does not start
@@ -29,14 +30,21 @@ public:
     kcFetchProgress(const kcFetchProgress&) = delete;
     kcFetchProgress& operator=(const kcFetchProgress&) = delete;
 
-    // False once the user asked to stop.
+    // Shows `value` and `message` at once. False once the user asked to stop.
     bool Update(int value, const wxString& message);
+    // The same for the steps of a fetch: every step is checked, but the toolkit's dialog is
+    // repainted (and asked for Cancel) at most every kRepaintMs. A repaint costs about half a
+    // millisecond, which for 100,000 rows would be a third of the whole fetch.
+    bool Step(int value, const wxString& message);
+    static constexpr long kRepaintMs = 30;
 
     struct Observer {
         virtual ~Observer() = default;
         virtual void OnShown(const wxString& title, const wxString& message, int maximum) {}
         // True to act as if the user had pressed Cancel.
         virtual bool OnUpdate(int value, const wxString& message) { return false; }
+        // The toolkit's dialog was repainted and asked whether Cancel was pressed.
+        virtual void OnRepainted() {}
         virtual void OnRemoved() {}
     };
     // At most one observer; null removes it. The observer is not owned.
@@ -45,7 +53,10 @@ public:
     void Dump(std::ostream& out) const;
 
 private:
+    bool Show(int value, const wxString& message, bool repaint);
+
     std::unique_ptr<wxProgressDialog> m_dialog;
+    std::unique_ptr<wxStopWatch> m_sinceRepaint;
     bool m_cancelled = false;
 };
 

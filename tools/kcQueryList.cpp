@@ -4,6 +4,7 @@
 #include "db/kcDatabase.h"
 #include "tools/fetchRows.h"
 
+#include <wx/dcclient.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
 #include <wx/utils.h>
@@ -19,6 +20,10 @@ wxFont MainFrameFont(wxWindow* fallback)
         return frame->GetFont();
     return fallback->GetFont();
 }
+
+// Labels measured at a time while rows come in: a drawing context for measuring costs about
+// as much as 50 labels.
+constexpr unsigned kMeasureBatch = 1000;
 
 const wxColour& EntryBackground()
 {
@@ -104,9 +109,13 @@ void kcQueryList::OpenEntry(const wxTreeItemId& item)
                              this,
                              wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE |
                                  wxPD_REMAINING_TIME);
+    const bool sameFont = GetFont() == font;
+    std::vector<wxTreeItemId> unmeasured;
     bool stop = false;
     const unsigned fetched =
-        FetchRows(result, total, fetching, stop, [&](const kcResult& row, unsigned) {
+        FetchRows(result, total, fetching, stop, [&](const kcResult& row, unsigned count) {
+            if (count % kMeasureBatch == 0)
+                MeasureLabels(unmeasured);
             std::size_t length = 0;
             if (!row.RawField(0, &length) || length == 0)
                 return;
@@ -122,12 +131,36 @@ void kcQueryList::OpenEntry(const wxTreeItemId& item)
                 return;
             }
             SetItemBackgroundColour(id, EntryBackground());
-            SetItemFont(id, font);
+            // A font of its own makes the tree measure the label again; the tree already
+            // has the main frame's font, and with 100,000 rows that doubles the time.
+            if (!sameFont)
+                SetItemFont(id, font);
             SetItemHasChildren(id, false);
+            unmeasured.push_back(id);
         });
+    MeasureLabels(unmeasured);
     if (fetched == 0)
         SetItemHasChildren(item, false);
     Enable();
+}
+
+void kcQueryList::MeasureLabels(std::vector<wxTreeItemId>& items)
+{
+#ifdef wxHAS_GENERIC_TREECTRL
+    // The toolkit's own tree measures every label of an opening entry at once, after the
+    // fetch, when nothing can be cancelled any more: for 100,000 rows that is over a second
+    // of a window that does not answer. Measured batch by batch while the progress dialog
+    // still runs, the labels are known when the entry opens and only their places remain.
+    if (!items.empty()) {
+        wxClientDC dc(this);
+        PrepareDC(dc);
+        dc.SetFont(m_normalFont);
+        int y = 0;
+        for (const wxTreeItemId& id : items)
+            CalculateLevel(static_cast<wxGenericTreeItem*>(id.GetID()), dc, 2, y);
+    }
+#endif
+    items.clear();
 }
 
 void kcQueryList::CloseEntry(const wxTreeItemId& item)

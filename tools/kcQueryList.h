@@ -5,6 +5,7 @@
 #include <wx/treectrl.h>
 
 #include <iosfwd>
+#include <vector>
 
 class kcDatabase;
 class kcResult;
@@ -45,6 +46,7 @@ public:
 
 private:
     kcQueryListItem* Record(const wxTreeItemId& item) const;
+    void MeasureLabels(std::vector<wxTreeItemId>& items);
     void OnExpanding(wxTreeEvent& event);
     void OnCollapsed(wxTreeEvent& event);
     void OnKeyUp(wxKeyEvent& event);

@@ -1,0 +1,235 @@
+// Filling the chooser's tree from a quick pick of 100,000 rows, and the searcher's list from a
+// search that finds 100,000 rows, each beside the time the client library alone takes to
+// fetch the same rows. Needs a display (xvfb-run) and a server: VEXA_DB_PORT on 127.0.0.1,
+// login vexa/vexa. Makes and drops its own database.
+
+#include "db/kcDatabase.h"
+#include "tools/KAVOChooser.h"
+#include "tools/KAVOSearcher.h"
+#include "tools/fetchRows.h"
+#include "tools/kcQueryList.h"
+
+#include <mysql.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr unsigned kRows = 100000;
+const char* const kDatabase = "vexa_bench_tools";
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// mysql_real_query, mysql_store_result and a walk over every row and column.
+double RawFetch(unsigned port, const std::string& sql, unsigned* rows)
+{
+    MYSQL* m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(m, "127.0.0.1", "vexa", "vexa", kDatabase, port, nullptr, 0)) {
+        std::fprintf(stderr, "raw connect: %s\n", mysql_error(m));
+        std::exit(1);
+    }
+    const auto start = Clock::now();
+    mysql_real_query(m, sql.data(), sql.size());
+    MYSQL_RES* res = mysql_store_result(m);
+    std::size_t bytes = 0;
+    *rows = 0;
+    const unsigned fields = mysql_num_fields(res);
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        unsigned long* lengths = mysql_fetch_lengths(res);
+        for (unsigned i = 0; i < fields; ++i)
+            bytes += row[i] ? lengths[i] : 0;
+        ++*rows;
+    }
+    mysql_free_result(res);
+    const double seconds = SecondsSince(start);
+    mysql_close(m);
+    if (bytes == 0)
+        std::fprintf(stderr, "raw fetch read nothing\n");
+    return seconds;
+}
+
+// The longest time a progress dialog went without a repaint, from being shown to being
+// removed: how long a press of its Cancel button can wait.
+struct GapWatch : kcFetchProgress::Observer {
+    Clock::time_point last;
+    double longest = 0;
+    void Mark()
+    {
+        longest = std::max(longest, SecondsSince(last));
+        last = Clock::now();
+    }
+    void OnShown(const wxString&, const wxString& message, int) override
+    {
+        last = Clock::now();
+    }
+    void OnRepainted() override { Mark(); }
+    void OnRemoved() override
+    {
+        Mark();
+        removed = Clock::now();
+    }
+    Clock::time_point removed;
+};
+
+// Says Yes to the over-1000 question.
+struct SayYes : wxModalDialogHook {
+    int Enter(wxDialog* dialog) override
+    {
+        return dynamic_cast<wxMessageDialog*>(dialog) ? wxID_YES : wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+void Pump()
+{
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* portText = std::getenv("VEXA_DB_PORT");
+    if (!portText) {
+        std::fprintf(stderr, "set VEXA_DB_PORT to a MariaDB server on 127.0.0.1 (login vexa/vexa)\n");
+        return 2;
+    }
+    const unsigned port = static_cast<unsigned>(std::strtoul(portText, nullptr, 10));
+    wxApp::SetInstance(new BenchApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "no display: run under xvfb-run\n");
+        return 2;
+    }
+    wxTheApp->CallOnInit();
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+
+    {
+        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
+        if (!admin.IsConnected()) {
+            std::fprintf(stderr, "connect: %s\n", static_cast<const char*>(admin.GetError().utf8_str()));
+            return 1;
+        }
+        admin.Execute(wxString::Format("DROP DATABASE IF EXISTS %s", kDatabase));
+        admin.Execute(wxString::Format("CREATE DATABASE %s CHARACTER SET utf8mb4", kDatabase));
+    }
+    kcDatabase db("127.0.0.1", kDatabase, "vexa", "vexa", port);
+    db.Execute("create table benchrows(ID int unsigned primary key, name varchar(60), "
+               "city varchar(40))");
+    db.Execute(wxString::Format("insert into benchrows select seq,concat('Customer number ',seq),"
+                                "concat(' in city ',seq %% 977) from seq_1_to_%u",
+                                kRows));
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(900, 700));
+    frame->Show();
+    Pump();
+
+    std::printf("rows: %u\n\n", kRows);
+    const char* runsText = std::getenv("VEXA_BENCH_RUNS");
+    const int runs = runsText ? std::atoi(runsText) : 3;
+
+    // The quick pick: id, then two label columns.
+    const std::string pickSql = "select id,name,city from benchrows order by id";
+    for (int run = 1; run <= runs; ++run) {
+        unsigned rawRows = 0;
+        const double raw = RawFetch(port, pickSql, &rawRows);
+
+        KAVOChooser chooser(&db, frame, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+        chooser.AddQuery("Bench", wxString::FromUTF8(pickSql.c_str()));
+        chooser.Show();
+        Pump();
+        kcQueryList& tree = *chooser.GetTree();
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId entry = tree.GetFirstChild(tree.GetRootItem(), cookie);
+        GapWatch gaps;
+        kcFetchProgress::SetObserver(&gaps);
+        const auto start = Clock::now();
+        tree.Expand(entry);
+        const double fill = SecondsSince(start);
+        // After the fetch, the toolkit's tree measures every new label before it returns.
+        const double layout = SecondsSince(gaps.removed);
+        tree.Update();
+        Pump();
+        const double shown = SecondsSince(start);
+        const std::size_t children = tree.GetChildrenCount(entry, false);
+        kcFetchProgress::SetObserver(nullptr);
+        const auto closeStart = Clock::now();
+        tree.Collapse(entry);
+        const double close = SecondsSince(closeStart);
+        std::printf("tree   run %d: raw fetch %.3f s (%u rows) | open and fill %.3f s (%.2fx raw), "
+                    "painted %.3f s | children %zu | longest wait for Cancel %.3f s "
+                    "| tree layout after the fetch %.3f s | close %.3f s\n",
+                    run, raw, rawRows, fill, fill / raw, shown, children,
+                    gaps.longest, layout, close);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+
+    SayYes yes;
+    yes.Register();
+    const bool searches = !std::getenv("VEXA_BENCH_TREE_ONLY");
+    for (int run = 1; searches && run <= runs; ++run) {
+        KAVOSearcher searcher(&db, frame, wxID_ANY);
+        // The search runs inside the searcher's modal loop, as it does for a user.
+        wxTheApp->CallAfter([&searcher, port, run] {
+            auto* text = static_cast<wxTextCtrl*>(searcher.FindWindow(KAVOSearcher::ID_TEXT));
+            text->SetValue("Customer");
+            const std::string sql = std::string(searcher.BuildStatement().utf8_str());
+            unsigned rawRows = 0;
+            const double raw = RawFetch(port, sql, &rawRows);
+            GapWatch gaps;
+            kcFetchProgress::SetObserver(&gaps);
+            const auto start = Clock::now();
+            searcher.RunSearch();
+            const double fill = SecondsSince(start);
+            searcher.GetList()->Update();
+            Pump();
+            const double shown = SecondsSince(start);
+            kcFetchProgress::SetObserver(nullptr);
+            std::printf("search run %d: raw fetch %.3f s (%u rows) | search and list %.3f s "
+                        "(%.2fx raw), painted %.3f s | listed %d | longest wait for Cancel "
+                        "%.3f s\n",
+                        run, raw, rawRows, fill, fill / raw, shown,
+                        searcher.GetList()->GetItemCount(), gaps.longest);
+            std::fflush(stdout);
+            searcher.EndModal(wxID_CANCEL);
+        });
+        searcher.Search("benchrows", {"name", "city"}, wxString());
+    }
+    yes.Unregister();
+
+    frame->Destroy();
+    {
+        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
+        admin.Execute(wxString::Format("DROP DATABASE IF EXISTS %s", kDatabase));
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
