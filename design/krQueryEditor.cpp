@@ -18,6 +18,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <ostream>
 
 wxBEGIN_EVENT_TABLE(krQueryEditor, wxDialog)
@@ -99,7 +100,7 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     box->Add(label("Show On"), 0, wxALIGN_CENTER_VERTICAL);
     const wxString pages[] = {"All Pages", "1st Page", "All but 1st Page"};
     auto* showOn = new kcChoice(this, kShowOnId, 3, pages, kLayouts, "DisplayPage", db, queryId);
-    showOn->SetMinSize(wxSize(75, -1));
+    showOn->SetMinSize(wxSize(std::max(75, showOn->GetBestSize().x), -1));
     box->Add(showOn, 0, wxEXPAND);
     box->AddSpacer(0);
     box->AddGrowableCol(1);

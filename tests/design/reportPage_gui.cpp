@@ -3,7 +3,10 @@
 #include "design/kcItem.h"
 #include "design/krPreview.h"
 #include "design/krQuery.h"
+#include "design/krParamEditor.h"
+#include "design/krQueryEditor.h"
 #include "design/krReport.h"
+#include "tools/KAVOQuickPicks.h"
 #include "tests/design/designFixture.h"
 
 #include <wx/bmpbuttn.h>
@@ -230,4 +233,43 @@ TEST_F(ReportPageTest, DesignerPageShowsTheReport)
     // A report without a name gives a page without one.
     const unsigned unnamed = db().NewRow(tables::kReports);
     EXPECT_EQ(Open(unnamed)->GetName(), "");
+}
+
+TEST_F(ReportPageTest, EditorsLookTidy)
+{
+    const unsigned report = db().NewRow(tables::kReports);
+    const unsigned query = krQuery::CreateQuery(&db(), report);
+    db().SetField(tables::kReportQueries, "query", query,
+                  "'select name, city\\nfrom customers\\nwhere id=%Customer%'");
+    {
+        krQueryEditor editor(panel, &db(), query, nullptr);
+        editor.Show();
+        testing_support::PumpEvents(150);
+        EXPECT_TRUE(testing_support::TakeScreenshot(ShotPath("query-editor.png")));
+        const wxSize size = editor.GetSize();
+        EXPECT_GE(size.x, editor.GetBestSize().x);
+        editor.Hide();
+    }
+    tdb.Exec("insert into quickpicks(class,title) values ('Customers','All customers')");
+    const unsigned param = db().NewRow(tables::kReportParameters);
+    db().SetField(tables::kReportParameters, "name", param, "'Customer'");
+    db().SetField(tables::kReportParameters, "paramType", param, "3");
+    db().SetField(tables::kReportParameters, "paramClass", param, "'Customers'");
+    db().SetField(tables::kReportParameters, "prompt", param, "'Which customer ?'");
+    wxTEST_DIALOG({ krParamEditor editor(panel, &db(), param); },
+                  ExpectDialog<krParamEditor>([](krParamEditor* dlg) {
+                      dlg->Show();
+                      testing_support::PumpEvents(150);
+                      EXPECT_TRUE(
+                          testing_support::TakeScreenshot(ShotPath("parameter-editor.png")));
+                      dlg->Hide();
+                      return wxID_CANCEL;
+                  }));
+}
+
+TEST_F(ReportPageTest, QuickPicksButtonOpensTheEditor)
+{
+    kfReport* page = Open(kfReport::kStoredReportsId);
+    wxTEST_DIALOG(Click(page->FindWindow(kfReport::kQuickPicksId)),
+                  wxExpectDismissableModal<KAVOQuickPicks>(wxID_CANCEL).Describe("quick picks"));
 }
