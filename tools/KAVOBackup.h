@@ -1,0 +1,45 @@
+#pragma once
+// The "Backup Manager": saves the connected database, or only its report tables, to a file
+// with mysqldump, and loads such a file back with mysql.
+
+#include <wx/dialog.h>
+
+#include <iosfwd>
+
+class kcDatabase;
+class wxTextCtrl;
+namespace backup {
+struct ToolInfo;
+}
+
+class KAVOBackup : public wxDialog {
+public:
+    enum { ID_BROWSE = 7501, ID_START, ID_FILE };
+
+    // Borrows `db`; nothing is shown until one of the Show calls.
+    KAVOBackup(kcDatabase* db, wxWindow* parent);
+
+    // Each builds the dialog in its mode and runs it modally until the user closes it.
+    void ShowBackup();
+    void ShowBackupReports();
+    void ShowRestore();
+
+    void Dump(std::ostream& out) const;
+
+private:
+    void Build(const wxString& label, const wxString& action);
+    void OnBrowse(wxCommandEvent& event);
+    void OnStart(wxCommandEvent& event);
+    void StartBackup();
+    void StartRestore();
+    // The stored path of the tool, asking the user while it names no file; empty when the
+    // user gave up.
+    wxString LocateTool(const backup::ToolInfo& tool);
+
+    kcDatabase* m_db;
+    bool m_reportTables = false;
+    bool m_restore = false;
+    wxTextCtrl* m_file = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,166 @@
+#include "tools/backupCommand.h"
+
+#include "db/tables.h"
+
+#include <wx/filename.h>
+#include <wx/tokenzr.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace backup {
+
+const ToolInfo kMysqldump = {"Tools/mysqldump", "mysqldump",
+                             "Please locate the mysqldump.exe program",
+                             "Where is the mysqldump.exe program ?"};
+const ToolInfo kMysql = {"Tools/mysql", "mysql", "Please locate the mysql.exe program",
+                         "Where is the mysql.exe program ?"};
+
+wxString FindOnPath(const wxString& fileName)
+{
+    wxString path;
+    if (!wxGetEnv("PATH", &path))
+        return wxString();
+    for (const wxString& folder : wxStringTokenize(path, ":", wxTOKEN_RET_EMPTY)) {
+        // An empty PATH entry means the current folder; a tool found there is no better
+        // guess than the usual place.
+        if (folder.empty())
+            continue;
+        const wxString candidate = folder + "/" + fileName;
+        if (wxFileName::FileExists(candidate) && ::access(candidate.fn_str(), X_OK) == 0)
+            return candidate;
+    }
+    return wxString();
+}
+
+wxString ToolFolder(const wxString& fileName)
+{
+    const wxString found = FindOnPath(fileName);
+    return found.empty() ? wxString("/usr/bin") : wxFileName(found).GetPath();
+}
+
+std::string OptionFile::QuoteValue(const std::string& value)
+{
+    std::string quoted = "\"";
+    for (char c : value) {
+        switch (c) {
+        case '\\': quoted += "\\\\"; break;
+        case '"': quoted += "\\\""; break;
+        case '\'': quoted += "\\'"; break;
+        case '\n': quoted += "\\n"; break;
+        case '\r': quoted += "\\r"; break;
+        case '\t': quoted += "\\t"; break;
+        case '\b': quoted += "\\b"; break;
+        default: quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string OptionFile::Contents(const wxString& password)
+{
+    // [client] is read by both mysqldump and mysql.
+    return "[client]\npassword=" + QuoteValue(password.utf8_string()) + "\n";
+}
+
+OptionFile::OptionFile(const wxString& password)
+{
+    wxString folder;
+    if (!wxGetEnv("TMPDIR", &folder) || folder.empty() || !wxFileName::DirExists(folder))
+        folder = "/tmp";
+    std::string name = (folder + "/vexa-login-XXXXXX").utf8_string();
+    // mkstemp creates the file with mode 0600 before anything is written to it.
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return;
+    const std::string contents = Contents(password);
+    const bool written =
+        ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        ::unlink(name.c_str());
+        return;
+    }
+    m_path = wxString::FromUTF8(name);
+}
+
+OptionFile::~OptionFile()
+{
+    if (!m_path.empty())
+        ::unlink(m_path.utf8_string().c_str());
+}
+
+std::vector<wxString> LoginArguments(const BackupLogin& login)
+{
+    std::vector<wxString> args;
+    if (!login.user.empty())
+        args.push_back("--user=" + login.user);
+    unsigned long port = 0;
+    if (!login.port.empty() && login.port.find_first_not_of("0123456789") == wxString::npos &&
+        login.port.ToULong(&port) && port > 0)
+        args.push_back(wxString::Format("--port=%lu", port));
+    if (!login.host.empty())
+        args.push_back("--host=" + login.host);
+    return args;
+}
+
+std::vector<wxString> BackupArguments(const wxString& tool, const wxString& optionFileArg,
+                                      const BackupLogin& login, const wxString& resultFile,
+                                      bool reportTablesOnly)
+{
+    std::vector<wxString> args = {tool, optionFileArg, "--opt"};
+    for (const wxString& a : LoginArguments(login))
+        args.push_back(a);
+    args.push_back("--result-file=" + resultFile);
+    // Whatever follows "--" is a name, even one that starts with a dash.
+    args.push_back("--");
+    args.push_back(login.database);
+    if (reportTablesOnly)
+        for (const char* table : tables::kReportTables)
+            args.push_back(table);
+    return args;
+}
+
+std::vector<wxString> RestoreArguments(const wxString& tool, const wxString& optionFileArg,
+                                       const BackupLogin& login)
+{
+    std::vector<wxString> args = {tool, optionFileArg};
+    for (const wxString& a : LoginArguments(login))
+        args.push_back(a);
+    args.push_back("--database=" + login.database);
+    return args;
+}
+
+namespace {
+wxString QuoteForReading(const wxString& arg)
+{
+    if (!arg.empty() && arg.find_first_of(" \t\n\"'\\$`;&|<>()*?#~") == wxString::npos)
+        return arg;
+    wxString quoted = "\"";
+    for (wxUniChar c : arg) {
+        if (c == '"' || c == '\\' || c == '$' || c == '`')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+}  // namespace
+
+wxString CommandText(const std::vector<wxString>& args)
+{
+    wxString text;
+    for (const wxString& a : args) {
+        if (!text.empty())
+            text += ' ';
+        text += QuoteForReading(a);
+    }
+    return text;
+}
+
+wxString CommandText(const std::vector<wxString>& args, const wxString& inputFile)
+{
+    return CommandText(args) + " < " + QuoteForReading(inputFile);
+}
+
+}  // namespace backup
