@@ -194,7 +194,14 @@ TEST_F(BackupManagerTest, EachModeShowsItsLabelAndButtons)
                 (shots && *shots ? std::string(shots) : testing_support::TestHome()) + "/" +
                 c.shot));
             checked = true;
-            Press(&dialog, wxID_OK);  // Done closes it
+            if (c.show != &KAVOBackup::ShowRestore) {
+                Press(&dialog, wxID_OK);  // Done closes it
+                return;
+            }
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(&dialog);
+            dialog.GetEventHandler()->ProcessEvent(escape);
         });
         (dialog.*c.show)();
         EXPECT_TRUE(checked);
