@@ -56,6 +56,7 @@ void kcItem::Save()
         // Another workstation changed the column since we read it: its value wins.
         m_lastValue = m_dbValue;
         ChangeValue(m_dbValue);
+        SetInsertionPointEnd();  // so that typing on continues the shown text
         return;
     }
     wxString text = GetValue();

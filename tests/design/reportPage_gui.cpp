@@ -6,6 +6,7 @@
 #include "design/krParamEditor.h"
 #include "design/krQueryEditor.h"
 #include "design/krReport.h"
+#include "tools/KAVOChooser.h"
 #include "tools/KAVOQuickPicks.h"
 #include "tests/design/designFixture.h"
 
@@ -15,6 +16,7 @@
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/tooltip.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -272,4 +274,48 @@ TEST_F(ReportPageTest, QuickPicksButtonOpensTheEditor)
     kfReport* page = Open(kfReport::kStoredReportsId);
     wxTEST_DIALOG(Click(page->FindWindow(kfReport::kQuickPicksId)),
                   wxExpectDismissableModal<KAVOQuickPicks>(wxID_CANCEL).Describe("quick picks"));
+}
+
+TEST_F(ReportPageTest, RenameFromAnotherWorkstationWinsOverTheNextKey)
+{
+    const unsigned report = db().NewRow(tables::kReports);
+    db().SetField(tables::kReports, "name", report, "'Invoices'");
+    kfReport* page = Open(report);
+    auto* name = dynamic_cast<kcItem*>(page->FindWindow(krReport::kNameId));
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(name->GetValue(), "Invoices");
+
+    auto other = tdb.SecondConnection();
+    other->SetField(tables::kReports, "name", report, "'Credit notes'");
+
+    // A real key through the display.
+    name->SetFocus();
+    name->SetInsertionPointEnd();
+    testing_support::PumpEvents(50);
+    ASSERT_EQ(wxWindow::FindFocus(), name);
+    wxUIActionSimulator keyboard;
+    keyboard.Char('s');
+    testing_support::PumpEvents(200);
+    EXPECT_EQ(name->GetValue(), "Credit notes");
+    EXPECT_EQ(other->GetString(tables::kReports, "name", report), "Credit notes");
+
+    keyboard.Char('x');
+    testing_support::PumpEvents(200);
+    EXPECT_EQ(name->GetValue(), "Credit notesx");
+    EXPECT_EQ(other->GetString(tables::kReports, "name", report), "Credit notesx");
+}
+
+TEST_F(ReportPageTest, SubReportButtonsWithoutAChoice)
+{
+    const unsigned report = db().NewRow(tables::kReports);
+    const unsigned query = krQuery::CreateQuery(&db(), report);
+    db().SetField(tables::kReportQueryLayouts, "type", query, "3");
+    krQueryEditor editor(panel, &db(), query, nullptr);
+    // A chooser closed without a choice stores nothing.
+    wxTEST_DIALOG(Click(editor.FindWindow(krQueryEditor::kChooseId)),
+                  wxExpectDismissableModal<KAVOChooser>(wxID_CANCEL).Describe("chooser"));
+    EXPECT_TRUE(db().GetString(tables::kReportQueryLayouts, "subReportId", query).empty());
+    // "&Open" without a sub-report only sounds the bell; the editor stays.
+    Click(editor.FindWindow(krQueryEditor::kOpenId));
+    EXPECT_TRUE(editor.IsShown() || !editor.IsModal());
 }
