@@ -4,7 +4,6 @@
 #include "tools/backupCommand.h"
 
 #include <wx/app.h>
-#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,7 +113,8 @@ Outcome Restore(const wxString& tool, const BackupLogin& login, const wxString& 
     const std::vector<wxString> args = RestoreArguments(tool, options.Argument(), login);
     outcome.commandText = CommandText(args, file);
     // A folder opens as input too, and mysql would read nothing from it and succeed.
-    if (options.IsOk() && wxFileName::FileExists(file))
+    struct stat st {};
+    if (options.IsOk() && ::stat(file.utf8_string().c_str(), &st) == 0 && S_ISREG(st.st_mode))
         outcome.ok = RunTool(args, file) == 0;
     return outcome;
 }

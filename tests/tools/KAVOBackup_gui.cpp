@@ -15,6 +15,7 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,18 +48,25 @@ void Press(wxWindow* dialog, int id)
 // Presses buttons of the modal Backup Manager in turn, then leaves it with Done.
 class ExpectManager : public wxExpectModalBase<KAVOBackup, ExpectManager> {
 public:
-    explicit ExpectManager(std::vector<int> presses) : m_presses(std::move(presses)) {}
+    explicit ExpectManager(std::vector<int> presses, std::function<void()> beforeStart = {})
+        : m_presses(std::move(presses)), m_beforeStart(std::move(beforeStart))
+    {
+    }
 
 protected:
     int OnInvoked(KAVOBackup* dialog) const override
     {
-        for (int id : m_presses)
+        for (int id : m_presses) {
+            if (id == KAVOBackup::ID_START && m_beforeStart)
+                m_beforeStart();
             Press(dialog, id);
+        }
         return wxID_OK;
     }
 
 private:
     std::vector<int> m_presses;
+    std::function<void()> m_beforeStart;
 };
 
 struct Asked {
@@ -261,6 +269,7 @@ TEST_F(BackupManagerTest, AToolThatWasDeletedIsAskedForAgain)
     fs::create_symlink("/usr/bin/mysqldump", dir / "new dump");
     myConfig::Get()->WriteRoot("Tools/mysqldump", (dir / "old dump").string());
     fs::remove(dir / "old dump");
+    tdb.Exec("CREATE TABLE customers (ID INT PRIMARY KEY)");
     Asked browse, notFound, where, status;
     KAVOBackup dialog(&db(), nullptr);
     wxTEST_DIALOG(dialog.ShowBackupReports(),
@@ -272,6 +281,39 @@ TEST_F(BackupManagerTest, AToolThatWasDeletedIsAskedForAgain)
     EXPECT_EQ(notFound.message, "Please locate the mysqldump.exe program");
     EXPECT_EQ(status.message, "Backup Complete");
     EXPECT_EQ(Stored("Tools/mysqldump"), (dir / "new dump").string());
+    // The report tables in list order, and nothing else.
+    std::ifstream dump(dir / "reports.bck");
+    std::stringstream text;
+    text << dump.rdbuf();
+    const std::string body = text.str();
+    const auto first = body.find("CREATE TABLE `");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(wxString(body.substr(first + 14, 14)).Lower(), "reporttriggers");
+    EXPECT_EQ(body.find("`customers`"), std::string::npos);
+}
+
+TEST_F(BackupManagerTest, WhileTheToolRunsTheWindowsAreDisabled)
+{
+    const fs::path dir = Scratch("slow tool");
+    const fs::path tool = dir / "slow dump";
+    std::ofstream(tool) << "#!/bin/sh\nsleep 0.4\nexec /usr/bin/mysqldump \"$@\"\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    myConfig::Get()->WriteRoot("Tools/mysqldump", tool.string());
+    wxFrame frame(nullptr, wxID_ANY, "main");
+    frame.Show();
+    KAVOBackup dialog(&db(), &frame);
+    int seen = -1;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { seen = frame.IsEnabled() ? 1 : 0; });
+    Asked browse, status;
+    wxTEST_DIALOG(dialog.ShowBackup(),
+                  ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START},
+                                [&] { timer.StartOnce(150); }),
+                  ExpectFile((dir / "b.bck").string(), &browse),
+                  ExpectMessage(&status));
+    EXPECT_EQ(status.message, "Backup Complete");
+    EXPECT_EQ(seen, 0) << "the main window was usable while the tool ran (-1: not looked at)";
+    EXPECT_TRUE(frame.IsEnabled());
 }
 
 TEST_F(BackupManagerTest, GivingUpOnTheToolRunsNothing)
