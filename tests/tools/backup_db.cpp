@@ -180,9 +180,12 @@ void Damage(testing_support::TestDatabase& tdb)
     tdb.Exec("DROP TABLE customers");
 }
 
+// Backup and restore on a fresh database with the report tables.
+class BackupTest : public DbTest {};
+
 }  // namespace
 
-TEST_F(DbTest, BackupThenRestoreBringsBackEveryTableAndRow)
+TEST_F(BackupTest, BackupThenRestoreBringsBackEveryTableAndRow)
 {
     Fill(tdb);
     const Snapshot before = Take(db());
@@ -207,7 +210,7 @@ TEST_F(DbTest, BackupThenRestoreBringsBackEveryTableAndRow)
     }
 }
 
-TEST_F(DbTest, ReportTablesBackupHoldsExactlyTheNineTablesInListOrder)
+TEST_F(BackupTest, ReportTablesBackupHoldsExactlyTheNineTablesInListOrder)
 {
     Fill(tdb);
     const Snapshot before = Take(db());
@@ -235,7 +238,7 @@ TEST_F(DbTest, ReportTablesBackupHoldsExactlyTheNineTablesInListOrder)
     EXPECT_EQ(after, reportsBefore);
 }
 
-TEST_F(DbTest, BlanksAndQuotesInPasswordToolPathsAndFileNames)
+TEST_F(BackupTest, BlanksAndQuotesInPasswordToolPathsAndFileNames)
 {
     // One double quote before a hash, a single quote, and a backslash at the end.
     const wxString password = " one \"two #three it's\\";
@@ -261,7 +264,7 @@ TEST_F(DbTest, BlanksAndQuotesInPasswordToolPathsAndFileNames)
     EXPECT_TRUE(tmp.IsEmpty()) << "an option file was left behind";
 }
 
-TEST_F(DbTest, ThePasswordIsNeverOnTheToolsCommandLine)
+TEST_F(BackupTest, ThePasswordIsNeverOnTheToolsCommandLine)
 {
     const wxString password = "Qz7 never \"shown\"";
     AwkwardUser user(tdb, password);
@@ -338,7 +341,7 @@ TEST_F(DbTest, ThePasswordIsNeverOnTheToolsCommandLine)
     EXPECT_TRUE(tmp.IsEmpty()) << "an option file was left behind";
 }
 
-TEST_F(DbTest, FailuresAreReportedMaskedAndLeaveNothingBehind)
+TEST_F(BackupTest, FailuresAreReportedMaskedAndLeaveNothingBehind)
 {
     Fill(tdb);
     const fs::path dir = Scratch("failures");
