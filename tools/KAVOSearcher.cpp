@@ -63,6 +63,8 @@ public:
         Refresh();
     }
 
+    void Dump(std::ostream& out) const { out << "Dump : KAVOSearcher::Results\n"; }
+
 protected:
     wxString OnGetItemText(long item, long column) const override
     {

@@ -193,6 +193,7 @@ void kcQueryList::OnKeyUp(wxKeyEvent& event)
         nav.SetDirection(!event.ShiftDown());
         nav.SetWindowChange(event.ControlDown());
         nav.SetFromTab(true);
+        nav.SetCurrentFocus(this);
         nav.SetEventObject(this);
         if (parent->GetEventHandler()->ProcessEvent(nav))
             return;

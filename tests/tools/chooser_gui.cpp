@@ -9,6 +9,7 @@
 #include <wx/listctrl.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 using testing_support::DbTest;
 using testing_support::LogRecorder;
@@ -232,6 +233,8 @@ TEST_F(ChooserTest, ButtonsFollowTheCallersChoice)
             newShown = d.FindWindow(KAVOChooser::ID_NEW)->IsShown();
             findShown = d.FindWindow(KAVOChooser::ID_FIND)->IsShown();
             label = d.FindWindow(KAVOChooser::ID_NEW)->GetLabel();
+            testing_support::PumpEvents(50);
+            EXPECT_EQ(wxWindow::FindFocus(), d.GetTree()) << "the tree has the focus";
             Press(d, KAVOChooser::ID_CANCEL);
         });
         EXPECT_EQ(chooser.Choose(c.showNew, c.table, c.showFind), 0u);
@@ -271,9 +274,10 @@ TEST_F(ChooserTest, ChoosingARowReturnsItsId)
         EXPECT_EQ(chooser.Choose(false, "", false), 42u);
         EXPECT_EQ(bells, 1u);
     }
-    // Enter released in the tree activates the selected child; Ch&oose chooses it.
-    for (bool byKey : {true, false}) {
-        SCOPED_TRACE(byKey ? "Enter" : "Choose");
+    // Enter in the tree activates the selected child; Ch&oose chooses it.
+    for (const char* how : {"key up", "keyboard", "Choose"}) {
+        SCOPED_TRACE(how);
+        const wxString way = how;
         KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
         chooser.LoadClass("People");
         WhenModal<KAVOChooser>([&](KAVOChooser& d) {
@@ -281,7 +285,14 @@ TEST_F(ChooserTest, ChoosingARowReturnsItsId)
             const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
             tree.Expand(entry);
             tree.SelectItem(FirstChildOf(tree, entry));
-            if (byKey) {
+            if (way == "keyboard") {
+                d.Raise();
+                tree.SetFocus();
+                testing_support::PumpEvents(100);
+                wxUIActionSimulator keyboard;
+                keyboard.Char(WXK_RETURN);
+                testing_support::PumpEvents(200);
+            } else if (way == "key up") {
                 wxKeyEvent key(wxEVT_KEY_UP);
                 key.m_keyCode = WXK_RETURN;
                 key.SetEventObject(&tree);
@@ -358,4 +369,33 @@ TEST_F(ChooserTest, FindOpensTheSearcherAndReturnsTheRowItOpens)
     });
     EXPECT_EQ(chooser.Choose(true, "reports", true), 6u);
     EXPECT_EQ(listed, (std::vector<wxString>{"6|Stock|"}));
+}
+
+TEST_F(ChooserTest, TabInTheTreeMovesTheFocusThroughTheDialog)
+{
+    tools_test::Watchdog watchdog;
+    struct Case {
+        bool shift;
+        int focusedId;
+    } cases[] = {{true, KAVOChooser::ID_CANCEL}, {false, KAVOChooser::ID_CHOOSE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shift ? "Shift+Tab" : "Tab");
+        KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+        chooser.AddQuery("Entry", "select 1,'one'");
+        wxWindowID focused = wxID_NONE;
+        WhenModal<KAVOChooser>([&](KAVOChooser& d) {
+            kcQueryList& tree = *d.GetTree();
+            d.Raise();
+            tree.SetFocus();
+            testing_support::PumpEvents(100);
+            wxUIActionSimulator keyboard;
+            keyboard.Char(WXK_TAB, c.shift ? wxMOD_SHIFT : wxMOD_NONE);
+            testing_support::PumpEvents(200);
+            if (wxWindow* w = wxWindow::FindFocus())
+                focused = w->GetId();
+            Press(d, KAVOChooser::ID_CANCEL);
+        });
+        chooser.Choose(true, "reports", false);
+        EXPECT_EQ(focused, c.focusedId);
+    }
 }

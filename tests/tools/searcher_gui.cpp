@@ -103,6 +103,8 @@ TEST_F(SearcherTest, StatementOfTheDialogForReportsByNameAndCreated)
         }
         EXPECT_FALSE(Enabled(s, KAVOSearcher::ID_START));
         EXPECT_FALSE(Enabled(s, KAVOSearcher::ID_OPEN));
+        testing_support::PumpEvents(50);
+        EXPECT_EQ(wxWindow::FindFocus(), s.FindWindow(KAVOSearcher::ID_TEXT));
         Type(s, "abc");
         EXPECT_TRUE(Enabled(s, KAVOSearcher::ID_START));
         EXPECT_EQ(s.BuildStatement(),
