@@ -13,14 +13,27 @@ wxBEGIN_EVENT_TABLE(KAVOApp, wxApp)
     EVT_CHAR_HOOK(KAVOApp::OnCharHook)
 wxEND_EVENT_TABLE()
 
+bool HandleEscapeKey(const wxKeyEvent& event)
+{
+    KAVOFrame* frame = MainFrame();
+    if (!frame || event.GetKeyCode() != WXK_ESCAPE || !frame->IsEnabled())
+        return false;
+    // The focused control may sit on the page that closes: let its key event finish first.
+    frame->CallAfter([frame] {
+        if (MainFrame() == frame && !frame->IsClosing())
+            frame->Dispatch(kCmdDone, 1);
+    });
+    return true;
+}
+
 bool KAVOApp::OnInit()
 {
     wxInitAllImageHandlers();
+    wxHandleFatalExceptions(true);
     m_config = myConfig::Get();
     wxToolTip::Enable(true);
     wxToolTip::SetDelay(500);
-    m_frame = nullptr;
-    m_frame = new KAVOFrame("VEXA SQL Reports", wxDefaultPosition, wxDefaultSize);
+    new KAVOFrame("VEXA SQL Reports", wxDefaultPosition, wxDefaultSize);
     return true;
 }
 
@@ -35,14 +48,13 @@ int KAVOApp::OnExit()
 void KAVOApp::OnFatalException()
 {
     wxLogError("Fatal Exception - You will need to restart the program");
+    wxLog::FlushActive();
 }
+
+KAVOFrame* KAVOApp::GetMainFrame() const { return MainFrame(); }
 
 void KAVOApp::OnCharHook(wxKeyEvent& event)
 {
-    KAVOFrame* frame = MainFrame();
-    if (frame && event.GetKeyCode() == WXK_ESCAPE && frame->IsEnabled()) {
-        frame->Dispatch(kCmdDone, 1);
-        return;
-    }
-    event.Skip();
+    if (!HandleEscapeKey(event))
+        event.Skip();
 }

@@ -3,6 +3,7 @@
 
 class KAVOFrame;
 class myConfig;
+class wxKeyEvent;
 
 class KAVOApp : public wxApp {
 public:
@@ -10,16 +11,21 @@ public:
     int OnExit() override;
     void OnFatalException() override;
 
-    KAVOFrame* GetMainFrame() const { return m_frame; }
+    // Null until the frame's constructor starts.
+    KAVOFrame* GetMainFrame() const;
     myConfig* GetConfig() const { return m_config; }
 
 private:
     void OnCharHook(wxKeyEvent& event);
 
-    KAVOFrame* m_frame = nullptr;
     myConfig* m_config = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(KAVOApp);
     wxDECLARE_EVENT_TABLE();
 };
 wxDECLARE_APP(KAVOApp);
+
+// The Escape key of every window: while the main frame is enabled (no modal dialog is up)
+// it asks the frame to close the current page and consumes the key (true). Any other key, or
+// Escape with the frame disabled, is left to normal handling (false).
+bool HandleEscapeKey(const wxKeyEvent& event);

@@ -1,39 +1,384 @@
 #include "app/KAVOFrame.h"
 
+#include "app/KAVOPage.h"
+#include "app/kfReport.h"
+#include "app/myConfig.h"
+#include "app/product.h"
+#include "db/KAVOUser.h"
 #include "db/kcDatabase.h"
+#include "resources/images.h"
+#include "tools/KAVOChooser.h"
 
+#include <wx/button.h>
+#include <wx/control.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <climits>
 #include <ostream>
 
 wxIMPLEMENT_DYNAMIC_CLASS(KAVOFrame, wxFrame);
 
 wxBEGIN_EVENT_TABLE(KAVOFrame, wxFrame)
+    EVT_BUTTON(KAVOFrame::ID_DONE_BUTTON, KAVOFrame::OnDoneButton)
+    EVT_COMMAND_RANGE(KAVOFrame::ID_BUTTONS_FIRST, KAVOFrame::ID_BUTTONS_LAST,
+                      wxEVT_BUTTON, KAVOFrame::OnButton)
+    EVT_MENU(KAVOFrame::ID_DONE, KAVOFrame::OnDoneMenu)
+    EVT_MENU(KAVOFrame::ID_LOGOUT, KAVOFrame::OnLogoutMenu)
+    EVT_MENU(KAVOFrame::ID_QUIT, KAVOFrame::OnQuitMenu)
+    EVT_MENU(KAVOFrame::ID_ABOUT, KAVOFrame::OnAbout)
+    EVT_MENU(KAVOFrame::ID_CALCULATOR, KAVOFrame::OnCalculator)
+    EVT_MENU_RANGE(KAVOFrame::ID_GO_FIRST, KAVOFrame::ID_GO_LAST, KAVOFrame::OnGo)
+    EVT_MENU_RANGE(wxID_UNDO, wxID_PASTE, KAVOFrame::OnEditMenu)
+    EVT_NOTEBOOK_PAGE_CHANGED(KAVOFrame::ID_NOTEBOOK, KAVOFrame::OnPageChanged)
 wxEND_EVENT_TABLE()
 
 namespace {
 KAVOFrame* g_mainFrame = nullptr;
+
+const char* const kCalculatorKey = "CalculatorPath";
+
+// A button's window name carries the argument of its command: its leading decimal digits.
+unsigned LeadingNumber(const wxString& text)
+{
+    unsigned long value = 0;
+    for (wxUniChar c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = std::min<unsigned long>(value * 10 + (c - '0'), UINT_MAX);
+    }
+    return static_cast<unsigned>(value);
 }
 
+// Starts the program without a shell and without waiting for it. The launcher cannot tell
+// from here whether exec succeeds, so a file that cannot be run counts as a failed launch.
+bool LaunchDetached(const wxString& path)
+{
+    if (!wxFileName::FileExists(path) || !wxFileName::IsFileExecutable(path))
+        return false;
+    const wxScopedCharBuffer file = path.fn_str();
+    const char* argv[] = {file.data(), nullptr};
+    return wxExecute(argv, wxEXEC_ASYNC) != 0;
+}
+}  // namespace
+
 KAVOFrame* MainFrame() { return g_mainFrame; }
+
+wxString KAVOFrame::PageKey(int command, int argument)
+{
+    return wxString::Format("%d-%u", command, static_cast<unsigned>(argument));
+}
 
 KAVOFrame::KAVOFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, title, pos, size)
 {
+    // Pages and the Escape key reach the frame while it is still being built.
     g_mainFrame = this;
+    SetBackgroundColour(wxTheColourDatabase->Find("GREY"));
+
+    m_printData.SetColour(false);
+    m_printData.SetPaperId(wxPAPER_LETTER);
+    m_pageSetupData.EnableMargins(true);
+    m_pageSetupData.SetPaperId(wxPAPER_LETTER);
+    m_pageSetupData.SetPrintData(m_printData);
+    m_printDialogData.SetPrintData(m_printData);
+
+    SetIcon(GetBuiltinIcon("KAVO", wxSize(32, 32)));
+    BuildMenus();
+    BuildLayout();
+
+    Dispatch(kCmdOpenReport, -1);
+    if (m_closing)
+        return;  // "&Quit" in the database choice: the frame is on its way out
+    Fit();
+    wxSize fitted = GetSize();
+    fitted.IncTo(wxSize(800, 600));
+    SetSize(fitted);
+    Centre(wxBOTH);
+    Show();
 }
 
 KAVOFrame::~KAVOFrame()
 {
     m_closing = true;
+    m_pageKeys.clear();
+    // Pages borrow the connection: they go before it does.
+    if (m_notebook)
+        m_notebook->DeleteAllPages();
+    m_db.reset();
+    KAVOUser::SetCurrent(nullptr);
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
 }
 
-void KAVOFrame::Dispatch(int command, int argument) {}
+void KAVOFrame::BuildMenus()
+{
+    m_fileMenu = new wxMenu;
+    m_fileMenu->Append(ID_DONE, "Done", "Done with current page");
+    m_fileMenu->AppendSeparator();
+    m_fileMenu->Append(ID_LOGOUT, "Logout", "Change user");
+    m_fileMenu->AppendSeparator();
+    m_fileMenu->Append(ID_QUIT, "Quit", "Leave KAVO");
+
+    auto* edit = new wxMenu;
+    edit->Append(wxID_UNDO, "Undo\tCtrl-Z", "Undo last text");
+    edit->Append(wxID_REDO, "Redo\tCtrl-Y", "Redo last undo");
+    edit->AppendSeparator();
+    edit->Append(wxID_CUT, "Cut\tCtrl-X", "Cut Text");
+    edit->Append(wxID_COPY, "Copy\tCtrl-C", "Copy Text");
+    edit->Append(wxID_PASTE, "Paste\tCtrl-V", "Paste Text");
+
+    m_goMenu = new wxMenu;
+
+    auto* tools = new wxMenu;
+    tools->Append(ID_CALCULATOR, "Calculator\tCtrl-1", "Open Calculator");
+
+    auto* help = new wxMenu;
+    help->Append(ID_ABOUT, "About VEXA", "About this program");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(m_fileMenu, "File");
+    bar->Append(edit, "Edit");
+    bar->Append(m_goMenu, "Go");
+    bar->Append(tools, "Tools");
+    bar->Append(help, "Help");
+    SetMenuBar(bar);
+    CreateStatusBar();
+}
+
+void KAVOFrame::BuildLayout()
+{
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    m_doneButton = new wxButton(this, ID_DONE_BUTTON, "Done");
+    m_doneButton->SetToolTip("Done with current page");
+    m_doneButton->Disable();
+    m_caption = new wxStaticText(this, wxID_ANY, "KAVO", wxDefaultPosition, wxDefaultSize,
+                                 wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    auto* logout = new wxButton(this, ID_LOGOUT_BUTTON, "Logout");
+    logout->SetToolTip("Change user");
+    top->Add(m_doneButton, 0, wxLEFT | wxTOP, 2);
+    top->Add(m_caption, 1, wxALIGN_CENTER_VERTICAL);
+    top->Add(logout, 0, wxLEFT | wxTOP, 2);
+
+    m_notebook = new wxNotebook(this, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize,
+                                wxNB_FIXEDWIDTH, "Kavo Pages");
+    m_notebook->SetBackgroundColour(wxTheColourDatabase->Find("GREY"));
+    auto* images = new wxImageList(32, 32, true, 2);
+    images->Add(GetBuiltinBitmap("buttonTools", wxSize(32, 32)));
+    images->Add(GetBuiltinBitmap("buttonReport", wxSize(32, 32)));
+    m_notebook->AssignImageList(images);
+
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 2);
+    box->Add(m_notebook, 1, wxEXPAND | wxALL, 2);
+    SetAutoLayout(true);
+    SetSizerAndFit(box);
+}
+
+wxString KAVOFrame::GetCaption() const { return m_caption->GetLabel(); }
+
+void KAVOFrame::Dispatch(int command, int argument)
+{
+    if (!EnsureUser())
+        return;
+    const wxFont& font = KAVOUser::Current()->GetFont();
+    SetFont(font);
+    m_notebook->SetFont(font);
+
+    switch (command) {
+    case kCmdOpenReport:
+        OpenReportPage(argument);
+        break;
+    case kCmdLogout:
+        Logout();
+        break;
+    case kCmdDone:
+        UpdateDoneItem();
+        CloseCurrentPage();
+        break;
+    default:
+        wxMessageBox("Invalid Dispatch ID", wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
+        break;
+    }
+}
+
+void KAVOFrame::OpenReportPage(int argument)
+{
+    if (argument == 0) {
+        KAVOChooser chooser(m_db.get(), m_notebook, -1, wxDEFAULT_DIALOG_STYLE);
+        chooser.SetTable("reports", {"name", "created"});
+        chooser.LoadClass("Reports");
+        argument = static_cast<int>(chooser.Choose(true, "reports", true));
+        if (argument == 0)
+            return;
+    }
+    const wxString key = PageKey(kCmdOpenReport, argument);
+    const auto open = std::find(m_pageKeys.begin(), m_pageKeys.end(), key);
+    if (open != m_pageKeys.end()) {
+        m_notebook->SetSelection(open - m_pageKeys.begin());
+        return;
+    }
+
+    m_pageKeys.push_back(key);
+    const unsigned reportId = static_cast<unsigned>(argument);
+    auto* page = new kfReport(m_notebook, m_db.get(), reportId);
+    page->SetPageKey(key);
+    page->SetFont(KAVOUser::Current()->GetFont());
+    const int image = reportId == kfReport::kStoredReportsId ? 0 : 1;
+    m_notebook->AddPage(page, page->GetName(), true, image);
+    m_goMenu->Append(ID_GO_FIRST - 1 + static_cast<int>(m_notebook->GetPageCount()),
+                     wxControl::EscapeMnemonics(page->GetName()), "Reports");
+}
+
+void KAVOFrame::Logout()
+{
+    const bool wasClosing = m_closing;
+    m_closing = true;
+    for (int i = static_cast<int>(m_notebook->GetPageCount()) - 1; i >= 0; --i) {
+        m_goMenu->Destroy(ID_GO_FIRST + i);
+        wxWindow* window = m_notebook->GetPage(i);
+        m_notebook->RemovePage(i);
+        window->Hide();
+        if (auto* page = wxDynamicCast(window, KAVOPage)) {
+            m_pageKeys.erase(std::remove(m_pageKeys.begin(), m_pageKeys.end(), page->GetPageKey()),
+                             m_pageKeys.end());
+            page->ClosePage();
+        }
+        window->Destroy();
+    }
+    m_pageKeys.clear();
+    m_closing = wasClosing;
+    if (KAVOUser* user = KAVOUser::Current())
+        user->SignOut();
+}
+
+void KAVOFrame::CloseCurrentPage()
+{
+    const int s = m_notebook->GetSelection();
+    if (s <= 0)
+        return;  // the first page stays until logout
+    const int count = static_cast<int>(m_notebook->GetPageCount());
+    for (int i = s + 1; i < count; ++i)
+        m_goMenu->SetLabel(ID_GO_FIRST - 1 + i, m_goMenu->GetLabel(ID_GO_FIRST + i));
+    wxWindow* window = m_notebook->GetPage(s);
+    auto* page = wxDynamicCast(window, KAVOPage);
+    if (page)
+        m_pageKeys.erase(std::remove(m_pageKeys.begin(), m_pageKeys.end(), page->GetPageKey()),
+                         m_pageKeys.end());
+    m_goMenu->Destroy(ID_GO_FIRST - 1 + count);
+    if (page)
+        page->ClosePage();
+    m_notebook->RemovePage(s);
+    window->Destroy();
+    m_notebook->SetSelection(m_notebook->GetPageCount() - 1);
+}
+
+void KAVOFrame::UpdateDoneItem() { m_fileMenu->Enable(ID_DONE, m_notebook->GetSelection() != 0); }
 
 bool KAVOFrame::Close(bool force)
 {
     m_closing = true;
     return wxFrame::Close(force);
+}
+
+void KAVOFrame::OnButton(wxCommandEvent& event)
+{
+    unsigned n = 0;
+    if (auto* button = wxDynamicCast(event.GetEventObject(), wxButton))
+        n = LeadingNumber(button->GetName());
+    const int id = event.GetId();
+    if (id == kCmdLogout) {
+        // Logout destroys the page that may hold the clicked button: let its click finish.
+        CallAfter([this, n] {
+            Dispatch(kCmdLogout, static_cast<int>(n));
+            Dispatch(kCmdOpenReport, -1);
+        });
+        return;
+    }
+    Dispatch(id, static_cast<int>(n));
+}
+
+void KAVOFrame::OnDoneButton(wxCommandEvent&) { CloseCurrentPage(); }
+
+void KAVOFrame::OnDoneMenu(wxCommandEvent&) { CloseCurrentPage(); }
+
+void KAVOFrame::OnLogoutMenu(wxCommandEvent&)
+{
+    Dispatch(kCmdLogout, 1);
+    Dispatch(kCmdOpenReport, -1);
+}
+
+void KAVOFrame::OnQuitMenu(wxCommandEvent&) { Close(true); }
+
+void KAVOFrame::OnGo(wxCommandEvent& event)
+{
+    const int index = event.GetId() - ID_GO_FIRST;
+    if (index < static_cast<int>(m_notebook->GetPageCount()))
+        m_notebook->SetSelection(index);
+    UpdateDoneItem();
+}
+
+void KAVOFrame::OnEditMenu(wxCommandEvent& event)
+{
+    wxWindow* focus = FindFocus();
+    // The focused control hands events it does not handle back up to us: forward once only.
+    if (!focus || focus == this || m_forwarding)
+        return;
+    m_forwarding = true;
+    focus->GetEventHandler()->ProcessEvent(event);
+    m_forwarding = false;
+}
+
+void KAVOFrame::OnCalculator(wxCommandEvent&) { LaunchCalculator(); }
+
+void KAVOFrame::LaunchCalculator()
+{
+    myConfig* store = myConfig::Get();
+    wxString path = store->ReadRoot(kCalculatorKey);
+    for (;;) {
+        if (!path.empty() && LaunchDetached(path)) {
+            store->WriteRoot(kCalculatorKey, path);
+            return;
+        }
+        if (wxMessageBox("Please locate the calculator program", "Not Found",
+                         wxOK | wxCANCEL | wxCENTRE, this) != wxOK)
+            return;
+        path = wxFileSelector("Where is the Calculator Program ?", "/usr/bin", wxString(),
+                              wxString(), "All files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
+    }
+}
+
+void KAVOFrame::OnAbout(wxCommandEvent&)
+{
+    const wxString text = wxString::Format("VEXA\nSQL Reports\nWritten by %s\nDistributed by %s\n"
+                                           "%s\n\n%s",
+                                           product::kAuthor, product::kDistributor,
+                                           product::kYear, product::kSite);
+    wxMessageBox(text, "About VEXA", wxOK | wxICON_INFORMATION, this);
+}
+
+void KAVOFrame::OnPageChanged(wxBookCtrlEvent& event)
+{
+    event.Skip();
+    if (m_closing)
+        return;
+    const int selection = event.GetSelection();
+    m_doneButton->Enable(selection > 0);
+    if (selection >= 0 && selection < static_cast<int>(m_notebook->GetPageCount())) {
+        wxWindow* window = m_notebook->GetPage(selection);
+        if (auto* page = wxDynamicCast(window, KAVOPage))
+            page->Refit();
+        m_notebook->SetPageText(selection, window->GetName());
+    }
+    UpdateDoneItem();
 }
 
 void KAVOFrame::Dump(std::ostream& out) const { out << "Dump : KAVOFrame\n"; }

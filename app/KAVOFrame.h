@@ -4,15 +4,16 @@
 #include <wx/cmndata.h>
 #include <wx/frame.h>
 
+#include <iosfwd>
 #include <memory>
+#include <vector>
 
 class kcDatabase;
 class wxNotebook;
+class wxBookCtrlEvent;
 class wxStaticText;
 class wxButton;
 class wxMenu;
-class wxImageList;
-class KAVOPage;
 
 // Commands of Dispatch.
 enum : int {
@@ -23,6 +24,22 @@ enum : int {
 
 class KAVOFrame : public wxFrame {
 public:
+    // Control and menu ids.
+    enum {
+        ID_BUTTONS_FIRST = 5999,  // buttons 5999 .. 6003 dispatch their own id
+        ID_BUTTONS_LAST = 6003,
+        ID_LOGOUT_BUTTON = 6003,
+        ID_DONE_BUTTON = 6004,
+        ID_QUIT = 6005,
+        ID_DONE = 6006,
+        ID_LOGOUT = 6007,
+        ID_ABOUT = 6008,
+        ID_NOTEBOOK = 6010,
+        ID_GO_FIRST = 6012,  // Go item of page i is ID_GO_FIRST + i
+        ID_GO_LAST = ID_GO_FIRST + 255,
+        ID_CALCULATOR = 6367,
+    };
+
     KAVOFrame() = default;
     // Runs the whole start-up dialogue (database choice, connection, first page) before it
     // returns.
@@ -37,19 +54,57 @@ public:
     wxNotebook* GetNotebook() const { return m_notebook; }
     wxPageSetupDialogData& GetPageSetupData() { return m_pageSetupData; }
     wxPrintData& GetPrintData() { return m_printData; }
+    wxPrintDialogData& GetPrintDialogData() { return m_printDialogData; }
     bool IsClosing() const { return m_closing; }
+    wxString GetCaption() const;
+    const std::vector<wxString>& GetPageKeys() const { return m_pageKeys; }
+    wxMenu* GetGoMenu() const { return m_goMenu; }
+
+    // The key of the page that Dispatch(command, argument) opens.
+    static wxString PageKey(int command, int argument);
 
     void Dump(std::ostream& out) const;
 
 private:
-    wxDECLARE_DYNAMIC_CLASS_NO_COPY(KAVOFrame);
-    wxDECLARE_EVENT_TABLE();
+    void BuildMenus();
+    void BuildLayout();
+
+    // The connection cycle (db/connectionCycle.cpp): false when the frame was closed meanwhile.
+    bool EnsureUser();
+    void OfferReportTables();
+
+    void OpenReportPage(int argument);
+    void Logout();
+    void CloseCurrentPage();
+    void UpdateDoneItem();
+    void LaunchCalculator();
+
+    void OnButton(wxCommandEvent& event);
+    void OnDoneButton(wxCommandEvent& event);
+    void OnDoneMenu(wxCommandEvent& event);
+    void OnLogoutMenu(wxCommandEvent& event);
+    void OnQuitMenu(wxCommandEvent& event);
+    void OnGo(wxCommandEvent& event);
+    void OnEditMenu(wxCommandEvent& event);
+    void OnCalculator(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnPageChanged(wxBookCtrlEvent& event);
 
     std::unique_ptr<kcDatabase> m_db;
     wxNotebook* m_notebook = nullptr;
+    std::vector<wxString> m_pageKeys;
+    wxMenu* m_fileMenu = nullptr;
+    wxMenu* m_goMenu = nullptr;
+    wxButton* m_doneButton = nullptr;
+    wxStaticText* m_caption = nullptr;
     bool m_closing = false;
+    bool m_forwarding = false;
     wxPrintData m_printData;
     wxPageSetupDialogData m_pageSetupData;
+    wxPrintDialogData m_printDialogData;
+
+    wxDECLARE_DYNAMIC_CLASS_NO_COPY(KAVOFrame);
+    wxDECLARE_EVENT_TABLE();
 };
 
 // The main frame, or null before it is built (and in tests that build none).

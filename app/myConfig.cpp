@@ -37,6 +37,8 @@ myConfig::myConfig()
     : wxFileConfig(kAppName, kVendorName, PrepareFile(), wxString(), wxCONFIG_USE_LOCAL_FILE)
 {
     SetUmask(0077);
+    // Values are stored as typed: a password such as "pa$HOME" must not be expanded on reading.
+    SetExpandEnvVars(false);
 }
 
 myConfig* myConfig::Get()

@@ -1,4 +1,5 @@
 # Turns each file of FILES into an entry (base name, bytes) of a C++ table.
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "#include \"resources/embedded.h\"\nnamespace {\n")
 set(table "")
 set(i 0)

@@ -1,0 +1,86 @@
+#include "db/connectionCycle.h"
+
+#include "app/KAVOFrame.h"
+#include "app/product.h"
+#include "db/KAVOUser.h"
+#include "db/kcConfigChooser.h"
+#include "db/kcDatabase.h"
+#include "db/schema.h"
+#include "db/tables.h"
+
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+
+bool InstallReportTables(kcDatabase& db, wxString* error)
+{
+    if (!CreateReportTables(db, error))
+        return false;
+    const unsigned id = db.NewRow(tables::kQuickPicks);
+    const bool ok = id != 0 && db.SetField(tables::kQuickPicks, "class", id, db.Quote("Reports")) &&
+                    db.SetField(tables::kQuickPicks, "title", id, db.Quote("All Reports")) &&
+                    db.SetField(tables::kQuickPicks, "query", id,
+                                db.Quote("select id,name from reports order by name"));
+    if (!ok && error)
+        *error = db.GetError();
+    return ok;
+}
+
+bool KAVOFrame::EnsureUser()
+{
+    if (!KAVOUser::Current()) {
+        KAVOUser::SetCurrent(new KAVOUser);
+    } else if (KAVOUser::Current()->IsSignedIn()) {
+        return true;
+    } else {
+        m_db.reset();
+    }
+
+    for (;;) {
+        if (m_db && m_db->IsConnected()) {
+            KAVOUser::SetCurrent(new KAVOUser(*wxNORMAL_FONT));
+            if (m_closing)
+                return false;
+            OfferReportTables();
+            return true;
+        }
+        if (m_db) {
+            if (m_db->HasError())
+                wxLogWarning("Database Error : %s", m_db->GetError());
+            else
+                wxLogWarning("Not Connected... No Error ?");
+            // Show the warning now, before the choice comes back over it.
+            wxLog::FlushActive();
+            m_db.reset();
+            m_caption->SetLabel(product::kCaptionLine);
+            Layout();
+        }
+        {
+            kcConfigChooser chooser(this);
+            m_db = chooser.Connect();
+            m_caption->SetLabel(kcConfigChooser::GetProfileTitle());
+        }
+        Layout();
+        Raise();
+        SetFocus();
+        if (m_closing)
+            return false;
+    }
+}
+
+void KAVOFrame::OfferReportTables()
+{
+    if (ReportTablesExist(*m_db))
+        return;
+    const int answer = wxMessageBox(
+        "This database has no report tables yet.\nCreate them now?", "Report Tables",
+        wxYES_NO | wxICON_QUESTION | wxCENTRE, this);
+    if (answer != wxYES)
+        return;
+    wxString error;
+    if (!InstallReportTables(*m_db, &error)) {
+        wxLogWarning("Database Error : %s", error);
+        wxLog::FlushActive();
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Saved database profiles in the settings store: group "/Databases", one subgroup per profile
+// numbered densely 0 .. count - 1, each with the text keys Title, Host, Port, Database, User
+// and Pass.
+
+#include <wx/string.h>
+
+class wxConfigBase;
+
+struct kcProfile {
+    wxString title;
+    wxString host;
+    wxString port;
+    wxString database;
+    wxString user;
+    wxString pass;
+};
+
+namespace profiles {
+inline constexpr const char* kGroup = "/Databases";
+
+// Each function sets the store's path to "/Databases" first and leaves it there.
+unsigned Count(wxConfigBase& store);
+// Absent keys read as empty text.
+kcProfile Read(wxConfigBase& store, unsigned number);
+void Write(wxConfigBase& store, unsigned number, const kcProfile& profile);
+// Deletes profile `number` and moves the later ones down by one, then flushes.
+void Delete(wxConfigBase& store, unsigned number);
+
+// The port of a profile: its text as an unsigned decimal number, or 0 (the client library's
+// default port) when the whole text is not one.
+unsigned ParsePort(const wxString& text);
+
+// The values of the profile last passed to Connect, whether it connected or not; empty at
+// first. Backup and restore build their command lines from these.
+const kcProfile& Current();
+void SetCurrent(const kcProfile& profile);
+}  // namespace profiles

@@ -1,0 +1,33 @@
+#include "db/connectionCycle.h"
+#include "db/kcDatabase.h"
+#include "db/schema.h"
+#include "db/tables.h"
+#include "tests/support/harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InstallReportTables, CreatesTheTablesAndTheReportsQuickPick)
+{
+    testing_support::TestDatabase tdb(false);
+    ASSERT_FALSE(ReportTablesExist(tdb.db()));
+    wxString error;
+    ASSERT_TRUE(InstallReportTables(tdb.db(), &error)) << error;
+    EXPECT_TRUE(ReportTablesExist(tdb.db()));
+    EXPECT_EQ(tdb->QueryValue("select count(*) from quickpicks"), "1");
+    EXPECT_EQ(tdb->QueryValue("select concat_ws('|',class,title,query) from quickpicks"),
+              "Reports|All Reports|select id,name from reports order by name");
+    EXPECT_FALSE(tdb->QueryValue("select created from quickpicks").empty());
+}
+
+TEST(InstallReportTables, ReportsTheServersMessageWhenItCannot)
+{
+    testing_support::TestDatabase tdb(false);
+    tdb.Exec("create table quickpicks(x int)");  // in the way of the real one
+    wxString error;
+    EXPECT_FALSE(InstallReportTables(tdb.db(), &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include "app/myConfig.h"
+#include "db/kcConfigChooser.h"
+#include "db/kcConfigEdit.h"
+#include "db/kcDatabase.h"
+#include "db/kcProfile.h"
+#include "tests/app/appTest.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+using app_test::Click;
+using app_test::ExpectWith;
+using app_test::ProfilesFile;
+using app_test::TestProfile;
+
+namespace {
+
+// The client library takes its default port (port 0) from MYSQL_TCP_PORT, read once when it
+// starts: pointing it at the private server before anything connects lets a test see that a
+// profile with an unusable port text really connects with port 0.
+const bool kDefaultPortIsTheTestServer = [] {
+    if (const char* port = std::getenv("VEXA_TEST_DB_PORT"))
+        ::setenv("MYSQL_TCP_PORT", port, 1);
+    return true;
+}();
+
+std::vector<wxString> ListTitles(const kcConfigChooser& chooser)
+{
+    std::vector<wxString> titles;
+    for (long i = 0; i < chooser.GetList()->GetItemCount(); ++i)
+        titles.push_back(chooser.GetList()->GetItemText(i));
+    return titles;
+}
+
+wxString Label(const kcConfigChooser& chooser, int id)
+{
+    return chooser.FindWindow(id)->GetLabel();
+}
+
+void Select(kcConfigChooser& chooser, long item)
+{
+    chooser.GetList()->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+// Fills the "Database Settings" fields (named after their keys) and presses Save.
+ExpectWith<kcConfigEdit> SaveProfile(const kcProfile& p)
+{
+    return ExpectWith<kcConfigEdit>([p](kcConfigEdit* edit) {
+        const std::pair<const char*, wxString> fields[] = {
+            {"Title", p.title}, {"Host", p.host},  {"Port", p.port},
+            {"Database", p.database}, {"User", p.user}, {"Pass", p.pass}};
+        for (const auto& [key, value] : fields) {
+            auto* field = wxDynamicCast(edit->FindWindow(key), wxTextCtrl);
+            EXPECT_NE(field, nullptr) << key;
+            if (field)
+                field->SetValue(value);
+        }
+        Click(edit, kcConfigEdit::ID_SAVE);
+        return wxID_OK;
+    });
+}
+
+class ConfigChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing_support::ResetSettings(); }
+    void TearDown() override { testing_support::ResetSettings(); }
+    myConfig& store() { return *myConfig::Get(); }
+};
+
+TEST_F(ConfigChooserTest, EmptyStoreShowsAnEmptyListAndOkDoesNotEnd)
+{
+    kcConfigChooser chooser(nullptr);
+    EXPECT_EQ(chooser.GetTitle(), "Choose Database");
+    EXPECT_EQ(chooser.GetList()->GetItemCount(), 0);
+    EXPECT_TRUE(chooser.GetList()->HasFlag(wxLC_ICON));
+    EXPECT_EQ(Label(chooser, kcConfigChooser::ID_OK), "&Ok");
+    EXPECT_EQ(Label(chooser, kcConfigChooser::ID_SETUP), "&Setup >>");
+    EXPECT_EQ(Label(chooser, kcConfigChooser::ID_QUIT), "&Quit");
+    EXPECT_FALSE(chooser.FindWindow(kcConfigChooser::ID_EDIT)->IsShown());
+
+    chooser.SetReturnCode(-7);
+    Click(&chooser, kcConfigChooser::ID_OK);
+    EXPECT_EQ(chooser.GetReturnCode(), -7);  // only the bell
+}
+
+TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering)
+{
+    kcConfigChooser chooser(nullptr);
+    Click(&chooser, kcConfigChooser::ID_SETUP);
+    EXPECT_TRUE(chooser.IsSetupMode());
+    EXPECT_EQ(chooser.GetTitle(), "Database Setup");
+    EXPECT_EQ(Label(chooser, kcConfigChooser::ID_SETUP), "&New");
+    EXPECT_EQ(Label(chooser, kcConfigChooser::ID_QUIT), "&Delete");
+    EXPECT_TRUE(chooser.FindWindow(kcConfigChooser::ID_EDIT)->IsShown());
+
+    for (const char* title : {"Alpha", "Beta", "Gamma"})
+        wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_SETUP),
+                      SaveProfile({title, wxString("host-") + title, "3307", "db", "me", "pw"}));
+    EXPECT_EQ(ListTitles(chooser), (std::vector<wxString>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(profiles::Read(store(), 2).host, "host-Gamma");
+
+    // "&New" then "Cancel" creates nothing.
+    wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_SETUP),
+                  ExpectWith<kcConfigEdit>([](kcConfigEdit* edit) {
+                      Click(edit, kcConfigEdit::ID_CANCEL);
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_EQ(profiles::Count(store()), 3u);
+
+    // "&Edit" shows the stored values, the password masked.
+    Select(chooser, 1);
+    wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_EDIT),
+                  ExpectWith<kcConfigEdit>([](kcConfigEdit* edit) {
+                      auto* pass = wxDynamicCast(edit->FindWindow("Pass"), wxTextCtrl);
+                      EXPECT_TRUE(pass->HasFlag(wxTE_PASSWORD));
+                      EXPECT_EQ(pass->GetValue(), "pw");
+                      EXPECT_EQ(wxDynamicCast(edit->FindWindow("Host"), wxTextCtrl)->GetValue(),
+                                "host-Beta");
+                      return wxID_CANCEL;
+                  }));
+    Select(chooser, 1);
+    wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_EDIT),
+                  SaveProfile({"Beta 2", "host-B2", "x", "db2", "me2", "pw2"}));
+    EXPECT_EQ(ListTitles(chooser), (std::vector<wxString>{"Alpha", "Beta 2", "Gamma"}));
+    EXPECT_EQ(profiles::Read(store(), 1).pass, "pw2");
+
+    // Activating an item in setup mode edits it; the list keeps the old title until a refill.
+    wxListEvent activate(wxEVT_LIST_ITEM_ACTIVATED, kcConfigChooser::ID_LIST);
+    activate.m_itemIndex = 0;
+    activate.SetEventObject(chooser.GetList());
+    wxTEST_DIALOG(chooser.GetList()->GetEventHandler()->ProcessEvent(activate),
+                  SaveProfile({"Alpha 2", "host-A", "1", "d", "u", "p"}));
+    EXPECT_EQ(ListTitles(chooser)[0], "Alpha");
+    EXPECT_EQ(profiles::Read(store(), 0).title, "Alpha 2");
+
+    // Deleting the middle one moves the last one down; deleting the last renames nothing.
+    Select(chooser, 1);
+    Click(&chooser, kcConfigChooser::ID_QUIT);
+    EXPECT_EQ(ListTitles(chooser), (std::vector<wxString>{"Alpha 2", "Gamma"}));
+    EXPECT_EQ(profiles::Read(store(), 1).host, "host-Gamma");
+    EXPECT_EQ(profiles::Count(store()), 2u);
+    Select(chooser, 1);
+    Click(&chooser, kcConfigChooser::ID_QUIT);
+    EXPECT_EQ(ListTitles(chooser), (std::vector<wxString>{"Alpha 2"}));
+
+    // The file holds passwords: owner only.
+    struct stat st {};
+    ASSERT_EQ(::stat(myConfig::FilePath().fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // "&Ok" leaves setup mode.
+    Click(&chooser, kcConfigChooser::ID_OK);
+    EXPECT_FALSE(chooser.IsSetupMode());
+    EXPECT_EQ(chooser.GetTitle(), "Choose Database");
+    EXPECT_EQ(Label(chooser, kcConfigChooser::ID_SETUP), "&Setup >>");
+    EXPECT_EQ(Label(chooser, kcConfigChooser::ID_QUIT), "&Quit");
+    EXPECT_FALSE(chooser.FindWindow(kcConfigChooser::ID_EDIT)->IsShown());
+}
+
+TEST_F(ConfigChooserTest, ClosingTheWindowActsAsQuitAndConnectsNothing)
+{
+    testing_support::ResetSettings(ProfilesFile({{"Somewhere", "127.0.0.1", "1", "", "", ""}}));
+    profiles::SetCurrent({});
+    kcConfigChooser chooser(nullptr);
+    std::unique_ptr<kcDatabase> db;
+    wxTEST_DIALOG(db = chooser.Connect(), ExpectWith<kcConfigChooser>([](kcConfigChooser* d) {
+                      d->Close();
+                      return d->GetReturnCode();
+                  }));
+    EXPECT_EQ(db, nullptr);
+    EXPECT_TRUE(kcConfigChooser::GetProfileTitle().empty());
+}
+
+TEST_F(ConfigChooserTest, PortThatIsNotANumberConnectsWithPortZero)
+{
+    testing_support::TestDatabase tdb;
+    for (const char* port : {"", "abc", "3306 ", "-1"}) {
+        app_test::ProfileText p = TestProfile("Odd port", tdb.name());
+        p.port = port;
+        testing_support::ResetSettings(ProfilesFile({p}));
+        kcConfigChooser chooser(nullptr);
+        std::unique_ptr<kcDatabase> db;
+        wxTEST_DIALOG(db = chooser.Connect(),
+                      ExpectWith<kcConfigChooser>([](kcConfigChooser*) { return 0; }));
+        ASSERT_NE(db, nullptr);
+        EXPECT_TRUE(db->IsConnected()) << "'" << port << "': " << db->GetError();
+        EXPECT_EQ(profiles::Current().port, port);
+        EXPECT_EQ(kcConfigChooser::GetProfileTitle(), "Odd port");
+    }
+    // A real but wrong port is used as given.
+    app_test::ProfileText p = TestProfile("Closed port", tdb.name());
+    p.port = std::to_string(app_test::ClosedPort());
+    testing_support::ResetSettings(ProfilesFile({p}));
+    kcConfigChooser chooser(nullptr);
+    std::unique_ptr<kcDatabase> db;
+    wxTEST_DIALOG(db = chooser.Connect(),
+                  ExpectWith<kcConfigChooser>([](kcConfigChooser*) { return 0; }));
+    ASSERT_NE(db, nullptr);
+    EXPECT_FALSE(db->IsConnected());
+}
+
+TEST_F(ConfigChooserTest, ScreenshotOfChooseDatabase)
+{
+    testing_support::ResetSettings(ProfilesFile(
+        {{"Demo database", "127.0.0.1", "3306", "demo", "vexa", "vexa"},
+         {"Accounts", "127.0.0.1", "3306", "accounts", "vexa", "vexa"}}));
+    kcConfigChooser chooser(nullptr);
+    chooser.Show();
+    testing_support::PumpEvents(300);
+    if (const char* dir = std::getenv("VEXA_SCREENSHOT_DIR"))
+        EXPECT_TRUE(testing_support::TakeScreenshot(std::string(dir) + "/choose-database.png"));
+    chooser.Hide();
+}
+
+}  // namespace
