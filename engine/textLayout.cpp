@@ -52,12 +52,16 @@ void krRunner::DrawLines(wxDC& dc, const wxString& text, int xLogical, int yLogi
                          double lineSpace)
 {
     double cy = yLogical;
-    for (const wxString& line : layout::SplitLines(text)) {
-        double w = 0, h = 0;
-        LineExtent(dc, line, w, h);
-        if (!line.empty())
-            dc.DrawText(line, xLogical, ToPx(cy));
-        cy += h + layout::LineGap(h, lineSpace);
+    const std::vector<wxString> lines = layout::SplitLines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty())
+            dc.DrawText(lines[i], xLogical, ToPx(cy));
+        // Measuring is the costly part of drawing text; the last line needs no advance.
+        if (i + 1 < lines.size()) {
+            double w = 0, h = 0;
+            LineExtent(dc, lines[i], w, h);
+            cy += h + layout::LineGap(h, lineSpace);
+        }
     }
 }
 
