@@ -63,6 +63,16 @@ void FitTitle(wxButton* button, const wxString& title)
         button->SetMinSize(wxSize(titleWidth, min.y));
 }
 
+// The page setup that the next print starts from: the frame's, or without a frame (a page
+// made on its own) one kept here for the same purpose.
+wxPageSetupDialogData& SharedPageSetup()
+{
+    if (KAVOFrame* frame = MainFrame())
+        return frame->GetPageSetupData();
+    static wxPageSetupDialogData withoutFrame;
+    return withoutFrame;
+}
+
 }  // namespace
 
 kfReport::kfReport(wxNotebook* notebook, kcDatabase* db, unsigned reportId)
@@ -213,16 +223,16 @@ void kfReport::View()
 
 void kfReport::Print()
 {
-    KAVOFrame* frame = MainFrame();
-    wxPageSetupDialogData setup = frame ? frame->GetPageSetupData() : wxPageSetupDialogData();
+    wxPageSetupDialogData setup = SharedPageSetup();
     setup.EnableMargins(true);
-    wxPageSetupDialog dialog(this, &setup);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    setup = dialog.GetPageSetupDialogData();
-    // Kept by the frame, so the next print starts from this choice.
-    if (frame)
-        frame->GetPageSetupData() = setup;
+    {
+        wxPageSetupDialog dialog(this, &setup);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        setup = dialog.GetPageSetupDialogData();
+    }
+    // Kept, so that the next print starts from this choice.
+    SharedPageSetup() = setup;
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
     int page = 1;
     runner->Print(m_reportId, setup.GetPrintData(), page);
