@@ -3,7 +3,32 @@
 #include "db/kcDatabase.h"
 #include "db/schema.h"
 
+#include "db/tables.h"
+#include "engine/krRunner.h"
+
 #include <climits>
+
+void RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
+{
+    const char* const t = tables::kStoredReports;
+    RunStatements(*db, db->GetString(t, "initQuery", id));
+
+    const wxString paramQuery = db->GetString(t, "ParamQuery", id);
+    if (paramQuery.empty()) {
+        krRunner runner(parent, db, 0);
+        runner.RunTrigger(0, db->GetString(t, "trigger", id), nullptr);
+    } else if (kcResult rows = db->RunQuery(paramQuery)) {
+        // One runner for every row, so a Cancel stops the remaining rows too.
+        krRunner runner(parent, db, 0);
+        while (rows.Next()) {
+            const krTriggerValues v = TriggerValuesOfRow(rows);
+            // Read again for each row: a trigger run may be what renames it.
+            runner.RunTrigger(v.number, db->GetString(t, "trigger", id), &v.values);
+        }
+    }
+
+    RunStatements(*db, db->GetString(t, "cleanQuery", id));
+}
 
 void RunStatements(kcDatabase& db, const wxString& text)
 {

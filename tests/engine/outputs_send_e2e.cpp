@@ -3,6 +3,7 @@
 // is brought up and dropped only when this call dialled it.
 
 #include "app/myConfig.h"
+#include "db/tables.h"
 #include "engine/dialup.h"
 #include "engine/ftpDestination.h"
 #include "engine/krRunner.h"
@@ -280,4 +281,24 @@ TEST_F(Send, TheLineIsDialledWhenNeededAndDroppedOnlyIfThisSendDialledIt)
         EXPECT_FALSE(ftp.Exists(remote + "-d.txt"));
         EXPECT_FALSE(TemporaryFilesLeft());
     }
+}
+
+TEST_F(Send, AnFtpTriggerSendsWithItsOwnColumns)
+{
+    const char* t = tables::kReportTriggers;
+    const unsigned id = db().NewRow(t);
+    db().SetUnsigned(t, "reportId", id, report);
+    db().SetField(t, "name", id, "'upload'");
+    db().SetField(t, "outputStyle", id, "3");
+    db().SetField(t, "textOnly", id, "1");
+    db().SetField(t, "passive", id, "NULL");
+    db().SetField(t, "path", id, db().Quote(remote + ".txt"));
+    db().SetField(t, "server", id, db().Quote(wxString::Format("%s:%u", ftp.host, ftp.port)));
+    db().SetField(t, "username", id, db().Quote(ftp.user));
+    db().SetField(t, "password", id, db().Quote(ftp.password));
+    const size_t logStart = ftp.LogSize();
+    wxTEST_DIALOG(runner.RunTrigger(0, "upload", nullptr), ExpectMessage(kReview, "", wxID_NO));
+    EXPECT_EQ(ftp.Read(remote + ".txt"), LocalCopy("local.txt", true));
+    // Passive mode off: the server connected back to us.
+    EXPECT_NE(ftp.LogSince(logStart).find("<- PORT"), std::string::npos);
 }

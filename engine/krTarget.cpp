@@ -1,0 +1,85 @@
+#include "engine/krTarget.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "engine/krTargetEditor.h"
+#include "engine/storedReport.h"
+
+#include <ostream>
+
+namespace {
+krListPanel::Setup TargetSetup()
+{
+    krListPanel::Setup s;
+    s.title = "Stored Reports";
+    s.leadId = krTarget::kRunId;
+    s.leadLabel = "&Run";
+    s.newId = krTarget::kNewId;
+    s.newLabel = "&New";
+    s.editId = krTarget::kEditId;
+    s.editLabel = "&Edit";
+    s.deleteId = krTarget::kDeleteId;
+    s.deleteLabel = "&Delete";
+    s.listId = krTarget::kListId;
+    s.deleteQuestion = "Are you sure you would like to delete this stored report ?";
+    return s;
+}
+}  // namespace
+
+krTarget::krTarget(wxWindow* parent, kcDatabase* db, unsigned reportId)
+    : krListPanel(parent, db, reportId, TargetSetup())
+{
+    FillList();
+}
+
+wxString krTarget::ListStatement() const
+{
+    // `trigger` is a reserved word of the server and must be quoted.
+    return wxString::Format(
+        "select id,concat(name,' [runs ',if (`trigger` is null,'<nothing>',`trigger`),']') "
+        "from %s order by name,id",
+        tables::kStoredReports);
+}
+
+unsigned krTarget::CreateStoredReport(kcDatabase* db)
+{
+    const unsigned id = db->NewRow(tables::kStoredReports);
+    if (id != 0)
+        db->SetField(tables::kStoredReports, "name", id, "'New Stored Report'");
+    return id;
+}
+
+void krTarget::OnNew()
+{
+    const unsigned id = CreateStoredReport(m_db);
+    if (id == 0)
+        return;
+    { krTargetEditor editor(this, m_db, id); }
+    FillList();
+}
+
+void krTarget::OnEdit()
+{
+    const unsigned id = GetSelectedId();
+    if (id == 0)
+        return;
+    const int line = GetSelection();
+    { krTargetEditor editor(this, m_db, id); }
+    FillList();
+    Select(line);
+    UpdateButtons();
+}
+
+void krTarget::OnLead()
+{
+    const unsigned id = GetSelectedId();
+    if (id != 0)
+        RunStoredReport(this, m_db, id);
+}
+
+std::vector<wxString> krTarget::DeleteStatements(unsigned id)
+{
+    return {wxString::Format("delete from %s where id=%u", tables::kStoredReports, id)};
+}
+
+void krTarget::Dump(std::ostream& out) const { out << "Dump : krTarget\n"; }

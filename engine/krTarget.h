@@ -1,0 +1,32 @@
+#pragma once
+// The stored reports list of the "Stored Reports" page: named jobs that run a trigger,
+// with Run, New, Edit and Delete.
+
+#include "design/listPanel.h"
+
+class krTarget : public krListPanel {
+public:
+    enum {
+        kRunId = 18760,
+        kNewId = 18761,
+        kEditId = 18762,
+        kDeleteId = 18763,
+        kListId = 18764,
+    };
+
+    // `reportId` is unused (0): stored reports belong to no report.
+    krTarget(wxWindow* parent, kcDatabase* db, unsigned reportId);
+
+    void OnNew() override;
+    void OnEdit() override;
+    void OnLead() override;
+
+    // The row made by New: "New Stored Report".
+    static unsigned CreateStoredReport(kcDatabase* db);
+
+    void Dump(std::ostream& out) const override;
+
+protected:
+    wxString ListStatement() const override;
+    std::vector<wxString> DeleteStatements(unsigned id) override;
+};

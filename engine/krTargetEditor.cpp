@@ -1,0 +1,81 @@
+#include "engine/krTargetEditor.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "design/kcChoice.h"
+#include "design/kcItem.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <ostream>
+
+wxBEGIN_EVENT_TABLE(krTargetEditor, wxDialog)
+    EVT_TEXT(krTargetEditor::kLabelId, krTargetEditor::OnText)
+    EVT_TEXT(krTargetEditor::kParamQueryId, krTargetEditor::OnText)
+    EVT_TEXT(krTargetEditor::kInitQueryId, krTargetEditor::OnText)
+    EVT_TEXT(krTargetEditor::kCleanQueryId, krTargetEditor::OnText)
+    EVT_CHOICE(krTargetEditor::kRunsId, krTargetEditor::OnRuns)
+wxEND_EVENT_TABLE()
+
+krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned storedReportId)
+    : wxDialog(parent, wxID_ANY, "Stored Report Editor", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU),
+      m_db(db), m_id(storedReportId)
+{
+    if (parent)
+        SetFont(parent->GetFont());
+    const char* const table = tables::kStoredReports;
+    auto label = [this](const wxString& text) { return new wxStaticText(this, wxID_ANY, text); };
+    auto field = [&](int id, const char* column, long style) {
+        auto* item =
+            new kcItem(this, id, table, column, db, storedReportId, wxDefaultValidator, style);
+        if (style & wxTE_MULTILINE)
+            item->SetMinSize(wxSize(420, 90));
+        return item;
+    };
+    const int labelFlags = wxALIGN_CENTER_VERTICAL | wxALL;
+
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(new wxButton(this, wxID_CANCEL, "Done"), 0, wxALIGN_CENTER | wxALL, 5);
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(label("Label"), 0, labelFlags, 5);
+    top->Add(field(kLabelId, "name", 0), 1, wxALIGN_CENTER_VERTICAL);
+    top->Add(label("Runs"), 0, labelFlags, 5);
+    m_runs = new kcStringChoice(this, kRunsId, 0, nullptr, table, "trigger", db, storedReportId);
+    if (kcResult names = db->RunQuery(wxString::Format(
+            "select distinct name from %s order by name", tables::kReportTriggers))) {
+        while (names.Next())
+            if (!names.Field(0).empty())
+                m_runs->Append(names.Field(0));
+    }
+    m_runs->Reload();
+    top->Add(m_runs, 0, labelFlags, 5);
+    box->Add(top, 0, wxEXPAND | wxALL, 5);
+
+    const struct {
+        const char* title;
+        int id;
+        const char* column;
+    } queries[] = {
+        {"Parameter Query", kParamQueryId, "paramQuery"},
+        {"Pre-Run Query", kInitQueryId, "initQuery"},
+        {"Post-Run Query", kCleanQueryId, "cleanQuery"},
+    };
+    for (const auto& q : queries) {
+        box->Add(label(q.title), 0, wxLEFT | wxTOP, 5);
+        box->Add(field(q.id, q.column, wxTE_MULTILINE), 1, wxEXPAND | wxALL, 5);
+    }
+
+    SetSizerAndFit(box);
+    Centre(wxBOTH);
+    ShowModal();
+}
+
+void krTargetEditor::OnText(wxCommandEvent& event) { SaveSendingItem(event); }
+
+void krTargetEditor::OnRuns(wxCommandEvent& event) { m_runs->OnChoice(event); }
+
+void krTargetEditor::Dump(std::ostream& out) const { out << "Dump : krTargetEditor\n"; }

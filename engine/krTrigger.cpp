@@ -1,0 +1,74 @@
+#include "engine/krTrigger.h"
+
+#include "db/kcDatabase.h"
+#include "engine/krTriggerEditor.h"
+
+#include <ostream>
+
+namespace {
+krListPanel::Setup TriggerSetup()
+{
+    krListPanel::Setup s;
+    s.title = "Triggers";
+    s.newId = krTrigger::kNewId;
+    s.editId = krTrigger::kEditId;
+    s.deleteId = krTrigger::kDeleteId;
+    s.listId = krTrigger::kListId;
+    s.deleteQuestion = "Are you sure you would like to delete this trigger ?";
+    return s;
+}
+}  // namespace
+
+krTrigger::krTrigger(wxWindow* parent, kcDatabase* db, unsigned reportId)
+    : krListPanel(parent, db, reportId, TriggerSetup())
+{
+    FillList();
+}
+
+wxString krTrigger::ListStatement() const
+{
+    return wxString::Format(
+        "select id,concat(name,' x ',if (runAmount is null,1,runAmount),' --> ',if "
+        "(outputStyle=0 or outputStyle is null,'Screen',if(outputStyle=1,concat('Print to ',if("
+        "printer is null,'Default',printer)),if(outputStyle=2,'Save','Send')))) from "
+        "ReportTriggers where reportId=%u order by id",
+        m_reportId);
+}
+
+unsigned krTrigger::CreateTrigger(kcDatabase* db, unsigned reportId)
+{
+    const unsigned id = db->NewRow("ReportTriggers");
+    if (id == 0)
+        return 0;
+    db->SetUnsigned("ReportTriggers", "reportId", id, reportId);
+    db->SetField("ReportTriggers", "name", id, "'New Trigger'");
+    return id;
+}
+
+void krTrigger::OnNew()
+{
+    const unsigned id = CreateTrigger(m_db, m_reportId);
+    if (id == 0)
+        return;
+    { krTriggerEditor editor(this, m_db, id); }
+    FillList();
+}
+
+void krTrigger::OnEdit()
+{
+    const unsigned id = GetSelectedId();
+    if (id == 0)
+        return;
+    const int line = GetSelection();
+    { krTriggerEditor editor(this, m_db, id); }
+    FillList();
+    Select(line);
+    UpdateButtons();
+}
+
+std::vector<wxString> krTrigger::DeleteStatements(unsigned id)
+{
+    return {wxString::Format("delete from ReportTriggers where id=%u", id)};
+}
+
+void krTrigger::Dump(std::ostream& out) const { out << "Dump : krTrigger\n"; }

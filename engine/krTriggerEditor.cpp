@@ -1,0 +1,164 @@
+#include "engine/krTriggerEditor.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "design/kcChoice.h"
+#include "design/kcItem.h"
+#include "engine/krTriggerRules.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/cmndata.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/printdlg.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include <ostream>
+
+namespace {
+enum Style { kScreen = 0, kPrinter = 1, kMyComputer = 2, kAnotherComputer = 3 };
+}
+
+wxBEGIN_EVENT_TABLE(krTriggerEditor, wxDialog)
+    EVT_TEXT(krTriggerEditor::kFieldId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kServerId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kPathId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kUsernameId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kPasswordId, krTriggerEditor::OnText)
+    EVT_CHOICE(krTriggerEditor::kStyleId, krTriggerEditor::OnStyle)
+    EVT_CHECKBOX(krTriggerEditor::kTextOnlyId, krTriggerEditor::OnCheck)
+    EVT_CHECKBOX(krTriggerEditor::kPassiveId, krTriggerEditor::OnCheck)
+    EVT_BUTTON(krTriggerEditor::kPrintSetupId, krTriggerEditor::OnPrintSetup)
+    EVT_BUTTON(krTriggerEditor::kBrowseId, krTriggerEditor::OnBrowse)
+wxEND_EVENT_TABLE()
+
+krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned triggerId)
+    : wxDialog(parent, wxID_ANY, "Trigger Editor", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU),
+      m_db(db), m_id(triggerId)
+{
+    if (parent)
+        SetFont(parent->GetFont());
+    const char* const table = tables::kReportTriggers;
+    auto label = [this](const wxString& text) { return new wxStaticText(this, wxID_ANY, text); };
+    auto field = [&](int id, const char* column, long style = 0) {
+        return new kcItem(this, id, table, column, db, triggerId, wxDefaultValidator, style);
+    };
+    auto row = [](wxSizer* box) {
+        auto* r = new wxBoxSizer(wxHORIZONTAL);
+        box->Add(r, 0, wxEXPAND);
+        return r;
+    };
+    const int labelFlags = wxALIGN_CENTER_VERTICAL | wxALL;
+    auto* box = new wxBoxSizer(wxVERTICAL);
+
+    auto* nameRow = row(box);
+    nameRow->Add(label("Trigger Name"), 0, labelFlags, 7);
+    nameRow->Add(field(kFieldId, "name"), 1, wxALIGN_CENTER_VERTICAL);
+
+    auto* copiesRow = row(box);
+    copiesRow->Add(label("Copies"), 0, labelFlags, 7);
+    copiesRow->Add(field(kFieldId, "runAmount"), 1, wxALIGN_CENTER_VERTICAL);
+    auto* textOnly = new wxCheckBox(this, kTextOnlyId, "Text Only");
+    textOnly->SetValue(!db->GetString(table, "textOnly", triggerId).empty());
+    copiesRow->Add(textOnly, 0, labelFlags, 7);
+
+    const wxString styles[] = {"Screen", "Printer", "My Computer", "Another Computer"};
+    m_style = new kcChoice(this, kStyleId, 4, styles, table, "outputStyle", db, triggerId);
+    box->Add(m_style, 0, wxEXPAND | wxALL, 5);
+    box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
+
+    m_printSetup = new wxButton(this, kPrintSetupId, "Print Setup");
+    box->Add(m_printSetup, 0, wxALIGN_CENTER | wxALL, 5);
+
+    auto* pathRow = row(box);
+    m_path = {label("File Path"), field(kPathId, "path")};
+    pathRow->Add(m_path.label, 0, labelFlags, 7);
+    pathRow->Add(m_path.field, 1, wxALIGN_CENTER_VERTICAL);
+    m_browse = new wxButton(this, kBrowseId, "&Browse");
+    pathRow->Add(m_browse, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+    auto* serverRow = row(box);
+    m_server = {label("Server"), field(kServerId, "server")};
+    serverRow->Add(m_server.label, 0, labelFlags, 7);
+    serverRow->Add(m_server.field, 1, wxALIGN_CENTER_VERTICAL);
+    m_passive = new wxCheckBox(this, kPassiveId, "Passive Mode");
+    m_passive->SetValue(!db->GetString(table, "passive", triggerId).empty());
+    serverRow->Add(m_passive, 0, labelFlags, 7);
+
+    auto* userRow = row(box);
+    m_username = {label("Username"), field(kUsernameId, "username")};
+    userRow->Add(m_username.label, 0, labelFlags, 7);
+    userRow->Add(m_username.field, 1, wxALIGN_CENTER_VERTICAL);
+    userRow->AddStretchSpacer(1);
+
+    auto* passwordRow = row(box);
+    m_password = {label("Password"), field(kPasswordId, "password", wxTE_PASSWORD)};
+    passwordRow->Add(m_password.label, 0, labelFlags, 7);
+    passwordRow->Add(m_password.field, 1, wxALIGN_CENTER_VERTICAL);
+    passwordRow->AddStretchSpacer(1);
+
+    box->Add(new wxButton(this, wxID_CANCEL, "&Done"), 0, wxALIGN_CENTER | wxALL, 5);
+
+    ApplyStyle();
+    SetSizerAndFit(box);
+    Centre(wxBOTH);
+    ShowModal();
+}
+
+void krTriggerEditor::ApplyStyle()
+{
+    const int style = m_style->GetSelection();
+    const bool file = style == kMyComputer || style == kAnotherComputer;
+    const bool ftp = style == kAnotherComputer;
+    m_printSetup->Enable(style == kPrinter);
+    m_browse->Enable(style == kMyComputer);
+    for (const Row& r : {m_path})
+        r.label->Enable(file), r.field->Enable(file);
+    for (const Row& r : {m_server, m_username, m_password})
+        r.label->Enable(ftp), r.field->Enable(ftp);
+    m_passive->Enable(ftp);
+}
+
+void krTriggerEditor::OnText(wxCommandEvent& event) { SaveSendingItem(event); }
+
+void krTriggerEditor::OnStyle(wxCommandEvent& event)
+{
+    m_style->OnChoice(event);
+    ApplyStyle();
+}
+
+void krTriggerEditor::OnCheck(wxCommandEvent& event)
+{
+    const char* column = event.GetId() == kTextOnlyId ? "textOnly" : "passive";
+    m_db->SetField(tables::kReportTriggers, column, m_id, event.IsChecked() ? "1" : "NULL");
+}
+
+void krTriggerEditor::OnPrintSetup(wxCommandEvent&)
+{
+    wxPrintDialogData dialogData;
+    const wxPrintData fresh = dialogData.GetPrintData();
+    const wxPrintData stored = triggerRules::TriggerPrintData(*m_db, m_id, fresh);
+    dialogData.SetPrintData(triggerRules::PrintDataUsable(stored) ? stored : fresh);
+    wxPrintDialog dialog(this, &dialogData);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    triggerRules::StorePrintData(*m_db, m_id, dialog.GetPrintDialogData().GetPrintData());
+}
+
+void krTriggerEditor::OnBrowse(wxCommandEvent&)
+{
+    const wxFileName current(m_path.field->GetValue());
+    const wxString path =
+        wxFileSelector("Save report to where ?", current.GetPath(), current.GetFullName(),
+                       wxEmptyString, "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf",
+                       wxFD_SAVE, this);
+    // Setting the text stores it, as typing would.
+    if (!path.empty())
+        m_path.field->SetValue(path);
+}
+
+void krTriggerEditor::Dump(std::ostream& out) const { out << "Dump : krTriggerEditor\n"; }
