@@ -134,7 +134,9 @@ void krTriggerEditor::OnStyle(wxCommandEvent& event)
 void krTriggerEditor::OnCheck(wxCommandEvent& event)
 {
     const char* column = event.GetId() == kTextOnlyId ? "textOnly" : "passive";
-    m_db->SetField(tables::kReportTriggers, column, m_id, event.IsChecked() ? "1" : "NULL");
+    auto* box = dynamic_cast<wxCheckBox*>(FindWindow(event.GetId()));
+    const bool ticked = box ? box->GetValue() : event.IsChecked();
+    m_db->SetField(tables::kReportTriggers, column, m_id, ticked ? "1" : "NULL");
 }
 
 void krTriggerEditor::OnPrintSetup(wxCommandEvent&)
