@@ -7,7 +7,10 @@
 #include "design/krPreview.h"
 #include "design/krQuery.h"
 #include "design/krReport.h"
+#include "engine/ftpDestination.h"
 #include "engine/krRunner.h"
+#include "engine/krTarget.h"
+#include "engine/krTrigger.h"
 #include "resources/embedded.h"
 #include "tools/KAVOQuickPicks.h"
 
@@ -15,11 +18,13 @@
 #include <wx/bmpbndl.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
+#include <wx/filedlg.h>
 #include <wx/notebook.h>
 #include <wx/printdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
+#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <memory>
@@ -93,8 +98,7 @@ void kfReport::BuildStoredReports()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    // The stored reports list, krTarget(this, m_db, 0), takes this place once it exists.
-    row->AddStretchSpacer(1);
+    row->Add(new krTarget(this, m_db, 0), 1, wxEXPAND);
 
     auto* grid = new wxGridSizer(2, 3, 0);
     wxButton* editor = nullptr;
@@ -149,8 +153,7 @@ void kfReport::BuildDesigner()
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(layout, 0, wxEXPAND);
     left->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxTOP | wxBOTTOM, 3);
-    // The triggers list, krTrigger(this, m_db, m_reportId), takes this place once it exists.
-    left->AddSpacer(0);
+    left->Add(new krTrigger(this, m_db, m_reportId), 0, wxEXPAND);
     left->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxTOP | wxBOTTOM, 3);
     left->Add(new krParam(this, m_db, m_reportId), 1, wxEXPAND);
 
@@ -190,8 +193,10 @@ void kfReport::OnAction(wxCommandEvent& event)
         Print();
         break;
     case kSaveId:
+        Save();
+        break;
     case kSendId:
-        // Saving and sending arrive with the outputs; until then these buttons do nothing.
+        Send();
         break;
     case kReportEditorId:
         if (KAVOFrame* frame = MainFrame())
@@ -238,6 +243,39 @@ void kfReport::Print()
     runner->Print(m_reportId, setup.GetPrintData(), page);
     while (runner->HasMorePages())
         runner->Print(m_reportId, setup.GetPrintData(), ++page);
+}
+
+void kfReport::Save()
+{
+    wxFileDialog dialog(this, "Save report to where ?", wxEmptyString, "KAVO_Report.txt",
+                        "Text File|*.txt|Jpeg Image|*.jpg", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString path = dialog.GetPath();
+    const bool textOnly = IsTextOutputPath(path);
+    auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
+    int page = 1;
+    runner->Save(m_reportId, path, textOnly, page);
+    while (runner->HasMorePages())
+        runner->Save(m_reportId, path, textOnly, ++page);
+}
+
+void kfReport::Send()
+{
+    const wxString connect =
+        wxGetTextFromUser("Enter the connect string in the format\nuser:password@host/path/to/file",
+                          "Ftp Destination", wxEmptyString, this, wxDefaultCoord,
+                          wxDefaultCoord, true);
+    if (connect.empty())
+        return;
+    const krFtpDestination to = SplitConnectString(connect);
+    auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
+    int page = 1;
+    runner->Send(m_reportId, to.remotePath, to.host, to.user, to.password, to.textOnly, true,
+                 page);
+    while (runner->HasMorePages())
+        runner->Send(m_reportId, to.remotePath, to.host, to.user, to.password, to.textOnly,
+                     true, ++page);
 }
 
 void kfReport::Dump(std::ostream& out) const { out << "Dump : kfReport\n"; }

@@ -41,6 +41,8 @@ private:
     void OnAction(wxCommandEvent& event);
     void View();
     void Print();
+    void Save();
+    void Send();
 
     kcDatabase* m_db;
     unsigned m_reportId;

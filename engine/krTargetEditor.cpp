@@ -52,6 +52,7 @@ krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned stored
                 m_runs->Append(names.Field(0));
     }
     m_runs->Reload();
+    m_runs->SetMinSize(wxSize(FromDIP(160), -1));
     top->Add(m_runs, 0, labelFlags, 5);
     box->Add(top, 0, wxEXPAND | wxALL, 5);
 

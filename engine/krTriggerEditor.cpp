@@ -45,7 +45,10 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
     const char* const table = tables::kReportTriggers;
     auto label = [this](const wxString& text) { return new wxStaticText(this, wxID_ANY, text); };
     auto field = [&](int id, const char* column, long style = 0) {
-        return new kcItem(this, id, table, column, db, triggerId, wxDefaultValidator, style);
+        auto* item = new kcItem(this, id, table, column, db, triggerId, wxDefaultValidator, style);
+        // Paths and server names are long; the toolkit's default width shows little of them.
+        item->SetMinSize(wxSize(FromDIP(240), -1));
+        return item;
     };
     auto row = [](wxSizer* box) {
         auto* r = new wxBoxSizer(wxHORIZONTAL);
