@@ -62,8 +62,11 @@ bool KAVOFrame::EnsureUser()
             m_caption->SetLabel(kcConfigChooser::GetProfileTitle());
         }
         Layout();
-        Raise();
-        SetFocus();
+        // Raising a frame that start-up has not shown yet would show it early, unplaced.
+        if (IsShown()) {
+            Raise();
+            SetFocus();
+        }
         if (m_closing)
             return false;
     }

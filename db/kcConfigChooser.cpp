@@ -57,7 +57,11 @@ kcConfigChooser::kcConfigChooser(wxWindow* parent)
     SetEscapeId(wxID_NONE);
     m_store->SetPath(profiles::kGroup);
     FillList();
-    CentreOnParent(wxBOTH);
+    // Before start-up is over the frame is not shown yet and has no place to centre on.
+    if (parent && parent->IsShown())
+        CentreOnParent(wxBOTH);
+    else
+        CentreOnScreen(wxBOTH);
     m_ok->SetDefault();
     m_ok->SetFocus();
 }

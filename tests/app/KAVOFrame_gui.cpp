@@ -122,6 +122,7 @@ TEST_F(StartUpTest, WrongPasswordWarnsShowsTheProductLineAndAsksAgain)
                       EXPECT_TRUE(log.Contains("Database Error : Access denied for user 'vexa'"))
                           << (log.Messages().empty() ? wxString() : log.Messages()[0]);
                       EXPECT_EQ(MainFrame()->GetCaption(), product::kCaptionLine);
+                      EXPECT_FALSE(MainFrame()->IsShown()) << "shown before start-up is over";
                       return 1;
                   }));
     EXPECT_EQ(frame->GetCaption(), "Test database");

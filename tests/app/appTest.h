@@ -1,53 +1,24 @@
 #pragma once
-// Helpers for the window tests of the application shell and the database choice.
+// Helpers for the window tests of the application shell and the database choice: profiles
+// in the settings store and a port nobody listens on.
 
 #include "tests/support/harness.h"
+#include "tests/support/modal.h"
 
 #include <gtest/gtest.h>
-#include <wx/testing.h>
-#include <wx/window.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
-#include <utility>
 
 namespace app_test {
 
-// Expects a modal dialog of type T; `act` plays the user and returns what ShowModal returns.
-template <class T>
-class ExpectWith : public wxExpectModalBase<T, ExpectWith<T>> {
-public:
-    explicit ExpectWith(std::function<int(T*)> act) : m_act(std::move(act)) {}
-
-protected:
-    int OnInvoked(T* dialog) const override { return m_act(dialog); }
-
-private:
-    std::function<int(T*)> m_act;
-};
-
-// What a click on the control `id` of `parent` does.
-inline void Click(wxWindow* parent, int id)
-{
-    wxWindow* control = parent->FindWindow(id);
-    ASSERT_NE(control, nullptr) << "no control with id " << id;
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(click);
-}
-
-// What choosing the menu item `id` of `frame` does.
-inline void ChooseMenu(wxWindow* frame, int id)
-{
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame);
-    frame->GetEventHandler()->ProcessEvent(event);
-}
+using testing_support::ChooseMenu;
+using testing_support::Click;
+using testing_support::ExpectWith;
 
 struct ProfileText {
     std::string title, host, port, database, user, pass;
