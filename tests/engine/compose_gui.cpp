@@ -250,3 +250,29 @@ TEST_F(Compose, CancelInGatheringDataStopsTheWalkOverTheQueries)
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[0], "Gathering Data 'Pad'");
 }
+
+TEST(DrawImagePart, TilesOfALargePictureLandSideBySide)
+{
+    // 4200 pixels wide: a second column of tiles starts at 4096.
+    wxImage picture(4200, 40);
+    picture.SetRGB(wxRect(0, 0, 4096, 40), 255, 0, 0);
+    picture.SetRGB(wxRect(4096, 0, 104, 40), 0, 0, 255);
+    wxBitmap bitmap(440, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        krRunner::DrawImagePart(picture, dc, wxRect(0, 0, 4200, 40), wxRect(10, 2, 420, 4));
+        // A part of the picture, stretched: the blue strip alone.
+        krRunner::DrawImagePart(picture, dc, wxRect(4100, 0, 100, 40), wxRect(10, 10, 200, 10));
+    }
+    const wxImage page = bitmap.ConvertToImage();
+    EXPECT_TRUE(IsColour(page, 12, 3, 255, 0, 0, 20));
+    EXPECT_TRUE(IsColour(page, 400, 3, 255, 0, 0, 20));
+    EXPECT_TRUE(IsColour(page, 426, 3, 0, 0, 255, 20));
+    EXPECT_TRUE(IsWhite(page, 434, 3));
+    EXPECT_TRUE(IsWhite(page, 200, 7));
+    EXPECT_TRUE(IsColour(page, 15, 15, 0, 0, 255, 20));
+    EXPECT_TRUE(IsColour(page, 205, 15, 0, 0, 255, 20));
+    EXPECT_TRUE(IsWhite(page, 214, 15));
+}
