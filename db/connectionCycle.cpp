@@ -10,7 +10,6 @@
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/settings.h>
 #include <wx/stattext.h>
 
 bool InstallReportTables(kcDatabase& db, wxString* error)

@@ -4,6 +4,8 @@
 
 #include <wx/dialog.h>
 
+#include <iosfwd>
+
 class wxConfigBase;
 class wxTextCtrl;
 

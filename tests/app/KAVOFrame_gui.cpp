@@ -293,15 +293,16 @@ TEST_F(FrameTest, ButtonsDispatchTheirIdWithTheirNameAsArgument)
     auto* open = new wxButton(page, kCmdOpenReport, "Open Beta", wxDefaultPosition,
                               wxDefaultSize, 0, wxDefaultValidator,
                               wxString::Format("%uth report", ids[1]));
-    Click(page, kCmdOpenReport);
+    Click(open);
     EXPECT_EQ(TabNames(frame), (std::vector<wxString>{"Stored Reports", "Beta"}));
 
-    new wxButton(page, 6001, "Odd");
-    wxTEST_DIALOG(Click(page, 6001), ExpectWith<wxMessageDialog>([](wxMessageDialog* d) {
+    auto* odd = new wxButton(page, 6001, "Odd");
+    wxTEST_DIALOG(Click(odd), ExpectWith<wxMessageDialog>([](wxMessageDialog* d) {
                       EXPECT_EQ(d->GetMessage(), "Invalid Dispatch ID");
                       return wxID_OK;
                   }));
     open->Destroy();
+    odd->Destroy();
 }
 
 TEST_F(FrameTest, LogoutEmptiesNotebookAndGoMenuBeforeTheChoiceComesBack)

@@ -27,14 +27,20 @@ private:
     std::function<int(T*)> m_act;
 };
 
+// What a click on the button `control` does.
+inline void Click(wxWindow* control)
+{
+    wxCommandEvent click(wxEVT_BUTTON, control->GetId());
+    click.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(click);
+}
+
 // What a click on the control `id` of `parent` does.
 inline void Click(wxWindow* parent, int id)
 {
     wxWindow* control = parent->FindWindow(id);
     ASSERT_NE(control, nullptr) << "no control with id " << id;
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(click);
+    Click(control);
 }
 
 // What choosing the menu item `id` of `frame` does.
