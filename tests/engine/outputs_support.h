@@ -8,6 +8,7 @@
 
 // A dialog no expectation answers fails the test and is cancelled, instead of being shown
 // for real and waiting forever for a user.
+#undef wxTEST_DIALOG_HOOK_CLASS
 #define wxTEST_DIALOG_HOOK_CLASS outputs_testing::NoHangModalHook
 #include <wx/msgdlg.h>
 #include <wx/testing.h>

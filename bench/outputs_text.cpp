@@ -1,0 +1,154 @@
+// Text output of a String query of 1,000,000 rows x 4 columns, against the server's own
+// command-line client writing the same query to a file in the same run
+// (mariadb --batch --skip-column-names). The data holds no tabs, newlines, backslashes or
+// NULLs, so both files must come out byte for byte the same. Target: at most 1.3 times the
+// client's time.
+//
+// Needs a MariaDB server on 127.0.0.1 at the port in VEXA_DB_PORT (login vexa/vexa), e.g.
+//   VEXA_DB_DIR=/tmp/bench-db VEXA_DB_PORT=3499 scripts/dbserver start
+//   VEXA_DB_PORT=3499 build/bench/bench_outputs_text
+// (scripts/bench starts one itself). It makes and drops the database vexa_bench_outputs.
+
+#include "db/kcDatabase.h"
+#include "db/schema.h"
+#include "db/tables.h"
+#include "engine/krRunner.h"
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kRuns = 5;
+const char* const kDatabase = "vexa_bench_outputs";
+const char* const kQuery = "select id, name, amount, code from benchrows order by id";
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Setup(kcDatabase& db, unsigned& reportId)
+{
+    wxString error;
+    if (!CreateReportTables(db, &error)) {
+        std::fprintf(stderr, "report tables: %s\n", static_cast<const char*>(error.utf8_str()));
+        return false;
+    }
+    // The server's sequence engine makes the rows without a million statements.
+    if (!db.Execute("create table benchrows (id int primary key, name varchar(40), "
+                    "amount decimal(12,2), code char(32))") ||
+        !db.Execute(wxString::Format(
+            "insert into benchrows select seq, concat('Customer number ', seq), seq * 1.25, "
+            "md5(seq) from seq_1_to_%d",
+            kRows)))
+        return false;
+    reportId = db.NewRow(tables::kReports);
+    db.SetField(tables::kReports, "name", reportId, "'A million rows'");
+    db.NewRowWithId(tables::kReportLayouts, reportId);
+    const unsigned q = db.NewRow(tables::kReportQueries);
+    db.SetUnsigned(tables::kReportQueries, "reportId", q, reportId);
+    db.SetField(tables::kReportQueries, "name", q, "'Rows'");
+    db.SetField(tables::kReportQueries, "runOrder", q, "1");
+    db.SetField(tables::kReportQueries, "query", q, db.Quote(kQuery));
+    db.NewRowWithId(tables::kReportQueryLayouts, q);
+    const char* t = tables::kReportQueryLayouts;
+    db.SetField(t, "type", q, "1");
+    // As typed in the layout editor: the client writes tabs and newlines.
+    db.SetField(t, "valueSeparator", q, "'\\\\t'");
+    db.SetField(t, "recordSeparator", q, "'\\\\n'");
+    return db.QueryValue("select count(*) from benchrows") == wxString::Format("%d", kRows);
+}
+
+}  // namespace
+
+int main()
+{
+    const char* portText = std::getenv("VEXA_DB_PORT");
+    if (!portText || !*portText) {
+        std::fprintf(stderr, "set VEXA_DB_PORT to the port of a private server\n");
+        return 1;
+    }
+    const unsigned port = static_cast<unsigned>(std::atoi(portText));
+    wxInitializer toolkit;
+    const std::string dir = std::filesystem::temp_directory_path().string() +
+                            "/vexa-bench-outputs-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string ours = dir + "/report.txt";
+    const std::string theirs = dir + "/client.txt";
+
+    int rc = 0;
+    {
+        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
+        admin.Execute(wxString("DROP DATABASE IF EXISTS ") + kDatabase);
+        admin.Execute(wxString("CREATE DATABASE ") + kDatabase + " CHARACTER SET utf8mb4");
+        kcDatabase db("127.0.0.1", kDatabase, "vexa", "vexa", port);
+        unsigned reportId = 0;
+        if (!db.IsConnected() || !Setup(db, reportId)) {
+            std::fprintf(stderr, "cannot set up the bench database: %s\n",
+                         static_cast<const char*>(db.GetError().utf8_str()));
+            rc = 1;
+        } else {
+            // The password reaches the client through its environment, not its command line.
+            ::setenv("MYSQL_PWD", "vexa", 1);
+            const std::string client =
+                "mariadb --no-defaults --batch --skip-column-names -h 127.0.0.1 -P " +
+                std::to_string(port) + " -u vexa " + kDatabase + " -e '" + kQuery + "' > '" +
+                theirs + "'";
+            std::vector<double> report, mariadb;
+            for (int run = 0; run < kRuns; ++run) {
+                {
+                    krRunner runner(nullptr, &db, reportId);
+                    const auto start = std::chrono::steady_clock::now();
+                    if (!runner.Save(reportId, ours, true, 1))
+                        rc = 1;
+                    report.push_back(Seconds(start));
+                }
+                {
+                    const auto start = std::chrono::steady_clock::now();
+                    if (std::system(client.c_str()) != 0)
+                        rc = 1;
+                    mariadb.push_back(Seconds(start));
+                }
+            }
+            const std::string a = ReadAll(ours), b = ReadAll(theirs);
+            const double r = Median(report), m = Median(mariadb);
+            std::printf("BENCH text output, %d rows x 4 columns (median of %d) | %.3f s | "
+                        "%.3f s mariadb --batch | %.2f\n",
+                        kRows, kRuns, r, m, r / m);
+            std::printf("output %zu bytes, client %zu bytes, identical: %s\n", a.size(), b.size(),
+                        a == b ? "yes" : "NO");
+            std::printf("target: ratio at most 1.3: %s\n", r / m <= 1.3 ? "met" : "NOT met");
+            if (a != b)
+                rc = 1;
+        }
+        admin.Execute(wxString("DROP DATABASE IF EXISTS ") + kDatabase);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return rc;
+}
