@@ -57,10 +57,13 @@ CONF
     sleep 0.05
   done
   if ! lpstat -h "$sock" -r >/dev/null 2>&1; then
-    echo "The print server did not start; see $dir/log" >&2
+    # The rest of the suite still runs; the printing tests then say what is missing.
+    echo "WARNING: the private print server did not start (it needs root for its mount" \
+      "namespace); the printing tests will fail" >&2
     cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tail -20 >&2
     kill "$pid" 2>/dev/null || true
-    return 1
+    rm -rf "$dir"
+    return 0
   fi
   lpadmin -h "$sock" -p vexa-pdf -E -v cups-pdf:/ \
     -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftops 2>/dev/null
