@@ -276,3 +276,24 @@ TEST(DrawImagePart, TilesOfALargePictureLandSideBySide)
     EXPECT_TRUE(IsColour(page, 205, 15, 0, 0, 255, 20));
     EXPECT_TRUE(IsWhite(page, 214, 15));
 }
+
+TEST_F(Compose, AWideRecordIsSqueezedIntoItsCellAndTheNextRowFollowsItsDrawnHeight)
+{
+    wxBitmap probe(10, 10);
+    wxMemoryDC measure(probe);
+    const int lineHeight = measure.GetTextExtent("M").GetHeight();
+    // Half as wide again as the box: squeezed to two thirds of its size.
+    wxString wide = "M";
+    while (measure.GetTextExtent(wide).GetWidth() < 288)
+        wide += "M";
+    const unsigned report = reports.NewReport("Wide", 3, 2);
+    reports.AddQuery(report, "Wide", "select '" + wide + "' union all select 'M'", 1, 0, 0, 2, 1.5);
+    const wxImage page = ComposeImage(runner, report, 288, 192);
+    // Nothing beyond the 192-pixel box, although the text is far wider at full size.
+    EXPECT_GT(LowestInkRow(page, 150, 192, 0, 144), -1);
+    EXPECT_EQ(LowestInkRow(page, 192, 288, 0, 192), -1);
+    // The second record starts below the first one's shrunk height, not a full line down.
+    const int lowest = LowestInkRow(page, 0, 192, 0, 192);
+    EXPECT_GT(lowest, lineHeight / 2);
+    EXPECT_LT(lowest, lineHeight * 16 / 10);
+}
