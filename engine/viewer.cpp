@@ -23,7 +23,7 @@ namespace {
 // The X server refuses pixmaps wider or higher than this, and a page bigger than this many
 // pixels would take gigabytes; such a page is refused with a message instead.
 constexpr int kMaxViewSidePx = 32000;
-constexpr double kMaxViewPixels = 200e6;
+constexpr double kMaxViewPixels = 64e6;
 }  // namespace
 
 namespace viewer {
