@@ -6,6 +6,7 @@
 #include "app/product.h"
 #include "db/KAVOUser.h"
 #include "db/kcDatabase.h"
+#include "engine/dialup.h"
 #include "resources/images.h"
 #include "tools/KAVOChooser.h"
 
@@ -82,6 +83,8 @@ KAVOFrame::KAVOFrame(const wxString& title, const wxPoint& pos, const wxSize& si
 {
     // Pages and the Escape key reach the frame while it is still being built.
     g_mainFrame = this;
+    m_dialUp = std::make_unique<krDialUpManager>();
+    krDialUpManager::Install(m_dialUp.get());
     SetBackgroundColour(wxTheColourDatabase->Find("GREY"));
 
     m_printData.SetColour(false);
@@ -106,6 +109,11 @@ KAVOFrame::KAVOFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     Show();
 }
 
+krDialUpManager& KAVOFrame::GetDialUpManager()
+{
+    return m_dialUp ? *m_dialUp : krDialUpManager::Get();
+}
+
 KAVOFrame::~KAVOFrame()
 {
     m_closing = true;
@@ -114,6 +122,8 @@ KAVOFrame::~KAVOFrame()
     if (m_notebook)
         m_notebook->DeleteAllPages();
     m_db.reset();
+    if (&krDialUpManager::Get() == m_dialUp.get())
+        krDialUpManager::Install(nullptr);
     KAVOUser::SetCurrent(nullptr);
     if (g_mainFrame == this)
         g_mainFrame = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class kcDatabase;
+class krDialUpManager;
 class wxNotebook;
 class wxBookCtrlEvent;
 class wxStaticText;
@@ -55,6 +56,7 @@ public:
     wxPageSetupDialogData& GetPageSetupData() { return m_pageSetupData; }
     wxPrintData& GetPrintData() { return m_printData; }
     wxPrintDialogData& GetPrintDialogData() { return m_printDialogData; }
+    krDialUpManager& GetDialUpManager();
     bool IsClosing() const { return m_closing; }
     wxString GetCaption() const;
     const std::vector<wxString>& GetPageKeys() const { return m_pageKeys; }
@@ -91,6 +93,8 @@ private:
     void OnPageChanged(wxBookCtrlEvent& event);
 
     std::unique_ptr<kcDatabase> m_db;
+    // Installed as the one the outputs use while the frame lives.
+    std::unique_ptr<krDialUpManager> m_dialUp;
     wxNotebook* m_notebook = nullptr;
     std::vector<wxString> m_pageKeys;
     wxMenu* m_fileMenu = nullptr;

@@ -1,5 +1,7 @@
 #include "engine/dialup.h"
 
+#include <ostream>
+
 namespace {
 krDialUpManager* g_installed = nullptr;
 }
@@ -24,3 +26,5 @@ krDialUpManager* krDialUpManager::Install(krDialUpManager* manager)
     g_installed = manager;
     return previous;
 }
+
+void krDialUpManager::Dump(std::ostream& out) const { out << "Dump : krDialUpManager\n"; }

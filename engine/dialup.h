@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+#include <iosfwd>
+
 class krDialUpManager {
 public:
     virtual ~krDialUpManager() = default;
@@ -15,6 +17,8 @@ public:
     // Dials synchronously; true when the line is up afterwards.
     virtual bool Dial(const wxString& isp, const wxString& user, const wxString& password);
     virtual bool HangUp();
+
+    void Dump(std::ostream& out) const;
 
     // The manager the outputs use: the one installed with Install, otherwise a process-wide
     // platform manager.

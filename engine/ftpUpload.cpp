@@ -3,6 +3,8 @@
 #include <wx/file.h>
 #include <wx/protocol/ftp.h>
 
+#include <ostream>
+
 // The client logs out by itself when the login fails, so its last reply would be the
 // server's good-bye; this keeps the reply that said why.
 class krFtpUpload::Client : public wxFTP {
@@ -72,6 +74,8 @@ void krFtpUpload::Close()
     if (m_ftp && m_ftp->IsConnected())
         m_ftp->Close();
 }
+
+void krFtpUpload::Dump(std::ostream& out) const { out << "Dump : krFtpUpload\n"; }
 
 bool ReadWholeFile(const wxString& path, std::vector<char>& bytes)
 {

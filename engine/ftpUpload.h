@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     wxString LastReply() const;
     // Logs out and closes the connection.
     void Close();
+
+    void Dump(std::ostream& out) const;
 
     // Seconds to wait for the server at any step.
     static constexpr int kTimeoutSeconds = 30;
