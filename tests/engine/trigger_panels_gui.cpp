@@ -15,6 +15,10 @@
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
+#include <wx/printdlg.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include <filesystem>
 
@@ -251,4 +255,39 @@ TEST_F(TriggerPanels, ATriggerNameWithAnApostropheIsChosenStoredAndRun)
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "ran");
     EXPECT_EQ(db().QueryValue("select @pre"), "yes");
+}
+
+TEST_F(TriggerPanels, PrintSetupStoresWhatThePrintDialogChose)
+{
+    const char* installed = std::getenv("VEXA_TEST_PRINTER");
+    ASSERT_NE(installed, nullptr) << "run with scripts/test, which starts the print server";
+    const unsigned id = AddTrigger(report, "paper", {{"outputStyle", "1"},
+                                                     {"printer", db().Quote(installed)},
+                                                     {"paperOptions", "2"}});
+    auto printSetup = [&](int answer) {
+        int shown = 0;
+        wxTEST_DIALOG(
+            { krTriggerEditor editor(panel, &db(), id); },
+            ExpectDialog<krTriggerEditor>([&](krTriggerEditor* ed) {
+                wxTEST_DIALOG(Click(ed->FindWindow(krTriggerEditor::kPrintSetupId)),
+                              ExpectDialog<wxPrintDialogBase>([&](wxPrintDialogBase* dialog) {
+                                  const wxPrintData& data =
+                                      dialog->GetPrintDialogData().GetPrintData();
+                                  EXPECT_EQ(data.GetPrinterName(), installed);
+                                  EXPECT_EQ(data.GetOrientation(), wxLANDSCAPE);
+                                  ++shown;
+                                  return answer;
+                              }));
+                return wxID_CANCEL;
+            }));
+        EXPECT_EQ(shown, 1);
+    };
+    printSetup(wxID_CANCEL);
+    EXPECT_EQ(Trigger(id, "printColor"), "") << "Cancel stores nothing";
+    printSetup(wxID_OK);
+    EXPECT_EQ(Trigger(id, "printer"), installed);
+    EXPECT_EQ(Trigger(id, "paperOptions"), "2");
+    for (const char* column : {"printColor", "printDuplex", "printCollate", "printQuality",
+                               "paperSize"})
+        EXPECT_NE(Trigger(id, column), "") << column;
 }
