@@ -11,11 +11,11 @@
 #include "engine/krRunner.h"
 #include "engine/krTarget.h"
 #include "engine/krTrigger.h"
-#include "resources/embedded.h"
+#include "resources/images.h"
+#include "tools/KAVOBackup.h"
 #include "tools/KAVOQuickPicks.h"
 
 #include <wx/accel.h>
-#include <wx/bmpbndl.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -29,28 +29,13 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
-#include <string>
 
 namespace {
-
-const wxSize kToolPicturePx(64, 64);
-
-// A built-in picture at the tool buttons' size; invalid when it is not built in.
-wxBitmap ToolPicture(const char* name)
-{
-    const EmbeddedResource* res = FindEmbeddedResource(name);
-    if (!res)
-        return wxBitmap();
-    // The SVG parser wants a terminated, writable text.
-    std::string svg(reinterpret_cast<const char*>(res->data), res->size);
-    wxBitmapBundle bundle = wxBitmapBundle::FromSVG(svg.data(), kToolPicturePx);
-    return bundle.IsOk() ? bundle.GetBitmap(kToolPicturePx) : wxBitmap();
-}
 
 // A picture button, or a text button when the picture is missing.
 wxButton* ToolButton(wxWindow* parent, int id, const char* picture, const wxString& label)
 {
-    const wxBitmap bitmap = ToolPicture(picture);
+    const wxBitmap bitmap = GetBuiltinBitmap(picture, wxSize(64, 64));
     if (bitmap.IsOk())
         return new wxBitmapButton(parent, id, bitmap);
     auto* button = new wxButton(parent, id, label);
@@ -202,11 +187,21 @@ void kfReport::OnAction(wxCommandEvent& event)
         if (KAVOFrame* frame = MainFrame())
             frame->Dispatch(kCmdOpenReport, 0);
         break;
-    case kBackupDatabaseId:
-    case kBackupReportsId:
-    case kRestoreId:
-        // Backup and restore arrive with their tool; until then these buttons do nothing.
+    case kBackupDatabaseId: {
+        KAVOBackup backup(m_db, this);
+        backup.ShowBackup();
         break;
+    }
+    case kBackupReportsId: {
+        KAVOBackup backup(m_db, this);
+        backup.ShowBackupReports();
+        break;
+    }
+    case kRestoreId: {
+        KAVOBackup backup(m_db, this);
+        backup.ShowRestore();
+        break;
+    }
     case kQuickPicksId: {
         // Runs modally while it is being made.
         KAVOQuickPicks quickPicks(this, m_db);

@@ -6,6 +6,7 @@
 #include "design/krParamEditor.h"
 #include "design/krQueryEditor.h"
 #include "design/krReport.h"
+#include "tools/KAVOBackup.h"
 #include "tools/KAVOChooser.h"
 #include "tools/KAVOQuickPicks.h"
 #include "tests/design/designFixture.h"
@@ -269,11 +270,14 @@ TEST_F(ReportPageTest, EditorsLookTidy)
                   }));
 }
 
-TEST_F(ReportPageTest, QuickPicksButtonOpensTheEditor)
+TEST_F(ReportPageTest, ToolButtonsOpenTheirTools)
 {
     kfReport* page = Open(kfReport::kStoredReportsId);
     wxTEST_DIALOG(Click(page->FindWindow(kfReport::kQuickPicksId)),
                   wxExpectDismissableModal<KAVOQuickPicks>(wxID_CANCEL).Describe("quick picks"));
+    for (int id : {kfReport::kBackupDatabaseId, kfReport::kBackupReportsId, kfReport::kRestoreId})
+        wxTEST_DIALOG(Click(page->FindWindow(id)),
+                      wxExpectDismissableModal<KAVOBackup>(wxID_CANCEL).Describe("backup"));
 }
 
 TEST_F(ReportPageTest, RenameFromAnotherWorkstationWinsOverTheNextKey)
