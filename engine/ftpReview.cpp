@@ -2,7 +2,6 @@
 
 #include "app/myConfig.h"
 
-#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -45,10 +44,6 @@ bool ReviewBeforeSend(wxWindow* parent, const wxString& filePath)
                      "Review Data", wxYES_NO, parent) != wxYES)
         return true;
     const wxString editor = LocateEditor(parent);
-    // Windows closed a moment ago (the progress of the save) go now, not in the middle of
-    // the wait for the editor.
-    if (wxTheApp)
-        wxTheApp->ProcessIdle();
     wxMessageBox(wxString::Format("%s %s", editor, filePath), "DEBUG", wxOK, parent);
     RunEditor(editor, filePath);
     return wxMessageBox("After reviewing the data, would you still like to send ?",
