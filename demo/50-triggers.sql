@@ -31,17 +31,17 @@ INSERT INTO reportTriggers (created, reportId, name, runAmount, outputStyle, pat
   VALUES (now(), @list, 'Customer list pictures', 1, 2, '/tmp/vexa-customer-list.jpg');
 
 INSERT INTO storedReports (created, name, `trigger`)
-  VALUES (now(), 'Customer list to /tmp/vexa-customer-list.txt', 'Customer list to a file');
+  VALUES (now(), 'Customer list to a file in /tmp', 'Customer list to a file');
 INSERT INTO storedReports (created, name, `trigger`)
   VALUES (now(), 'Customer list pictures to /tmp', 'Customer list pictures');
 INSERT INTO storedReports (created, name, `trigger`)
-  VALUES (now(), 'Customer list to the FTP server on 127.0.0.1:2121', 'Customer list by FTP');
+  VALUES (now(), 'Customer list to FTP on 127.0.0.1:2121', 'Customer list by FTP');
 INSERT INTO storedReports (created, name, `trigger`)
   VALUES (now(), 'Orders since a date (asks)', 'Orders on screen');
 
 -- Three cards in turn, one per row; the run is noted in a table by the statements around it.
 INSERT INTO storedReports (created, name, `trigger`, paramQuery, initQuery, cleanQuery)
-  VALUES (now(), 'Cards of the three largest balances', 'Customer card on screen',
+  VALUES (now(), 'Cards of the top three balances', 'Customer card on screen',
     'select id, name from customers order by balance desc limit 3',
     'create table if not exists demoRunLog (ran datetime, note varchar(80));\ninsert into demoRunLog values (now(), ''cards started'');',
     'insert into demoRunLog values (now(), ''cards done'')');

@@ -5,6 +5,8 @@
 #include "engine/krTargetEditor.h"
 #include "engine/storedReport.h"
 
+#include <wx/listbox.h>
+
 #include <ostream>
 
 namespace {
@@ -29,6 +31,9 @@ krListPanel::Setup TargetSetup()
 krTarget::krTarget(wxWindow* parent, kcDatabase* db, unsigned reportId)
     : krListPanel(parent, db, reportId, TargetSetup())
 {
+    // Lines name their trigger and can be long; the list would otherwise claim their width
+    // and push the page's tool buttons out of the window.
+    GetList()->SetMinSize(FromDIP(wxSize(240, 80)));
     FillList();
 }
 

@@ -72,7 +72,7 @@ TEST_F(DemoStored, FileTriggersWriteTheCustomerList)
     Redirect("Customer list to a file", "list.txt");
     Redirect("Customer list pictures", "list.jpg");
     LogRecorder log;
-    RunStoredReport(nullptr, &db(), Stored("Customer list to /tmp/vexa-customer-list.txt"));
+    RunStoredReport(nullptr, &db(), Stored("Customer list to a file in /tmp"));
     const std::vector<char> text = ReadLocal(dir + "/list.txt");
     const std::string s(text.begin(), text.end());
     EXPECT_NE(s.find("Customers, page 1"), std::string::npos) << s;
@@ -88,7 +88,7 @@ TEST_F(DemoStored, TheCardsRunOncePerRowBetweenTheirStatements)
 {
     int viewers = 0;
     LogRecorder log;
-    wxTEST_DIALOG(RunStoredReport(nullptr, &db(), Stored("Cards of the three largest balances")),
+    wxTEST_DIALOG(RunStoredReport(nullptr, &db(), Stored("Cards of the top three balances")),
                   CountViewers(&viewers), CountViewers(&viewers), CountViewers(&viewers));
     EXPECT_EQ(viewers, 3);
     EXPECT_EQ(db().QueryValue("select group_concat(note order by note) from demoRunLog"),
@@ -106,7 +106,7 @@ TEST_F(DemoStored, TheFtpTriggerUploadsToALoopbackServer)
         ftp.host, ftp.port, db().Quote(ftp.user), db().Quote(ftp.password))));
     ftp.Remove("demo-list.txt");
     wxTEST_DIALOG(
-        RunStoredReport(nullptr, &db(), Stored("Customer list to the FTP server on 127.0.0.1:2121")),
+        RunStoredReport(nullptr, &db(), Stored("Customer list to FTP on 127.0.0.1:2121")),
         outputs_testing::ExpectMessage("Review Data", "", wxID_NO));
     const std::vector<char> bytes = ftp.Read("demo-list.txt");
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Kara Cruz (Lyon)"), std::string::npos);
