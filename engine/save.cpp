@@ -1,5 +1,6 @@
 // Saving a report: as text (the records of its queries, joined by the separators stored in
-// their layouts) or as a JPEG picture of one composed page.
+// their layouts) or as a JPEG picture of one composed page; a ".pdf" path takes the PDF
+// document route (pdfSave.cpp) instead.
 
 #include "engine/krRunner.h"
 
