@@ -1,11 +1,65 @@
 #include "app/batchOutput.h"
 
 #include "app/batchOptions.h"
+#include "app/batchParams.h"
 #include "app/batchRun.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
+#include "engine/krRunner.h"
 
 #include <wx/log.h>
+
+#include <map>
+
+namespace {
+
+struct ReportParameter {
+    long type = -1;
+};
+
+// The report's named parameters, by name.
+std::map<wxString, ReportParameter> ParametersOf(kcDatabase& db, unsigned reportId)
+{
+    std::map<wxString, ReportParameter> parameters;
+    kcResult rows = db.RunQuery(wxString::Format(
+        "select name, paramType from %s where reportId=%u order by runOrder",
+        tables::kReportParameters, reportId));
+    while (rows.Next()) {
+        if (rows.IsNull(0) || rows.Field(0).empty())
+            continue;
+        ReportParameter p;
+        if (!rows.IsNull(1) && !rows.Field(1).ToLong(&p.type))
+            p.type = -1;
+        parameters.emplace(rows.Field(0), p);
+    }
+    return parameters;
+}
+
+// The --param values as the report's parameter dialogs would have given them.
+bool GiveParameters(kcDatabase& db, unsigned reportId, const BatchOptions& options,
+                    krRunner& runner)
+{
+    const std::map<wxString, ReportParameter> parameters = ParametersOf(db, reportId);
+    bool ok = true;
+    for (const auto& [name, given] : options.params) {
+        const auto found = parameters.find(name);
+        if (found == parameters.end()) {
+            wxLogError("The report \"%s\" has no parameter \"%s\"", options.report, name);
+            ok = false;
+            continue;
+        }
+        wxString value, why;
+        if (!BatchParameterValue(found->second.type, given, &value, &why)) {
+            wxLogError("--param %s: \"%s\" %s", name, given, why);
+            ok = false;
+            continue;
+        }
+        runner.SetParameter(name, value);
+    }
+    return ok;
+}
+
+}  // namespace
 
 bool SaveReportInBatch(kcDatabase& db, const BatchOptions& options)
 {
@@ -15,8 +69,19 @@ bool SaveReportInBatch(kcDatabase& db, const BatchOptions& options)
         wxLogError("%s", error);
         return false;
     }
-    wxLogError("Saving reports is not available in this build yet");
-    return false;
+    krRunner runner(nullptr, &db, reportId);
+    if (!GiveParameters(db, reportId, options, runner))
+        return false;
+    // The reports page's Save button: text exactly for "txt" after the last "."; the runner
+    // picks PDF or JPEG by the path.
+    const bool textOnly = options.output.Contains(".") && options.output.AfterLast('.') == "txt";
+    for (int page = 1;; ++page) {
+        // A failing Save has said why: a missing parameter, a file it cannot write.
+        if (!runner.Save(reportId, options.output, textOnly, page))
+            return false;
+        if (!runner.HasMorePages())
+            return true;
+    }
 }
 
 bool RunStoredReportInBatch(kcDatabase& db, const BatchOptions& options)

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kRows = 10000;
 constexpr int kRowsPerPage = 62;
-constexpr int kRuns = 5;
+const int kRuns = std::getenv("VEXA_BENCH_KEEP") ? 1 : 5;
 const char* const kDatabase = "vexa_bench_pdf";
 const char* const kReportName = "PDF bench 10000 rows";
 const char* const kPython = "/usr/bin/python3";  // Debian's, which has python3-reportlab
@@ -238,6 +238,18 @@ int main(int argc, char** argv)
                 static_cast<long>(std::ifstream(dir + "/ours.pdf", std::ios::ate).tellg()),
                 static_cast<long>(std::ifstream(dir + "/reportlab.pdf", std::ios::ate).tellg()));
 
+    if (!Env("VEXA_BENCH_KEEP").empty()) {
+        // For a closer look (a profiler on one run): the database and files stay.
+        std::printf("Kept database %s and %s; our run:\n  %s\n", kDatabase, dir.c_str(),
+                    ours.c_str());
+        return 0;
+    }
+    if (!Env("VEXA_BENCH_KEEP").empty()) {
+        // For a closer look (a profiler on one run): the database and files stay.
+        std::printf("Kept database %s and %s; our run:\n  %s\n", kDatabase, dir.c_str(),
+                    ours.c_str());
+        return 0;
+    }
     {
         kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
         admin.Execute(wxString::Format("DROP DATABASE IF EXISTS %s", kDatabase));

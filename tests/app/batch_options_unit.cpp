@@ -124,3 +124,37 @@ TEST(BatchProfile, PortIsTheWholeTextAsADecimalNumberOrZero)
 }
 
 }  // namespace
+
+#include "app/batchParams.h"
+
+namespace {
+
+TEST(BatchParameters, ValuesTakeTheFormsTheirDialogsAllowAndAreWrittenAsTheyWrite)
+{
+    struct Case {
+        long type;
+        const char* given;
+        const char* value;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {0, "2024-03-31", "2024-3-31"}, {0, "2024-2-29", "2024-2-29"}, {0, "2023-02-29", nullptr},
+        {0, "2024-13-01", nullptr},     {0, "2024-03", nullptr},        {0, "2024-03-31 '", nullptr},
+        {0, "31.03.2024", nullptr},     {0, "", nullptr},
+        {1, "120", "120"},              {2, "007", "7"},                {2, "999999", "999999"},
+        {2, "1000000", nullptr},        {2, "-1", nullptr},             {2, "1 or 1=1", nullptr},
+        {2, "1.5", nullptr},            {3, "42", "42"},                {3, "0", nullptr},
+        {3, "x", nullptr},
+        {9, "as it is", "as it is"},    {-1, "", ""},
+    };
+    for (const Case& c : cases) {
+        wxString value, why;
+        const bool ok = BatchParameterValue(c.type, c.given, &value, &why);
+        EXPECT_EQ(ok, c.value != nullptr) << c.type << " " << c.given;
+        if (ok && c.value)
+            EXPECT_EQ(value, c.value) << c.given;
+        if (!ok)
+            EXPECT_FALSE(why.empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// vexa-reports --batch as a user runs it: the program itself, as a child process with no
+// display at all, against a fresh copy of the demo database.
+
+#include "db/kcDatabase.h"
+#include "db/schema.h"
+#include "db/tables.h"
+#include "engine/krRunner.h"
+#include "tests/support/harness.h"
+
+#include <wx/dir.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testing_support::TestDatabase;
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // stdout and stderr
+};
+
+std::string Quoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string ProgramPath()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, n > 0 ? n : 0);
+    return path.substr(0, path.rfind('/')) + "/../vexa-reports";
+}
+
+// Runs the program with no display in its environment.
+Outcome Launch(const std::vector<std::string>& args)
+{
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + Quoted(ProgramPath());
+    for (const std::string& a : args)
+        command += " " + Quoted(a);
+    command += " 2>&1";
+    Outcome outcome;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            outcome.output.append(buf.data(), n);
+        const int status = ::pclose(p);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return outcome;
+}
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            out.append(buf.data(), n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string InfoValue(const std::string& info, const std::string& key)
+{
+    const size_t at = info.find(key + ":");
+    if (at == std::string::npos)
+        return "";
+    const size_t start = info.find_first_not_of(' ', at + key.size() + 1);
+    return info.substr(start, info.find('\n', start) - start);
+}
+
+std::string FileBytes(const std::string& path)
+{
+    wxFFile file(path, "rb");
+    wxString unused;
+    std::string bytes;
+    if (!file.IsOpened())
+        return bytes;
+    char buf[65536];
+    size_t n;
+    while ((n = file.Read(buf, sizeof buf)) > 0)
+        bytes.append(buf, n);
+    return bytes;
+}
+
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wxArrayString files;
+        wxDir::GetAllFiles(wxString(VEXA_SOURCE_DIR) + "/demo", &files, "*.sql", wxDIR_FILES);
+        files.Sort();
+        for (const wxString& file : files) {
+            wxString sql;
+            ASSERT_TRUE(wxFFile(file).ReadAll(&sql, wxConvUTF8)) << file;
+            for (const wxString& statement : SplitStatements(sql))
+                ASSERT_TRUE(tdb->Execute(statement))
+                    << file << ": " << statement << "\n  " << tdb->GetError();
+        }
+        const testing_support::ServerInfo s = testing_support::Server();
+        testing_support::ResetSettings(
+            "[Databases/0]\nTitle=Elsewhere\nHost=127.0.0.1\nPort=1\n"
+            "[Databases/1]\nTitle=Demo copy\nHost=127.0.0.1\nPort=" + std::to_string(s.port) +
+            "\nDatabase=" + tdb.name() + "\nUser=vexa\nPass=vexa\n");
+        m_dir = testing_support::TestHome() + "/batch-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        wxFileName::Mkdir(m_dir, 0700, wxPATH_MKDIR_FULL);
+    }
+    unsigned ReportId(const wxString& name)
+    {
+        unsigned long id = 0;
+        tdb->QueryValue("select id from reports where name=" + tdb->Quote(name)).ToULong(&id);
+        return static_cast<unsigned>(id);
+    }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+
+    TestDatabase tdb;
+    std::string m_dir;
+};
+
+TEST_F(Batch, TextOutputHasTheBytesOfTheSaveButton)
+{
+    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save", "Customer balances",
+                               "--output", Path("batch.txt")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+
+    // What the reports page's Save does with the file it was given: the page loop of Save,
+    // text only for "txt".
+    const unsigned report = ReportId("Customer balances");
+    krRunner runner(nullptr, &tdb.db(), report);
+    int page = 1;
+    ASSERT_TRUE(runner.Save(report, Path("button.txt"), true, page));
+    while (runner.HasMorePages())
+        runner.Save(report, Path("button.txt"), true, ++page);
+
+    const std::string bytes = FileBytes(Path("batch.txt"));
+    EXPECT_EQ(bytes, FileBytes(Path("button.txt")));
+    EXPECT_NE(bytes.find("Sami O'Brien\t (\tDresden\t)  \t2968.44\r\n"), std::string::npos)
+        << bytes;
+}
+
+TEST_F(Batch, PdfOutputIsOneDocumentOfEveryPage)
+{
+    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save", "Customer balances",
+                               "--output", Path("balances.pdf")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string info = Capture("pdfinfo " + Quoted(Path("balances.pdf")) + " 2>&1");
+    EXPECT_EQ(InfoValue(info, "Pages"), "3") << info;
+    EXPECT_EQ(InfoValue(info, "Page size").substr(0, 13), "612 x 792 pts") << info;
+    const std::string text = Capture("pdftotext " + Quoted(Path("balances.pdf")) + " -");
+    const size_t first = text.find("Kara Cruz");                   // customer 1, page 1
+    const size_t sixteenth = text.find("Liam Eklund");             // customer 16, page 2
+    const size_t last = text.find(wxString::FromUTF8("Mona García").utf8_str().data());  // 40
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(sixteenth, std::string::npos) << text;
+    ASSERT_NE(last, std::string::npos) << text;
+    EXPECT_LT(first, text.find('\f'));
+    EXPECT_GT(sixteenth, text.find('\f'));
+    EXPECT_GT(last, text.rfind('\f', text.size() - 2));
+}
+
+TEST_F(Batch, JpegOutputIsAPictureOfThePage)
+{
+    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save",
+                               std::to_string(ReportId("Orders of one customer")), "--output",
+                               Path("orders.jpg"), "--param", "customer=8"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    wxImage picture;
+    ASSERT_TRUE(picture.LoadFile(Path("orders.jpg"), wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(picture.GetSize(), wxSize(816, 528));
+}
+
+TEST_F(Batch, ParametersComeFromTheCommandLineOrTheRunFails)
+{
+    const std::vector<std::string> save = {"--batch", "--profile", "Demo copy", "--save",
+                                           "Orders of one customer", "--output",
+                                           Path("orders.txt")};
+    Outcome run = Launch(save);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("parameter \"customer\""), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1)
+        << "more than the one line:\n" << run.output;
+
+    std::vector<std::string> with = save;
+    with.insert(with.end(), {"--param", "customer=8"});
+    run = Launch(with);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string text = FileBytes(Path("orders.txt"));
+    EXPECT_EQ(text.rfind("Hugo Berg, Porto\n", 0), 0u) << text;
+
+    // Values are held to what the parameter's dialog allows: a row id for a quick pick.
+    with = save;
+    with.insert(with.end(), {"--param", "customer=8' or '1'='1"});
+    run = Launch(with);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("is not a row id"), std::string::npos) << run.output;
+    with = save;
+    with.insert(with.end(), {"--param", "custmer=8"});
+    run = Launch(with);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("has no parameter \"custmer\""), std::string::npos) << run.output;
+}
+
+TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const std::string out = Path("x.txt");
+    const Case cases[] = {
+        {{"--help"}, 0, "--batch --profile TITLE --run-stored NAME"},
+        {{"--batch", "--profile", "Demo copy", "--save", "1", "--output", out, "--colour"}, 2,
+         "unknown option --colour"},
+        {{"--batch", "--profile", "Demo copy", "--save", "1"}, 2, "--save needs --output"},
+        {{"--batch", "--profile", "Nobody", "--save", "1", "--output", out}, 1,
+         "no database profile titled \"Nobody\""},
+        {{"--batch", "--profile", "Elsewhere", "--save", "1", "--output", out}, 1,
+         "Cannot connect with the profile \"Elsewhere\""},
+        {{"--batch", "--profile", "Demo copy", "--save", "No such report", "--output", out}, 1,
+         "There is no report named \"No such report\""},
+        {{"--batch", "--profile", "Demo copy", "--save", "Customer balances", "--output",
+          Path("missing/folder/x.txt")},
+         1, "Error Saving Report: Could not open file.  Report not saved"},
+        {{"--batch", "--profile", "Demo copy", "--run-stored", "No such job"}, 1,
+         "There is no stored report named \"No such job\""},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Launch(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace
