@@ -6,6 +6,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/krRunner.h"
+#include "engine/storedReport.h"
 
 #include <wx/log.h>
 
@@ -93,6 +94,35 @@ bool RunStoredReportInBatch(kcDatabase& db, const BatchOptions& options)
         wxLogError("%s", error);
         return false;
     }
-    wxLogError("Running stored reports is not available in this build yet");
-    return false;
+    const char* const stored = tables::kStoredReports;
+    // The stored reports list's Run, with no window: pre-run statements, one run of the
+    // trigger per row of the parameter query (or one without values), post-run statements.
+    RunStatements(db, db.GetString(stored, "initQuery", storedId));
+    const wxString trigger = db.GetString(stored, "trigger", storedId);
+    if (trigger.empty() ||
+        db.QueryValue(wxString::Format("select count(*) from %s where name=%s",
+                                       tables::kReportTriggers, db.Quote(trigger))) == "0")
+        wxLogWarning("The stored report \"%s\" runs no trigger", options.stored);
+
+    bool ok = true;
+    const wxString paramQuery = db.GetString(stored, "ParamQuery", storedId);
+    krRunner runner(nullptr, &db, 0);
+    if (paramQuery.empty()) {
+        runner.RunTrigger(0, trigger, nullptr);
+    } else {
+        kcResult rows = db.RunQuery(paramQuery);
+        if (!rows && db.HasError()) {
+            // The windowed run says nothing here; a job that did nothing must not pass.
+            wxLogError("The parameter query of the stored report \"%s\" failed: %s",
+                       options.stored, db.GetError());
+            ok = false;
+        }
+        while (rows.Next()) {
+            const krTriggerValues values = TriggerValuesOfRow(rows);
+            runner.RunTrigger(values.number, db.GetString(stored, "trigger", storedId),
+                              &values.values);
+        }
+    }
+    RunStatements(db, db.GetString(stored, "cleanQuery", storedId));
+    return ok;
 }

@@ -218,6 +218,61 @@ TEST_F(Batch, ParametersComeFromTheCommandLineOrTheRunFails)
     EXPECT_NE(run.output.find("has no parameter \"custmer\""), std::string::npos) << run.output;
 }
 
+TEST_F(Batch, AStoredReportRunsItsFileTriggersBetweenItsStatements)
+{
+    // The demo job writes to /tmp; this copy of it writes here.
+    tdb.Exec("update reportTriggers set path=" + tdb->Quote(Path("nightly.txt")) +
+             " where name='Nightly customer files' and textOnly is not null");
+    tdb.Exec("update reportTriggers set path=" + tdb->Quote(Path("nightly.pdf")) +
+             " where name='Nightly customer files' and textOnly is null");
+    // A screen output has nobody to look at it: skipped with a warning.
+    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle) "
+                              "values (%u, 'Nightly customer files', 1, 0)",
+                              ReportId("Customer balances")));
+    tdb.Exec("create table job_log (step varchar(10))");
+    tdb.Exec("update storedReports set initQuery='insert into job_log values (''pre'');', "
+             "cleanQuery='insert into job_log values (''post'')' "
+             "where name='Nightly customer files'");
+
+    Outcome run = Launch({"--batch", "--profile", "Demo copy", "--run-stored",
+                          "Nightly customer files"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("warning: Screen output of report \"Customer balances\" skipped"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(tdb->QueryValue("select group_concat(step order by step desc) from job_log"),
+              "pre,post");
+
+    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Customer balances", "--output",
+                  Path("saved.txt")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(FileBytes(Path("nightly.txt")), FileBytes(Path("saved.txt")));
+    const std::string info = Capture("pdfinfo " + Quoted(Path("nightly.pdf")) + " 2>&1");
+    EXPECT_EQ(InfoValue(info, "Pages"), "3") << info;
+
+    // One run per row of the parameter query, its columns the report's parameter values.
+    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                              "textOnly, path) values (%u, 'Orders file', 1, 2, 1, %s)",
+                              ReportId("Orders of one customer"),
+                              tdb->Quote(Path("orders.txt"))));
+    tdb.Exec("insert into storedReports (name, `trigger`, paramQuery) values "
+             "('Orders of the richest customer', 'Orders file', "
+             "'select id from customers order by balance desc limit 1')");
+    run = Launch({"--batch", "--profile", "Demo copy", "--run-stored",
+                  "Orders of the richest customer"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(FileBytes(Path("orders.txt")).rfind(wxString::FromUTF8("Pavel García, Aarhus\n").utf8_str().data(), 0), 0u)
+        << FileBytes(Path("orders.txt"));
+
+    // A job whose outputs fail fails.
+    tdb.Exec("update reportTriggers set path=" + tdb->Quote(Path("no/such/folder.pdf")) +
+             " where name='Orders file'");
+    run = Launch({"--batch", "--profile", "Demo copy", "--run-stored",
+                  "Orders of the richest customer"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Error Saving Report"), std::string::npos) << run.output;
+}
+
 TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
 {
     struct Case {
