@@ -281,6 +281,14 @@ TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
         const char* says;
     };
     const std::string out = Path("x.txt");
+    tdb.Exec("insert into reports (name) values ('Broken')");
+    const unsigned broken = ReportId("Broken");
+    tdb.Exec(wxString::Format("insert into reportLayouts (ID, width, height) values (%u, '4', '2')",
+                              broken));
+    tdb.Exec(wxString::Format("insert into reportQueries (reportId, name, runOrder, query) values "
+                              "(%u, 'Bad one', 1, 'select nothing from nowhere')", broken));
+    tdb.Exec("insert into reportQueryLayouts (ID, type, x, y, width, height) values "
+             "(last_insert_id(), 1, 0, 0, 3, 1)");
     const Case cases[] = {
         {{"--help"}, 0, "--batch --profile TITLE --run-stored NAME"},
         {{"--batch", "--profile", "Demo copy", "--save", "1", "--output", out, "--colour"}, 2,
@@ -295,6 +303,10 @@ TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
         {{"--batch", "--profile", "Demo copy", "--save", "Customer balances", "--output",
           Path("missing/folder/x.txt")},
          1, "Error Saving Report: Could not open file.  Report not saved"},
+        {{"--batch", "--profile", "Demo copy", "--save", "Broken", "--output", Path("b.pdf")}, 1,
+         "Query Error - Bad one - "},
+        {{"--batch", "--profile", "Demo copy", "--save", "Broken", "--output", Path("b.txt")}, 1,
+         "Query Error - Bad one - "},
         {{"--batch", "--profile", "Demo copy", "--run-stored", "No such job"}, 1,
          "There is no stored report named \"No such job\""},
     };
