@@ -61,7 +61,8 @@ double Seconds(const std::chrono::steady_clock::time_point& since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Median wall time of `command` over kRuns runs; negative when it failed.
+// Best wall time of `command` over kRuns runs (the machine may be busy with other work; the
+// best run is the closest to what the work itself costs); negative when it failed.
 double TimeCommand(const std::string& command)
 {
     std::vector<double> times;
@@ -75,8 +76,7 @@ double TimeCommand(const std::string& command)
         }
         times.push_back(took);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return *std::min_element(times.begin(), times.end());
 }
 
 std::string Capture(const std::string& command)
@@ -219,14 +219,32 @@ int main(int argc, char** argv)
     std::vector<double> alone;
     for (int run = 0; run < kRuns; ++run)
         alone.push_back(ToolkitAlone(dir + "/alone.pdf", rows));
-    std::sort(alone.begin(), alone.end());
-    const double aloneTime = alone[alone.size() / 2];
+    const double aloneTime = *std::min_element(alone.begin(), alone.end());
+
+    // How much of our time is the server's: statements of one run, and one round trip.
+    long statements = 0;
+    double roundTripMs = 0;
+    {
+        kcDatabase probe("127.0.0.1", kDatabase, "vexa", "vexa", port);
+        auto questions = [&probe] {
+            return std::atol(probe.QueryValue("select variable_value from "
+                                              "information_schema.global_status where "
+                                              "variable_name='QUESTIONS'").utf8_str());
+        };
+        const long before = questions();
+        std::system(ours.c_str());
+        statements = questions() - before - 1;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 2000; ++i)
+            probe.GetString("reportQueryLayouts", "fontName", 1);
+        roundTripMs = Seconds(start) * 1000 / 2000;
+    }
 
     const int oursPages = PageCount(dir + "/ours.pdf");
     const int peerPages = PageCount(dir + "/reportlab.pdf");
     const std::string what = std::to_string(kRows) + " rows, " + std::to_string(oursPages) +
                              " pages";
-    Line("PDF route, " + what + " (whole process; target <= 3x)", oursTime,
+    Line("PDF route, " + what + " (whole process, best of 5; target <= 3x)", oursTime,
          "ReportLab+DejaVu, " + std::to_string(peerPages) + " pages,", dejavuTime);
     Line("PDF route, " + what + " vs built-in font", oursTime, "ReportLab+Helvetica",
          helveticaTime);
@@ -234,6 +252,9 @@ int main(int argc, char** argv)
              " pages (in process)",
          aloneTime, "ReportLab+DejaVu", dejavuTime);
     Line("PDF route over the toolkit alone", oursTime, "toolkit alone", aloneTime);
+    std::printf("BENCH PDF route: statements to the server per run | %ld | one single-cell "
+                "read %.3f ms | %.2f s of the run\n",
+                statements, roundTripMs, statements * roundTripMs / 1000);
     std::printf("PDF sizes: ours %ld bytes, ReportLab+DejaVu %ld bytes\n",
                 static_cast<long>(std::ifstream(dir + "/ours.pdf", std::ios::ate).tellg()),
                 static_cast<long>(std::ifstream(dir + "/reportlab.pdf", std::ios::ate).tellg()));
