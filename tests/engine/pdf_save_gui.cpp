@@ -1,0 +1,48 @@
+// The PDF route with windows: the progress dialogs of composition show and go, and a String
+// layout draws in the screen's own font, embedded in the document.
+
+#include "engine/krRunner.h"
+#include "tests/engine/reportFixture.h"
+#include "tests/support/harness.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using testing_support::DbTest;
+
+TEST_F(DbTest, PdfSavedWithWindowsHoldsEveryPageWithItsFontEmbedded)
+{
+    ASSERT_TRUE(testing_support::HasGui());
+    engine_test::Reports reports(db());
+    db().Execute("create table items (id int primary key, label varchar(40))");
+    db().Execute("insert into items values (1,'first'),(2,'second'),(3,'third')");
+    const unsigned report = reports.NewReport("Items", 4, 2);
+    reports.AddQuery(report, "items", "select label from items order by id", 1, 0, 0, 3, 1.5,
+                     {{"RecordsPerPage", "2"}});
+    const std::string path = testing_support::TestHome() + "/gui.pdf";
+    krRunner runner(nullptr, &db(), report);
+    ASSERT_TRUE(runner.SavePdf(report, path, 1));
+
+    std::string text;
+    if (FILE* p = ::popen(("pdftotext '" + path + "' - && pdffonts '" + path + "'").c_str(), "r")) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            text.append(buf.data(), n);
+        ::pclose(p);
+    }
+    const size_t first = text.find("first"), second = text.find("second"), page = text.find('\f'),
+                 third = text.find("third");
+    ASSERT_NE(third, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, page);
+    EXPECT_GT(third, page);
+
+    // Text kept as text, in an embedded font.
+    EXPECT_NE(text.find(" yes "), std::string::npos) << text;
+}
+
+}  // namespace
