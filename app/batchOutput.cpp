@@ -5,6 +5,7 @@
 #include "app/batchRun.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
+#include "engine/ftpDestination.h"
 #include "engine/krRunner.h"
 #include "engine/storedReport.h"
 
@@ -75,7 +76,7 @@ bool SaveReportInBatch(kcDatabase& db, const BatchOptions& options)
         return false;
     // The reports page's Save button: text exactly for "txt" after the last "."; the runner
     // picks PDF or JPEG by the path.
-    const bool textOnly = options.output.Contains(".") && options.output.AfterLast('.') == "txt";
+    const bool textOnly = IsTextOutputPath(options.output);
     for (int page = 1;; ++page) {
         // A failing Save has said why: a missing parameter, a file it cannot write.
         if (!runner.Save(reportId, options.output, textOnly, page))
@@ -95,34 +96,17 @@ bool RunStoredReportInBatch(kcDatabase& db, const BatchOptions& options)
         return false;
     }
     const char* const stored = tables::kStoredReports;
-    // The stored reports list's Run, with no window: pre-run statements, one run of the
-    // trigger per row of the parameter query (or one without values), post-run statements.
-    RunStatements(db, db.GetString(stored, "initQuery", storedId));
     const wxString trigger = db.GetString(stored, "trigger", storedId);
     if (trigger.empty() ||
         db.QueryValue(wxString::Format("select count(*) from %s where name=%s",
                                        tables::kReportTriggers, db.Quote(trigger))) == "0")
         wxLogWarning("The stored report \"%s\" runs no trigger", options.stored);
-
-    bool ok = true;
-    const wxString paramQuery = db.GetString(stored, "ParamQuery", storedId);
-    krRunner runner(nullptr, &db, 0);
-    if (paramQuery.empty()) {
-        runner.RunTrigger(0, trigger, nullptr);
-    } else {
-        kcResult rows = db.RunQuery(paramQuery);
-        if (!rows && db.HasError()) {
-            // The windowed run says nothing here; a job that did nothing must not pass.
-            wxLogError("The parameter query of the stored report \"%s\" failed: %s",
-                       options.stored, db.GetError());
-            ok = false;
-        }
-        while (rows.Next()) {
-            const krTriggerValues values = TriggerValuesOfRow(rows);
-            runner.RunTrigger(values.number, db.GetString(stored, "trigger", storedId),
-                              &values.values);
-        }
+    // The stored reports list's Run, with no window to own its dialogs.
+    if (!RunStoredReport(nullptr, &db, storedId)) {
+        // The windowed run says nothing here; a job that did nothing must not pass.
+        wxLogError("The parameter query of the stored report \"%s\" failed: no trigger ran",
+                   options.stored);
+        return false;
     }
-    RunStatements(db, db.GetString(stored, "cleanQuery", storedId));
-    return ok;
+    return true;
 }

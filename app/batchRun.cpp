@@ -130,12 +130,15 @@ int RunBatch(const BatchOptions& options)
     bool ok = false;
     {
         myConfig* store = myConfig::Get();
-        BatchProfile profile;
+        kcProfile profile;
         if (!FindProfileByTitle(*store, options.profile, &profile)) {
             wxLogError("There is no database profile titled \"%s\"", options.profile);
         } else {
+            // As after a connection through "Choose Database": the values of this profile
+            // are the current ones, for whatever reads them.
+            profiles::SetCurrent(profile);
             kcDatabase db(profile.host, profile.database, profile.user, profile.pass,
-                          ProfilePort(profile.port));
+                          profiles::ParsePort(profile.port));
             if (!db.IsConnected()) {
                 wxLogError("Cannot connect with the profile \"%s\": %s", profile.title,
                            db.GetError());

@@ -243,7 +243,8 @@ void kfReport::Print()
 void kfReport::Save()
 {
     wxFileDialog dialog(this, "Save report to where ?", wxEmptyString, "KAVO_Report.txt",
-                        "Text File|*.txt|Jpeg Image|*.jpg", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                        "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
     const wxString path = dialog.GetPath();

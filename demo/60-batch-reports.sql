@@ -1,15 +1,15 @@
 -- Reports that run well without a window, from cron or a script:
---   vexa-reports --batch --profile "Demo database" --save "Customer balances" --output balances.pdf
+--   vexa-reports --batch --profile "Demo database" --save "Balances, 15 per page" --output balances.pdf
 --   vexa-reports --batch --profile "Demo database" --save "Orders of one customer" \
 --       --output orders.txt --param customer=8
 --   vexa-reports --batch --profile "Demo database" --run-stored "Nightly customer files"
 
-INSERT INTO reports (created, name) VALUES (now(), 'Customer balances');
+INSERT INTO reports (created, name) VALUES (now(), 'Balances, 15 per page');
 SET @balances = LAST_INSERT_ID();
 INSERT INTO reportLayouts (ID, created, width, height, mLeft, mRight, mTop, mBottom)
   VALUES (@balances, now(), '8.5', '11', '0.75', '0.75', '0.75', '0.75');
 INSERT INTO reportQueries (created, reportId, name, runOrder, query) VALUES
-  (now(), @balances, 'Title', 1, 'select ''Customer balances'', ''  -  page '', ''%PAGE%''');
+  (now(), @balances, 'Title', 1, 'select ''Balances, 15 per page'', ''  -  page '', ''%PAGE%''');
 SET @q = LAST_INSERT_ID();
 INSERT INTO reportQueryLayouts (ID, created, type, x, y, width, height, vSpacing, recordsPerRow,
     RecordsPerPage, DisplayPage, lineSpace, fontName, fontSize, fontWeight, valueSeparator,

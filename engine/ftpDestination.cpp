@@ -48,6 +48,13 @@ wxString PageFilePath(const wxString& path, int page)
     return path.Left(dot) + suffix + path.Mid(dot);
 }
 
-bool IsTextOutputPath(const wxString& path) { return path.AfterLast('.') == "txt"; }
+// A path without any "." has no text after one (AfterLast would give the whole path).
+bool IsTextOutputPath(const wxString& path)
+{
+    return path.Contains(".") && path.AfterLast('.') == "txt";
+}
 
-bool IsPdfOutputPath(const wxString& path) { return path.AfterLast('.') == "pdf"; }
+bool IsPdfOutputPath(const wxString& path)
+{
+    return path.Contains(".") && path.AfterLast('.') == "pdf";
+}

@@ -92,8 +92,6 @@ public:
     }
 };
 
-bool IsPdfPath(const wxString& path) { return path.AfterLast('.') == "pdf" && path.Contains("."); }
-
 krPdfDocument::krPdfDocument(const wxString& path, double pageWidthIn, double pageHeightIn)
 {
     const double widthPt = pageWidthIn * kPointsPerInch;

@@ -46,6 +46,3 @@ private:
     int m_pages = 0;
     bool m_closed = false;
 };
-
-// True when `path` names a PDF document: its text after the last "." is exactly "pdf".
-bool IsPdfPath(const wxString& path);

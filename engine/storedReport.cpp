@@ -8,11 +8,12 @@
 
 #include <climits>
 
-void RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
+bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
 {
     const char* const t = tables::kStoredReports;
     RunStatements(*db, db->GetString(t, "initQuery", id));
 
+    bool paramQueryRan = true;
     const wxString paramQuery = db->GetString(t, "ParamQuery", id);
     if (paramQuery.empty()) {
         krRunner runner(parent, db, 0);
@@ -25,9 +26,12 @@ void RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
             // Read again for each row: a trigger run may be what renames it.
             runner.RunTrigger(v.number, db->GetString(t, "trigger", id), &v.values);
         }
+    } else {
+        paramQueryRan = !db->HasError();
     }
 
     RunStatements(*db, db->GetString(t, "cleanQuery", id));
+    return paramQueryRan;
 }
 
 void RunStatements(kcDatabase& db, const wxString& text)

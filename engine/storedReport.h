@@ -12,8 +12,8 @@ class wxWindow;
 
 // Runs stored report `id`: pre-run statements, one trigger run per row of its parameter
 // query (or one run without values when it has none), post-run statements. The runs' dialogs
-// belong to `parent`.
-void RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id);
+// belong to `parent`. False when the parameter query failed (and so no trigger ran).
+bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id);
 
 // Runs each statement of `text` (separated by ";"; a ";" inside a quoted literal belongs to
 // its statement). Results and errors are ignored: the list is a job's own preparation or

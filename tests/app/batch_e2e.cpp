@@ -125,7 +125,7 @@ protected:
     unsigned ReportId(const wxString& name)
     {
         unsigned long id = 0;
-        tdb->QueryValue("select id from reports where name=" + tdb->Quote(name)).ToULong(&id);
+        tdb->QueryValue("select id from reports where binary name=" + tdb->Quote(name)).ToULong(&id);
         return static_cast<unsigned>(id);
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
@@ -136,14 +136,14 @@ protected:
 
 TEST_F(Batch, TextOutputHasTheBytesOfTheSaveButton)
 {
-    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save", "Customer balances",
+    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page",
                                "--output", Path("batch.txt")});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
 
     // What the reports page's Save does with the file it was given: the page loop of Save,
     // text only for "txt".
-    const unsigned report = ReportId("Customer balances");
+    const unsigned report = ReportId("Balances, 15 per page");
     krRunner runner(nullptr, &tdb.db(), report);
     int page = 1;
     ASSERT_TRUE(runner.Save(report, Path("button.txt"), true, page));
@@ -158,7 +158,7 @@ TEST_F(Batch, TextOutputHasTheBytesOfTheSaveButton)
 
 TEST_F(Batch, PdfOutputIsOneDocumentOfEveryPage)
 {
-    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save", "Customer balances",
+    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page",
                                "--output", Path("balances.pdf")});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string info = Capture("pdfinfo " + Quoted(Path("balances.pdf")) + " 2>&1");
@@ -228,7 +228,7 @@ TEST_F(Batch, AStoredReportRunsItsFileTriggersBetweenItsStatements)
     // A screen output has nobody to look at it: skipped with a warning.
     tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle) "
                               "values (%u, 'Nightly customer files', 1, 0)",
-                              ReportId("Customer balances")));
+                              ReportId("Balances, 15 per page")));
     tdb.Exec("create table job_log (step varchar(10))");
     tdb.Exec("update storedReports set initQuery='insert into job_log values (''pre'');', "
              "cleanQuery='insert into job_log values (''post'')' "
@@ -237,13 +237,13 @@ TEST_F(Batch, AStoredReportRunsItsFileTriggersBetweenItsStatements)
     Outcome run = Launch({"--batch", "--profile", "Demo copy", "--run-stored",
                           "Nightly customer files"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("warning: Screen output of report \"Customer balances\" skipped"),
+    EXPECT_NE(run.output.find("warning: Screen output of report \"Balances, 15 per page\" skipped"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(tdb->QueryValue("select group_concat(step order by step desc) from job_log"),
               "pre,post");
 
-    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Customer balances", "--output",
+    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page", "--output",
                   Path("saved.txt")});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(FileBytes(Path("nightly.txt")), FileBytes(Path("saved.txt")));
@@ -300,7 +300,7 @@ TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
          "Cannot connect with the profile \"Elsewhere\""},
         {{"--batch", "--profile", "Demo copy", "--save", "No such report", "--output", out}, 1,
          "There is no report named \"No such report\""},
-        {{"--batch", "--profile", "Demo copy", "--save", "Customer balances", "--output",
+        {{"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page", "--output",
           Path("missing/folder/x.txt")},
          1, "Error Saving Report: Could not open file.  Report not saved"},
         {{"--batch", "--profile", "Demo copy", "--save", "Broken", "--output", Path("b.pdf")}, 1,

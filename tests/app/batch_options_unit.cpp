@@ -1,6 +1,7 @@
 // The batch command line and the profile lookup: plain logic, no server, no window.
 
 #include "app/batchOptions.h"
+#include "app/batchParams.h"
 #include "app/batchProfile.h"
 #include "app/myConfig.h"
 #include "tests/support/harness.h"
@@ -101,9 +102,10 @@ TEST(BatchProfile, FoundByExactTitleWithItsValues)
         "[Databases/1]\nTitle=Main\nHost=127.0.0.1\nPort=3407\nDatabase=shop\nUser=vexa\nPass=s3cret\n"
         "[Databases/2]\nTitle=Main\nHost=second\n");
     myConfig store;
-    BatchProfile p;
-    ASSERT_TRUE(FindProfileByTitle(store, "Main", &p));
-    EXPECT_EQ(p.number, 1u);  // the first of two with that title
+    kcProfile p;
+    unsigned number = 0;
+    ASSERT_TRUE(FindProfileByTitle(store, "Main", &p, &number));
+    EXPECT_EQ(number, 1u);  // the first of two with that title
     EXPECT_EQ(p.host, "127.0.0.1");
     EXPECT_EQ(p.port, "3407");
     EXPECT_EQ(p.database, "shop");
@@ -113,21 +115,6 @@ TEST(BatchProfile, FoundByExactTitleWithItsValues)
     EXPECT_FALSE(FindProfileByTitle(store, "Mai", &p));
     testing_support::ResetSettings();
 }
-
-TEST(BatchProfile, PortIsTheWholeTextAsADecimalNumberOrZero)
-{
-    const std::pair<const char*, unsigned> cases[] = {
-        {"3306", 3306}, {"", 0}, {"3306 ", 0}, {" 3306", 0}, {"+3306", 0},
-        {"-1", 0},      {"33a", 0}, {"0", 0}, {"4294967295", 4294967295u}, {"4294967296", 0}};
-    for (const auto& [text, port] : cases)
-        EXPECT_EQ(ProfilePort(text), port) << '"' << text << '"';
-}
-
-}  // namespace
-
-#include "app/batchParams.h"
-
-namespace {
 
 TEST(BatchParameters, ValuesTakeTheFormsTheirDialogsAllowAndAreWrittenAsTheyWrite)
 {

@@ -113,7 +113,7 @@ TEST_F(OutputsPage, SaveAsksWhereAndCancelWritesNothing)
     wxTEST_DIALOG(Click(page->FindWindow(kfReport::kSaveId)),
                   ExpectDialog<wxFileDialog>([&](wxFileDialog* dialog) {
                       EXPECT_EQ(dialog->GetMessage(), "Save report to where ?");
-                      EXPECT_EQ(dialog->GetWildcard(), "Text File|*.txt|Jpeg Image|*.jpg");
+                      EXPECT_EQ(dialog->GetWildcard(), "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf");
                       EXPECT_TRUE(dialog->HasFlag(wxFD_SAVE));
                       EXPECT_TRUE(dialog->HasFlag(wxFD_OVERWRITE_PROMPT));
                       asked = true;

@@ -2,6 +2,7 @@
 // and text measured exactly as on a memory DC. Runs without a display.
 
 #include "engine/headless.h"
+#include "engine/ftpDestination.h"
 #include "engine/pdfOutput.h"
 #include "tests/support/harness.h"
 
@@ -152,18 +153,23 @@ TEST_F(PdfDocumentTest, AFileThatCannotBeCreatedIsReported)
     EXPECT_FALSE(why.empty());
 }
 
-TEST(PdfPath, OnlyTheExactExtensionPdfNamesAPdfDocument)
+TEST(OutputPath, OnlyTheExactExtensionAfterTheLastDotPicksTextOrPdf)
 {
     struct Case {
         const char* path;
-        bool pdf;
+        bool text, pdf;
     };
-    const Case cases[] = {{"report.pdf", true},     {"/tmp/a.b/report.pdf", true},
-                          {"report.PDF", false},    {"report.pdf.txt", false},
-                          {"pdf", false},           {"report.jpg", false},
-                          {"/tmp/x.pdf/report", false}, {"report.", false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(IsPdfPath(c.path), c.pdf) << c.path;
+    const Case cases[] = {
+        {"report.pdf", false, true},        {"/tmp/a.b/report.pdf", false, true},
+        {"report.PDF", false, false},       {"report.pdf.txt", true, false},
+        {"pdf", false, false},              {"txt", false, false},
+        {"/tmp/x.pdf/report", false, false}, {"report.", false, false},
+        {"report.txt", true, false},        {"report.jpg", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsTextOutputPath(c.path), c.text) << c.path;
+        EXPECT_EQ(IsPdfOutputPath(c.path), c.pdf) << c.path;
+    }
 }
 
 }  // namespace
