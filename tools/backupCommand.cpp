@@ -1,5 +1,6 @@
 #include "tools/backupCommand.h"
 
+#include "db/kcProfile.h"
 #include "db/tables.h"
 
 #include <wx/filename.h>
@@ -96,10 +97,8 @@ std::vector<wxString> LoginArguments(const BackupLogin& login)
     std::vector<wxString> args;
     if (!login.user.empty())
         args.push_back("--user=" + login.user);
-    unsigned long port = 0;
-    if (!login.port.empty() && login.port.find_first_not_of("0123456789") == wxString::npos &&
-        login.port.ToULong(&port) && port > 0)
-        args.push_back(wxString::Format("--port=%lu", port));
+    if (const unsigned port = profiles::ParsePort(login.port))
+        args.push_back(wxString::Format("--port=%u", port));
     if (!login.host.empty())
         args.push_back("--host=" + login.host);
     return args;

@@ -19,8 +19,6 @@ struct BackupLogin {
 
 // The values of the profile last connected (empty before the first connection).
 BackupLogin CurrentProfileLogin();
-// Called by the connection cycle each time it connects with a profile.
-void SetCurrentProfileLogin(const BackupLogin& login);
 
 namespace backup {
 
@@ -62,9 +60,8 @@ private:
     wxString m_path;
 };
 
-// Options for user, port and host. Empty values (and a port that is not a whole decimal
-// number, which the connection treats as 0) are left out, so that the tools fall back to the
-// same defaults as the client library.
+// Options for user, port and host. Empty values (and a port the connection reads as 0) are
+// left out, so that the tools fall back to the same defaults as the client library.
 std::vector<wxString> LoginArguments(const BackupLogin& login);
 
 // mysqldump: `optionFileArg` first, then --opt, the login, the result file and the database;

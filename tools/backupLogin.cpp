@@ -1,14 +1,9 @@
 #include "tools/backupCommand.h"
 
-namespace {
-// The connection cycle sets these each time it connects; they live as long as the process.
-BackupLogin& CurrentLogin()
+#include "db/kcProfile.h"
+
+BackupLogin CurrentProfileLogin()
 {
-    static BackupLogin login;
-    return login;
+    const kcProfile& p = profiles::Current();
+    return {p.host, p.port, p.database, p.user, p.pass};
 }
-}  // namespace
-
-BackupLogin CurrentProfileLogin() { return CurrentLogin(); }
-
-void SetCurrentProfileLogin(const BackupLogin& login) { CurrentLogin() = login; }

@@ -5,6 +5,7 @@
 
 #include "app/myConfig.h"
 #include "db/kcDatabase.h"
+#include "db/kcProfile.h"
 #include "tests/support/harness.h"
 #include "tools/backupCommand.h"
 
@@ -122,12 +123,18 @@ private:
     int m_answer;
 };
 
-BackupLogin LoginFor(const testing_support::TestDatabase& tdb)
+// The profile the connection cycle would have connected with.
+kcProfile ProfileFor(const testing_support::TestDatabase& tdb)
 {
     const testing_support::ServerInfo s = testing_support::Server();
-    return {wxString::FromUTF8(s.host), wxString::Format("%u", s.port),
-            wxString::FromUTF8(tdb.name()), wxString::FromUTF8(s.user),
-            wxString::FromUTF8(s.password)};
+    kcProfile p;
+    p.title = "Test";
+    p.host = wxString::FromUTF8(s.host);
+    p.port = wxString::Format("%u", s.port);
+    p.database = wxString::FromUTF8(tdb.name());
+    p.user = wxString::FromUTF8(s.user);
+    p.pass = wxString::FromUTF8(s.password);
+    return p;
 }
 
 wxString Stored(const char* key) { return myConfig::Get()->ReadRoot(key); }
@@ -143,10 +150,10 @@ protected:
     void SetUp() override
     {
         testing_support::ResetSettings();
-        SetCurrentProfileLogin(LoginFor(tdb));
+        profiles::SetCurrent(ProfileFor(tdb));
         tdb.Exec("INSERT INTO reports(name) VALUES ('first'), ('second')");
     }
-    void TearDown() override { SetCurrentProfileLogin(BackupLogin()); }
+    void TearDown() override { profiles::SetCurrent(kcProfile()); }
 
     // Stores both tools so that nothing is asked for them.
     void KnowTheTools()
@@ -366,9 +373,9 @@ TEST_F(BackupManagerTest, RestoreBringsBackTheBackupAndFailuresSayWhatRan)
     EXPECT_GE(FlushCount(db()), flushes + 2) << "FLUSH TABLES before and after";
 
     // The same operations with a password the server refuses.
-    BackupLogin wrong = LoginFor(tdb);
-    wrong.password = "Secret Wrong \"pw\"";
-    SetCurrentProfileLogin(wrong);
+    kcProfile wrong = ProfileFor(tdb);
+    wrong.pass = "Secret Wrong \"pw\"";
+    profiles::SetCurrent(wrong);
     struct Case {
         void (KAVOBackup::*show)();
         const char* prefix;
