@@ -344,6 +344,7 @@ TEST_F(BackupTest, ThePasswordIsNeverOnTheToolsCommandLine)
 TEST_F(BackupTest, FailuresAreReportedMaskedAndLeaveNothingBehind)
 {
     Fill(tdb);
+    PrivateTmp tmp("tmp-failures");
     const fs::path dir = Scratch("failures");
     const fs::path older = dir / "older.bck";
     ASSERT_TRUE(backup::Backup(kMysqldump, LoginFor(tdb), older.string(), false).ok);
@@ -361,7 +362,6 @@ TEST_F(BackupTest, FailuresAreReportedMaskedAndLeaveNothingBehind)
     BackupLogin noServer = LoginFor(tdb);
     noServer.port = "1";
 
-    PrivateTmp tmp("tmp-failures");
     struct Case {
         const char* what;
         bool restore;
