@@ -1,15 +1,20 @@
 // vexa-reports --batch as a user runs it: the program itself, as a child process with no
 // display at all, against a fresh copy of the demo database.
 
+#include "app/kfReport.h"
 #include "db/kcDatabase.h"
 #include "db/schema.h"
 #include "db/tables.h"
 #include "engine/krRunner.h"
+#include "tests/design/designFixture.h"
 #include "tests/support/harness.h"
 
 #include <wx/dir.h>
 #include <wx/ffile.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/notebook.h>
 #include <wx/image.h>
 
 #include <array>
@@ -134,21 +139,38 @@ protected:
     std::string m_dir;
 };
 
-TEST_F(Batch, TextOutputHasTheBytesOfTheSaveButton)
+TEST_F(Batch, TextOutputHasTheBytesOfTheSaveButtonsFile)
 {
     const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page",
                                "--output", Path("batch.txt")});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
 
-    // What the reports page's Save does with the file it was given: the page loop of Save,
-    // text only for "txt".
+    // The Save button of the report's page, given the file in its dialog.
     const unsigned report = ReportId("Balances, 15 per page");
-    krRunner runner(nullptr, &tdb.db(), report);
-    int page = 1;
-    ASSERT_TRUE(runner.Save(report, Path("button.txt"), true, page));
-    while (runner.HasMorePages())
-        runner.Save(report, Path("button.txt"), true, ++page);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "batch test", wxPoint(0, 0), wxSize(1100, 760));
+    auto* notebook = new wxNotebook(frame, wxID_ANY);
+    auto* page = new kfReport(notebook, &tdb.db(), report);
+    notebook->AddPage(page, page->GetName(), true);
+    frame->Show();
+    testing_support::PumpEvents(30);
+    auto save = [page](const wxString& path) {
+        wxTEST_DIALOG(design_testing::Click(page->FindWindow(kfReport::kSaveId)),
+                      design_testing::ExpectDialog<wxFileDialog>([&](wxFileDialog* dialog) {
+                          dialog->SetPath(path);
+                          // The native chooser takes the path only once it has read the folder.
+                          for (int i = 0; i < 100 && dialog->GetPath() != path; ++i)
+                              testing_support::PumpEvents(20);
+                          return wxID_OK;
+                      }));
+    };
+    save(Path("button.txt"));
+    // The same button writes every page into a PDF document.
+    save(Path("button.pdf"));
+    const std::string info = Capture("pdfinfo " + Quoted(Path("button.pdf")) + " 2>&1");
+    EXPECT_EQ(InfoValue(info, "Pages"), "3") << info;
+    frame->Destroy();
+    testing_support::PumpEvents(20);
 
     const std::string bytes = FileBytes(Path("batch.txt"));
     EXPECT_EQ(bytes, FileBytes(Path("button.txt")));
