@@ -12,6 +12,7 @@
 
 #include <wx/button.h>
 #include <wx/control.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/imaglist.h>
@@ -102,8 +103,13 @@ KAVOFrame::KAVOFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     if (m_closing)
         return;  // "&Quit" in the database choice: the frame is on its way out
     Fit();
+    // A designer page wants room for its three columns; take it where the screen has it.
+    const wxRect screenPx = wxDisplay(this).GetClientArea();
     wxSize fitted = GetSize();
     fitted.IncTo(wxSize(800, 600));
+    wxSize roomy(1200, 860);
+    roomy.DecTo(wxSize(screenPx.width * 9 / 10, screenPx.height * 9 / 10));
+    fitted.IncTo(roomy);
     SetSize(fitted);
     Centre(wxBOTH);
     Show();
