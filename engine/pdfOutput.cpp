@@ -47,7 +47,9 @@ protected:
     {
         const wxFont& font = theFont && theFont->IsOk() ? *theFont : m_font;
         Extent& e = m_extents[text];
-        if (!e.known || !(e.font == font) || e.scaleX != m_scaleX || e.scaleY != m_scaleY) {
+        // The same font object, not an equal one: comparing fonts asks for their pixel sizes
+        // through a screen DC, which needs a display (and costs more than measuring).
+        if (!e.known || !e.font.IsSameAs(font) || e.scaleX != m_scaleX || e.scaleY != m_scaleY) {
             if (m_extents.size() > kMaxCachedExtents) {
                 m_extents.clear();
                 return DoGetTextExtent(text, width, height, descent, externalLeading, theFont);

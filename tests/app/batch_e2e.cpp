@@ -18,6 +18,7 @@
 #include <wx/image.h>
 
 #include <array>
+#include <map>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -293,6 +294,38 @@ TEST_F(Batch, AStoredReportRunsItsFileTriggersBetweenItsStatements)
                   "Orders of the richest customer"});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Error Saving Report"), std::string::npos) << run.output;
+}
+
+TEST_F(Batch, EveryDemoReportIsWrittenInEveryKindWithoutADisplay)
+{
+    // Values for the demo reports' parameters, by name.
+    const std::map<std::string, std::string> values = {
+        {"customerId", "8"}, {"customerName", "1"}, {"since", "2026-01-01"},
+        {"minimum", "100"},  {"customer", "8"}};
+    kcResult reports = tdb->RunQuery("select id, name from reports order by id");
+    int seen = 0;
+    while (reports.Next()) {
+        const std::string id = reports.Field(0).ToStdString();
+        std::vector<std::string> params;
+        kcResult names = tdb->RunQuery("select name from reportParameters where reportId=" + id);
+        while (names.Next()) {
+            const auto value = values.find(names.Field(0).ToStdString());
+            ASSERT_NE(value, values.end()) << "a demo parameter without a value here: "
+                                           << names.Field(0);
+            params.insert(params.end(), {"--param", value->first + "=" + value->second});
+        }
+        for (const char* kind : {"pdf", "jpg", "txt"}) {
+            const std::string out = Path("report-" + id + "." + kind);
+            std::vector<std::string> args = {"--batch", "--profile", "Demo copy", "--save", id,
+                                             "--output", out};
+            args.insert(args.end(), params.begin(), params.end());
+            const Outcome run = Launch(args);
+            EXPECT_EQ(run.status, 0) << reports.Field(1) << " as " << kind << ":\n" << run.output;
+            EXPECT_TRUE(wxFileName::FileExists(out)) << out;
+        }
+        ++seen;
+    }
+    EXPECT_GE(seen, 2);
 }
 
 TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)

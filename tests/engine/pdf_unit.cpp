@@ -95,7 +95,9 @@ TEST_F(PdfDocumentTest, TextMeasuresAsOnAMemoryDCAtEveryUserScale)
     ASSERT_TRUE(pdf.IsOk());
     wxDC& dc = pdf.BeginPage();
     EXPECT_EQ(dc.GetPPI(), memory.GetPPI());
+    // Fonts of one size but different faces measure differently, each on its own.
     const wxFont fonts[] = {DeviceFont(), wxFont(wxFontInfo(12).FaceName("DejaVu Serif").Bold()),
+                            wxFont(wxFontInfo(12).FaceName("DejaVu Sans")),
                             wxFont(wxFontInfo(8).FaceName("DejaVu Sans Mono"))};
     for (const wxFont& font : fonts) {
         for (double scale : {1.0, 1.5, 2.0}) {
