@@ -1,19 +1,22 @@
 // The PDF route against its peer: 10,000 rows drawn as text lines into a PDF of 162 letter
 // pages, by `vexa-reports --batch --save ... --output x.pdf` (a whole process: start, profile,
 // connection, queries, composition, file) and by ReportLab under Debian's own python3 (a
-// whole process too). Also the toolkit's text drawing alone, without database or engine, as
-// the floor under our figure. Needs the private server (scripts/bench starts it).
+// whole process too). Also the toolkit's own text drawing alone, without database or engine. Needs the private server (scripts/bench starts it).
 
 #include "db/kcDatabase.h"
 #include "db/schema.h"
 #include "engine/headless.h"
-#include "engine/pdfOutput.h"
 
-#include <wx/dc.h>
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
 #include <wx/font.h>
 #include <wx/init.h>
 
+#include <cairo-pdf.h>
+#include <cairo.h>
+
 #include <algorithm>
+#include <memory>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -142,24 +145,41 @@ bool FillDatabase(unsigned port)
                         kRowsPerPage));
 }
 
-// The toolkit alone: the same lines in the same font onto the same pages, in this process.
+// The toolkit alone: the same lines in the same font onto the same pages, in this process,
+// through the toolkit's own DC over a cairo PDF surface (no database, no engine, none of our
+// text handling).
 double ToolkitAlone(const std::string& path, const std::vector<wxString>& rows)
 {
     const auto start = std::chrono::steady_clock::now();
-    krPdfDocument pdf(path, 8.5, 11);
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 8.5 * 72, 11 * 72);
+    cairo_surface_set_device_scale(surface, 0.75, 0.75);
     const wxFont font(wxFontInfo(8).FaceName("DejaVu Sans"));
-    wxDC* dc = nullptr;
+    cairo_t* cr = nullptr;
+    std::unique_ptr<wxGCDC> dc;
     int y = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i % kRowsPerPage == 0) {
-            dc = &pdf.BeginPage();
+            if (cr) {
+                dc.reset();
+                cairo_show_page(cr);
+                cairo_destroy(cr);
+            }
+            cr = cairo_create(surface);
+            dc = std::make_unique<wxGCDC>(
+                wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
             dc->SetFont(font);
             y = 48;
         }
         dc->DrawText(rows[i], 48, y);
-        y += dc->GetCharHeight();
+        y += 14;
     }
-    return pdf.Close() ? Seconds(start) : -1;
+    dc.reset();
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok ? Seconds(start) : -1;
 }
 
 void Line(const std::string& name, double ours, const std::string& peerName, double peer)
@@ -248,8 +268,8 @@ int main(int argc, char** argv)
          "ReportLab+DejaVu, " + std::to_string(peerPages) + " pages,", dejavuTime);
     Line("PDF route, " + what + " vs built-in font", oursTime, "ReportLab+Helvetica",
          helveticaTime);
-    Line("toolkit text drawing alone, " + std::to_string(PageCount(dir + "/alone.pdf")) +
-             " pages (in process)",
+    Line("toolkit's own DrawText alone, " + std::to_string(PageCount(dir + "/alone.pdf")) +
+             " pages (in process, no database)",
          aloneTime, "ReportLab+DejaVu", dejavuTime);
     Line("PDF route over the toolkit alone", oursTime, "toolkit alone", aloneTime);
     std::printf("BENCH PDF route: statements to the server per run | %ld | one single-cell "
