@@ -5,6 +5,11 @@
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
 
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/numdlg.h>
+#include <wx/testing.h>
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -43,6 +48,32 @@ TEST_F(DbTest, PdfSavedWithWindowsHoldsEveryPageWithItsFontEmbedded)
 
     // Text kept as text, in an embedded font.
     EXPECT_NE(text.find(" yes "), std::string::npos) << text;
+}
+
+TEST_F(DbTest, PdfNotWrittenWhenTheParameterDialogIsCancelledOrThePathIsUnwritable)
+{
+    engine_test::Reports reports(db());
+    const unsigned report = reports.NewReport("Asks", 4, 2);
+    reports.AddParameter(report, "n", 2, 1, "How many?");
+    const std::string path = testing_support::TestHome() + "/asked.pdf";
+    {
+        krRunner runner(nullptr, &db(), report);
+        bool saved = true;
+        wxTEST_DIALOG(saved = runner.SavePdf(report, path, 1),
+                      wxExpectDismissableModal<wxNumberEntryDialog>(wxID_CANCEL));
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(wxFileName::FileExists(path));
+    }
+    krRunner runner(nullptr, &db(), report);
+    runner.SetParameter("n", "3");
+    bool saved = true;
+    wxTEST_DIALOG(saved = runner.SavePdf(report, testing_support::TestHome() + "/no/such.pdf", 1),
+                  engine_test::ExpectModalDo<wxMessageDialog>([](wxMessageDialog* box) {
+                      EXPECT_EQ(box->GetCaption(), "Error Saving Report");
+                      EXPECT_EQ(box->GetMessage(), "Could not open file.  Report not saved");
+                      return wxID_OK;
+                  }));
+    EXPECT_FALSE(saved);
 }
 
 }  // namespace
