@@ -207,15 +207,23 @@ wxString kcDatabase::GetString(const wxString& table, const wxString& column, un
 
 double kcDatabase::GetDouble(const wxString& table, const wxString& column, unsigned id)
 {
-    const wxString text = GetString(table, column, id);
+    return TextToDouble(GetString(table, column, id));
+}
+
+long kcDatabase::GetInteger(const wxString& table, const wxString& column, unsigned id)
+{
+    return TextToInteger(GetString(table, column, id));
+}
+
+double kcDatabase::TextToDouble(const wxString& text)
+{
     if (text.empty() || text == "NULL")
         return 0.0;
     return std::strtod(text.utf8_str(), nullptr);
 }
 
-long kcDatabase::GetInteger(const wxString& table, const wxString& column, unsigned id)
+long kcDatabase::TextToInteger(const wxString& text)
 {
-    const wxString text = GetString(table, column, id);
     if (text.empty() || text == "NULL")
         return 0;
     return std::strtol(text.utf8_str(), nullptr, 10);

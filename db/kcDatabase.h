@@ -68,6 +68,10 @@ public:
     wxString GetString(const wxString& table, const wxString& column, unsigned id);
     double GetDouble(const wxString& table, const wxString& column, unsigned id);
     long GetInteger(const wxString& table, const wxString& column, unsigned id);
+    // The number GetDouble / GetInteger make of a cell's text, for values read several
+    // columns at a time: the leading numeric part, 0 for none or "NULL".
+    static double TextToDouble(const wxString& text);
+    static long TextToInteger(const wxString& text);
     // `expression` is SQL: "now()", "NULL", a number, or an escaped text in single quotes.
     // An empty expression writes NULL.
     bool SetField(const wxString& table, const wxString& column, unsigned id,

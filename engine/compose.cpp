@@ -41,13 +41,25 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     dc.SetPen(wxNullPen);
 
     m_composing.push_back(reportId);
-    if (!m_db->GetString(tables::kReportLayouts, "if(useImage,1,NULL)", reportId).empty())
-        DrawBackground(reportId, dc, rectPx);
+    // The page's values in one statement, read afresh for every page: other workstations
+    // edit reports while they run. A report without a layout row reads as all empty.
+    bool useImage = false, scaleImage = false;
+    double widthIn = 0, heightIn = 0, leftIn = 0, topIn = 0;
+    if (kcResult row = m_db->RunQuery(
+            wxString::Format("select if(useImage,1,NULL),imageScale,width,height,mLeft,mTop "
+                             "from %s where ID=%u",
+                             tables::kReportLayouts, reportId));
+        row && row.Next()) {
+        useImage = !row.Field(0).empty();
+        scaleImage = !row.Field(1).empty();
+        widthIn = kcDatabase::TextToDouble(row.Field(2));
+        heightIn = kcDatabase::TextToDouble(row.Field(3));
+        leftIn = kcDatabase::TextToDouble(row.Field(4));
+        topIn = kcDatabase::TextToDouble(row.Field(5));
+    }
+    if (useImage)
+        DrawBackground(reportId, scaleImage, dc, rectPx);
 
-    const double widthIn = m_db->GetDouble(tables::kReportLayouts, "width", reportId);
-    const double heightIn = m_db->GetDouble(tables::kReportLayouts, "height", reportId);
-    const double leftIn = m_db->GetDouble(tables::kReportLayouts, "mLeft", reportId);
-    const double topIn = m_db->GetDouble(tables::kReportLayouts, "mTop", reportId);
     // A page without a usable size has no room for queries; dividing by it would hand
     // infinities to the toolkit.
     if (!(widthIn > 0) || !(heightIn > 0) || !std::isfinite(widthIn) ||
@@ -60,14 +72,10 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
 
     SetParameter("PAGE", wxString::Format("%d", page));
 
+    // Every query's layout, name and text in one statement.
+    std::vector<krQueryLayout> queries;
     long count = 0;
-    m_db->QueryValue(wxString::Format("select count(id) from %s where \t\treportId=%u",
-                                      tables::kReportQueries, reportId))
-        .ToLong(&count);
-    kcResult queries = m_db->RunQuery(
-        wxString::Format("select id from %s where \t\treportId=%u order by runOrder desc",
-                         tables::kReportQueries, reportId));
-    if (!queries) {
+    if (!ReadQueryLayouts(reportId, queries, count)) {
         m_composing.pop_back();
         return;
     }
@@ -75,33 +83,27 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     krProgress progress(m_parent, "Gathering Data", "Starting",
                         static_cast<int>(std::clamp(count, 0L, 1000000L)) + 1);
     int n = 0;
-    while (!m_cancelled && queries.Next()) {
-        unsigned long id = 0;
-        if (!queries.Field(0).ToULong(&id) || id == 0)
-            continue;
+    for (const krQueryLayout& query : queries) {
+        if (m_cancelled)
+            break;
         ++n;
-        const wxString name = m_db->GetString(tables::kReportQueries, "name", id);
-        if (!progress.Update(n, wxString::Format("Gathering Data '%s'", name)))
+        if (!progress.Update(n, wxString::Format("Gathering Data '%s'", query.name)))
             m_cancelled = true;
 
-        const double x = m_db->GetDouble(tables::kReportQueryLayouts, "x", id);
-        const double y = m_db->GetDouble(tables::kReportQueryLayouts, "y", id);
-        const double w = m_db->GetDouble(tables::kReportQueryLayouts, "width", id);
-        const double h = m_db->GetDouble(tables::kReportQueryLayouts, "height", id);
-        const wxRect box(ToPx((x + leftIn) * sx + rectPx.x), ToPx((y + topIn) * sy + rectPx.y),
-                         ToPx(std::floor(w * sx)), ToPx(std::floor(h * sy)));
+        const wxRect box(ToPx((query.x + leftIn) * sx + rectPx.x),
+                         ToPx((query.y + topIn) * sy + rectPx.y),
+                         ToPx(std::floor(query.width * sx)), ToPx(std::floor(query.height * sy)));
         if (box.width > 0 && box.height > 0 && !(box.x < 0 && box.x + box.width < 0) &&
             !(box.y < 0 && box.y + box.height < 0) && box.x < rectPx.x + rectPx.width &&
             box.y < rectPx.y + rectPx.height && !m_cancelled)
-            DrawQuery(static_cast<unsigned>(id), dc, box, page);
+            DrawQuery(query, dc, box, page);
     }
-    queries.Free();
     if (!progress.Update(n + 1, "Closing"))
         m_cancelled = true;
     m_composing.pop_back();
 }
 
-void krRunner::DrawBackground(unsigned reportId, wxDC& dc, const wxRect& rectPx)
+void krRunner::DrawBackground(unsigned reportId, bool scaleImage, wxDC& dc, const wxRect& rectPx)
 {
     kcPicture picture(m_db, tables::kReportPictures, reportId);
     picture.Load();
@@ -109,7 +111,7 @@ void krRunner::DrawBackground(unsigned reportId, wxDC& dc, const wxRect& rectPx)
         return;
     const int w = picture.GetWidth();
     const int h = picture.GetHeight();
-    if (!m_db->GetString(tables::kReportLayouts, "imageScale", reportId).empty()) {
+    if (scaleImage) {
         DrawImagePart(picture, dc, wxRect(0, 0, w, h), rectPx);
         return;
     }
@@ -118,13 +120,13 @@ void krRunner::DrawBackground(unsigned reportId, wxDC& dc, const wxRect& rectPx)
     DrawImagePart(picture, dc, wxRect(0, 0, w, h), wxRect(x, y, w, h));
 }
 
-void krRunner::DrawQuery(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page)
+void krRunner::DrawQuery(const krQueryLayout& query, wxDC& dc, const wxRect& boxPx, int page)
 {
-    const wxString typeText = m_db->GetString(tables::kReportQueryLayouts, "type", queryId);
+    const wxString& typeText = query.typeText;
     if (typeText.empty())
         return;
     long display = 0;
-    m_db->GetString(tables::kReportQueryLayouts, "DisplayPage", queryId).ToLong(&display);
+    query.displayPage.ToLong(&display);
     if (display == 1 && page != 1)
         return;
     if (display == 2 && page == 1)
@@ -136,16 +138,16 @@ void krRunner::DrawQuery(unsigned queryId, wxDC& dc, const wxRect& boxPx, int pa
     wxBusyCursor busy;
     switch (type) {
     case 0:
-        DrawTextQuery(queryId, dc, boxPx, page);
+        DrawTextQuery(query, dc, boxPx, page);
         break;
     case 1:
-        DrawStrings(queryId, dc, boxPx, page);
+        DrawStrings(query, dc, boxPx, page);
         break;
     case 2:
-        DrawImages(queryId, dc, boxPx, page);
+        DrawImages(query, dc, boxPx, page);
         break;
     case 3:
-        DrawSubReports(queryId, dc, boxPx, page);
+        DrawSubReports(query, dc, boxPx, page);
         break;
     default:
         break;

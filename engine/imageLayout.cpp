@@ -3,7 +3,6 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
 #include "engine/layoutMath.h"
 #include "tools/kcPicture.h"
 
@@ -14,15 +13,14 @@
 
 using layout::ToPx;
 
-void krRunner::DrawImages(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page)
+void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page)
 {
-    const char* table = tables::kReportQueryLayouts;
-    const double heightIn = m_db->GetDouble(table, "height", queryId);
-    const double widthIn = m_db->GetDouble(table, "width", queryId);
-    const int vSpacing = ToPx(m_db->GetDouble(table, "vSpacing", queryId));
-    int r = layout::RecordsPerRow(m_db->GetInteger(table, "recordsPerRow", queryId));
-    const long m = m_db->GetInteger(table, "RecordsPerPage", queryId);
-    const wxString sql = GetPagedQueryText(queryId, m, page);
+    const double heightIn = values.height;
+    const double widthIn = values.width;
+    const int vSpacing = ToPx(values.vSpacing);
+    int r = layout::RecordsPerRow(values.recordsPerRow);
+    const long m = values.recordsPerPage;
+    const wxString sql = GetPagedQueryText(values, page);
     if (!(widthIn > 0) || !(heightIn > 0))
         return;
     double scale = boxPx.height / heightIn / m_screenPPI;

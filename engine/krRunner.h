@@ -22,6 +22,21 @@ class wxOutputStream;
 class wxPrintData;
 class wxWindow;
 
+// One query's stored layout as composition uses it, read together with the query's name and
+// text (and the report's parameter names) so that a page costs one statement for all of its
+// queries. The texts are as the server gave them; numbers are converted as kcDatabase's
+// GetDouble / GetInteger convert.
+struct krQueryLayout {
+    unsigned id = 0;
+    bool hasReport = false;  // the query row names a report (its text gets substituted)
+    wxString name, query;
+    wxString typeText, displayPage, subReportId;
+    double x = 0, y = 0, width = 0, height = 0, lineSpace = 0, vSpacing = 0;
+    long recordsPerRow = 0, recordsPerPage = 0;
+    wxString fontName, fontSize, fontStyle, fontWeight, fontUnderline;
+    wxArrayString parameterNames;  // the report's parameters in runOrder
+};
+
 class krRunner {
 public:
     krRunner(wxWindow* parent, kcDatabase* db, unsigned reportId);
@@ -110,8 +125,26 @@ protected:
     wxArrayString m_values;
 
 private:
-    void DrawBackground(unsigned reportId, wxDC& dc, const wxRect& rectPx);
-    void DrawQuery(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page);
+    void DrawBackground(unsigned reportId, bool scaleImage, wxDC& dc, const wxRect& rectPx);
+    void DrawQuery(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
+
+    // The layouts drawn from values already read (queryLayouts.cpp holds the reading).
+    void DrawTextQuery(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
+    void DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
+    void DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
+    void DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
+    void LoadLayoutFont(const krQueryLayout& values, wxFont& font);
+    wxString GetPagedQueryText(const krQueryLayout& values, int page);
+
+    // Every query of the report with its layout, in drawing order (descending runOrder), and
+    // the number of query rows the report has; false when the statement failed.
+    bool ReadQueryLayouts(unsigned reportId, std::vector<krQueryLayout>& layouts,
+                          long& rowCount);
+    // One query with its layout, in one statement; all empty when neither row exists.
+    krQueryLayout ReadQueryLayout(unsigned queryId);
+    wxArrayString ReadParameterNames(unsigned reportId);
+    // Replaces the placeholders of `names` (and %PAGE%) in the text with escaped values.
+    void SubstituteParameters(wxString& text, const wxArrayString& names);
 
     // Reports being composed from the outermost runner down to this one, so that a Report
     // layout that reaches one of them again is refused instead of recursing without end.

@@ -138,20 +138,29 @@ void krRunner::GetQueryText(unsigned queryId, wxString& text)
         return;
     reportText.ToULong(&reportId);
     text = m_db->GetString(tables::kReportQueries, "query", queryId);
+    SubstituteParameters(text, ReadParameterNames(static_cast<unsigned>(reportId)));
+}
 
-    // Values come from users and from stored data (an outer record, a parameter query), so
-    // each is escaped as it goes in; the query text supplies the quotes around it.
+wxArrayString krRunner::ReadParameterNames(unsigned reportId)
+{
+    wxArrayString names;
     kcResult params = m_db->RunQuery(wxString::Format(
         "select name from %s where reportId=%u order by runOrder", tables::kReportParameters,
-        static_cast<unsigned>(reportId)));
-    if (params) {
-        while (params.Next()) {
-            const wxString name = params.Field(0);
-            // "%%" is no placeholder: a parameter without a name replaces nothing.
-            if (const wxString* value = name.empty() ? nullptr : FindParameter(name))
-                text.Replace(wxString::Format("%%%s%%", name), m_db->Escape(*value));
-        }
-        params.Free();
+        reportId));
+    if (params)
+        while (params.Next())
+            names.Add(params.Field(0));
+    return names;
+}
+
+void krRunner::SubstituteParameters(wxString& text, const wxArrayString& names)
+{
+    // Values come from users and from stored data (an outer record, a parameter query), so
+    // each is escaped as it goes in; the query text supplies the quotes around it.
+    for (const wxString& name : names) {
+        // "%%" is no placeholder: a parameter without a name replaces nothing.
+        if (const wxString* value = name.empty() ? nullptr : FindParameter(name))
+            text.Replace(wxString::Format("%%%s%%", name), m_db->Escape(*value));
     }
     if (const wxString* page = FindParameter("PAGE"))
         text.Replace("%PAGE%", m_db->Escape(*page));

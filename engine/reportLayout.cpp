@@ -14,17 +14,17 @@
 
 using layout::ToPx;
 
-void krRunner::DrawSubReports(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page)
+void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx,
+                              int page)
 {
-    const char* table = tables::kReportQueryLayouts;
-    const wxString name = m_db->GetString(tables::kReportQueries, "name", queryId);
-    const double heightIn = m_db->GetDouble(table, "height", queryId);
-    const double widthIn = m_db->GetDouble(table, "width", queryId);
-    const int vSpacing = ToPx(m_db->GetDouble(table, "vSpacing", queryId));
-    int r = layout::RecordsPerRow(m_db->GetInteger(table, "recordsPerRow", queryId));
-    const long m = m_db->GetInteger(table, "RecordsPerPage", queryId);
+    const wxString& name = values.name;
+    const double heightIn = values.height;
+    const double widthIn = values.width;
+    const int vSpacing = ToPx(values.vSpacing);
+    int r = layout::RecordsPerRow(values.recordsPerRow);
+    const long m = values.recordsPerPage;
     unsigned long subId = 0;
-    if (!m_db->GetString(table, "subReportId", queryId).ToULong(&subId) || subId == 0)
+    if (!values.subReportId.ToULong(&subId) || subId == 0)
         return;
     if (!(widthIn > 0) || !(heightIn > 0))
         return;
@@ -39,7 +39,7 @@ void krRunner::DrawSubReports(unsigned queryId, wxDC& dc, const wxRect& boxPx, i
         return;
     }
 
-    const wxString sql = GetPagedQueryText(queryId, m, page);
+    const wxString sql = GetPagedQueryText(values, page);
     kcResult rows = m_db->RunQuery(sql);
     if (!rows) {
         if (m_db->HasError())
@@ -59,7 +59,15 @@ void krRunner::DrawSubReports(unsigned queryId, wxDC& dc, const wxRect& boxPx, i
         lines = (n + r - 1) / r;
 
     const double cellLimit = std::ceil(layout::CellWidth(widthIn, r, vSpacing) * sy);
-    double subHeightIn = m_db->GetDouble(tables::kReportLayouts, "height", subId);
+    // The sub-report's page size, the same for every record of this page.
+    double subWidthIn = 0, subHeightIn = 0;
+    if (kcResult size = m_db->RunQuery(wxString::Format("select width,height from %s where ID=%u",
+                                                        tables::kReportLayouts,
+                                                        static_cast<unsigned>(subId)));
+        size && size.Next()) {
+        subWidthIn = kcDatabase::TextToDouble(size.Field(0));
+        subHeightIn = kcDatabase::TextToDouble(size.Field(1));
+    }
     const double gridHeight =
         std::trunc((lines - 1) * vSpacing * sy + std::trunc(subHeightIn * lines * sy));
     double fit = gridHeight > boxPx.height ? boxPx.height / gridHeight : 1.0;
@@ -70,6 +78,13 @@ void krRunner::DrawSubReports(unsigned queryId, wxDC& dc, const wxRect& boxPx, i
         return;
     }
 
+    // The sub-report's parameter names by position, the same for every record.
+    wxArrayString parameterNames;
+    for (unsigned i = 0; i < rows.FieldCount(); ++i)
+        parameterNames.Add(m_db->QueryValue(wxString::Format(
+            "select name from %s where reportId=%u and runOrder=%d", tables::kReportParameters,
+            static_cast<unsigned>(subId), static_cast<int>(i + 1))));
+
     int x = boxPx.x, y = boxPx.y, c = 1, tallest = 0;
     long counted = 0;
     bool pageFull = false;
@@ -78,8 +93,6 @@ void krRunner::DrawSubReports(unsigned queryId, wxDC& dc, const wxRect& boxPx, i
             m_morePages = true;
             break;
         }
-        const double subWidthIn = m_db->GetDouble(tables::kReportLayouts, "width", subId);
-        subHeightIn = m_db->GetDouble(tables::kReportLayouts, "height", subId);
         int w = ToPx(std::floor(subWidthIn * fit * sy));
         int h = ToPx(std::floor(subHeightIn * fit * sy));
         const int rowHeight = h;
@@ -92,12 +105,8 @@ void krRunner::DrawSubReports(unsigned queryId, wxDC& dc, const wxRect& boxPx, i
         nested.ClearParameters();
         nested.SetParameter("PAGE", "1");
         const unsigned columns = rows.FieldCount();
-        for (unsigned i = 0; i < columns; ++i) {
-            const wxString param = m_db->QueryValue(wxString::Format(
-                "select name from %s where reportId=%u and runOrder=%d",
-                tables::kReportParameters, static_cast<unsigned>(subId), static_cast<int>(i + 1)));
-            nested.SetParameter(param, rows.Field(i));
-        }
+        for (unsigned i = 0; i < columns; ++i)
+            nested.SetParameter(parameterNames[i], rows.Field(i));
         nested.ComposePage(static_cast<unsigned>(subId), dc, wxRect(x, y, w, h), 1);
         m_cancelled = m_cancelled || nested.m_cancelled;
 

@@ -4,7 +4,6 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
 #include "engine/fontCodes.h"
 #include "engine/layoutMath.h"
 
@@ -65,43 +64,41 @@ void krRunner::DrawLines(wxDC& dc, const wxString& text, int xLogical, int yLogi
     }
 }
 
-void krRunner::LoadLayoutFont(unsigned queryId, wxFont& font)
+void krRunner::LoadLayoutFont(const krQueryLayout& values, wxFont& font)
 {
     font = wxFont(wxFontInfo());
-    const char* table = tables::kReportQueryLayouts;
-    font.SetFaceName(m_db->GetString(table, "fontName", queryId));
+    font.SetFaceName(values.fontName);
     long value = 0;
-    if (m_db->GetString(table, "fontSize", queryId).ToLong(&value) && value > 0 &&
-        value <= kMaxPointSize)
+    if (values.fontSize.ToLong(&value) && value > 0 && value <= kMaxPointSize)
         font.SetPointSize(static_cast<int>(value));
-    if (m_db->GetString(table, "fontStyle", queryId).ToLong(&value))
+    if (values.fontStyle.ToLong(&value))
         font.SetStyle(fontCodes::StyleFromCode(value));
-    if (m_db->GetString(table, "fontWeight", queryId).ToLong(&value))
+    if (values.fontWeight.ToLong(&value))
         font.SetNumericWeight(fontCodes::WeightFromCode(value));
-    font.SetUnderlined(!m_db->GetString(table, "fontUnderline", queryId).empty());
+    font.SetUnderlined(!values.fontUnderline.empty());
 }
 
-void krRunner::DrawTextQuery(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page)
+void krRunner::DrawTextQuery(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx,
+                             int page)
 {
     wxFont font;
-    LoadLayoutFont(queryId, font);
+    LoadLayoutFont(values, font);
     const wxFont previous = dc.GetFont();
     dc.SetFont(font);
-    DrawStrings(queryId, dc, boxPx, page);
+    DrawStrings(values, dc, boxPx, page);
     dc.SetFont(previous);
 }
 
-void krRunner::DrawStrings(unsigned queryId, wxDC& dc, const wxRect& boxPx, int page)
+void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page)
 {
-    const char* table = tables::kReportQueryLayouts;
-    const wxString name = m_db->GetString(tables::kReportQueries, "name", queryId);
-    const double lineSpace = m_db->GetDouble(table, "lineSpace", queryId);
-    const double heightIn = m_db->GetDouble(table, "height", queryId);
-    const double widthIn = m_db->GetDouble(table, "width", queryId);
-    const int vSpacing = ToPx(m_db->GetDouble(table, "vSpacing", queryId));
-    int r = layout::RecordsPerRow(m_db->GetInteger(table, "recordsPerRow", queryId));
-    const long m = m_db->GetInteger(table, "RecordsPerPage", queryId);
-    const wxString sql = GetPagedQueryText(queryId, m, page);
+    const wxString& name = values.name;
+    const double lineSpace = values.lineSpace;
+    const double heightIn = values.height;
+    const double widthIn = values.width;
+    const int vSpacing = ToPx(values.vSpacing);
+    int r = layout::RecordsPerRow(values.recordsPerRow);
+    const long m = values.recordsPerPage;
+    const wxString sql = GetPagedQueryText(values, page);
 
     if (!(widthIn > 0) || !(heightIn > 0) || !std::isfinite(lineSpace))
         return;
