@@ -297,3 +297,38 @@ TEST_F(Compose, AWideRecordIsSqueezedIntoItsCellAndTheNextRowFollowsItsDrawnHeig
     EXPECT_GT(lowest, lineHeight / 2);
     EXPECT_LT(lowest, lineHeight * 16 / 10);
 }
+
+TEST_F(Compose, EveryPageReadsTheReportAfreshAndEqualRunOrdersKeepTheirOrder)
+{
+    reports.CreatePictureTable();
+    reports.AddPicture("blue", 96, 96, 0, 0, 255);
+    reports.AddPicture("red", 96, 96, 255, 0, 0);
+    reports.AddPicture("green", 96, 96, 0, 255, 0);
+    const unsigned report = reports.NewReport("Fresh", 4, 4);
+    const unsigned q = reports.AddQuery(report, "Blue", "select image from pics where name='blue'",
+                                        2, 1, 1, 1, 1);
+    const wxImage first = ComposeImage(runner, report, 384, 384, 1);
+    EXPECT_TRUE(IsColour(first, 140, 140, 0, 0, 255));
+
+    // Another workstation edits the report between page 1 and page 2 of the same run: the
+    // page's margin, the query's box and its text all show on page 2.
+    auto other = tdb.SecondConnection();
+    other->SetField(tables::kReportLayouts, "mTop", report, "'1'");
+    other->SetField(tables::kReportQueryLayouts, "x", q, "2");
+    other->SetField(tables::kReportQueries, "query", q,
+                    other->Quote("select image from pics where name='red'"));
+    const wxImage second = ComposeImage(runner, report, 384, 384, 2);
+    EXPECT_TRUE(IsWhite(second, 140, 140));
+    EXPECT_TRUE(IsColour(second, 236, 236, 255, 0, 0)) << "box (192, 192) to (288, 288)";
+    EXPECT_TRUE(IsWhite(second, 236, 180));
+
+    // Two overlapping queries of one runOrder: the one added first is drawn last, on top.
+    const unsigned g = reports.AddQuery(report, "Green",
+                                        "select image from pics where name='green'", 2, 2.5,
+                                        1.5, 1, 1);
+    db().SetField(tables::kReportQueries, "runOrder", g,
+                  db().GetString(tables::kReportQueries, "runOrder", q));
+    const wxImage tie = ComposeImage(runner, report, 384, 384, 3);
+    EXPECT_TRUE(IsColour(tie, 270, 270, 255, 0, 0)) << "red (first added) covers green";
+    EXPECT_TRUE(IsColour(tie, 320, 320, 0, 255, 0));
+}
