@@ -90,9 +90,10 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
         if (!progress.Update(n, wxString::Format("Gathering Data '%s'", query.name)))
             m_cancelled = true;
 
-        const wxRect box(ToPx((query.x + leftIn) * sx + rectPx.x),
-                         ToPx((query.y + topIn) * sy + rectPx.y),
-                         ToPx(std::floor(query.width * sx)), ToPx(std::floor(query.height * sy)));
+        const wxRect box(ToPx((query.xIn + leftIn) * sx + rectPx.x),
+                         ToPx((query.yIn + topIn) * sy + rectPx.y),
+                         ToPx(std::floor(query.widthIn * sx)),
+                         ToPx(std::floor(query.heightIn * sy)));
         if (box.width > 0 && box.height > 0 && !(box.x < 0 && box.x + box.width < 0) &&
             !(box.y < 0 && box.y + box.height < 0) && box.x < rectPx.x + rectPx.width &&
             box.y < rectPx.y + rectPx.height && !m_cancelled)

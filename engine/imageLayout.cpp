@@ -15,8 +15,8 @@ using layout::ToPx;
 
 void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page)
 {
-    const double heightIn = values.height;
-    const double widthIn = values.width;
+    const double heightIn = values.heightIn;
+    const double widthIn = values.widthIn;
     const int vSpacing = ToPx(values.vSpacing);
     int r = layout::RecordsPerRow(values.recordsPerRow);
     const long m = values.recordsPerPage;

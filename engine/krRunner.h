@@ -4,7 +4,7 @@
 // concern: compose.cpp (pages and pictures), parameters.cpp (asking and substitution),
 // textLayout.cpp, imageLayout.cpp, reportLayout.cpp (the query layouts), viewer.cpp and
 // print.cpp (the screen and printer outputs), save.cpp and send.cpp (files and FTP),
-// trigger.cpp (stored output routes).
+// trigger.cpp (stored output routes); queryLayouts.cpp reads the layouts of a page.
 
 #include <wx/arrstr.h>
 #include <wx/gdicmn.h>
@@ -31,7 +31,7 @@ struct krQueryLayout {
     bool hasReport = false;  // the query row names a report (its text gets substituted)
     wxString name, query;
     wxString typeText, displayPage, subReportId;
-    double x = 0, y = 0, width = 0, height = 0, lineSpace = 0, vSpacing = 0;
+    double xIn = 0, yIn = 0, widthIn = 0, heightIn = 0, lineSpace = 0, vSpacing = 0;
     long recordsPerRow = 0, recordsPerPage = 0;
     wxString fontName, fontSize, fontStyle, fontWeight, fontUnderline;
     wxArrayString parameterNames;  // the report's parameters in runOrder

@@ -29,10 +29,10 @@ void FromRow(const kcResult& row, unsigned first, krQueryLayout& values)
     values.typeText = text();
     values.displayPage = text();
     values.subReportId = text();
-    values.x = number();
-    values.y = number();
-    values.width = number();
-    values.height = number();
+    values.xIn = number();
+    values.yIn = number();
+    values.widthIn = number();
+    values.heightIn = number();
     values.lineSpace = number();
     values.vSpacing = number();
     values.recordsPerRow = integer();

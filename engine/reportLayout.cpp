@@ -18,8 +18,8 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
                               int page)
 {
     const wxString& name = values.name;
-    const double heightIn = values.height;
-    const double widthIn = values.width;
+    const double heightIn = values.heightIn;
+    const double widthIn = values.widthIn;
     const int vSpacing = ToPx(values.vSpacing);
     int r = layout::RecordsPerRow(values.recordsPerRow);
     const long m = values.recordsPerPage;

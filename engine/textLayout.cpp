@@ -93,8 +93,8 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
 {
     const wxString& name = values.name;
     const double lineSpace = values.lineSpace;
-    const double heightIn = values.height;
-    const double widthIn = values.width;
+    const double heightIn = values.heightIn;
+    const double widthIn = values.widthIn;
     const int vSpacing = ToPx(values.vSpacing);
     int r = layout::RecordsPerRow(values.recordsPerRow);
     const long m = values.recordsPerPage;
