@@ -1,22 +1,18 @@
 #pragma once
 // Helpers for the window tests of the application shell and the database choice: profiles
-// in the settings store and a port nobody listens on.
+// in the settings store.
 
 #include "tests/support/harness.h"
 #include "tests/support/modal.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 namespace app_test {
 
 using testing_support::ChooseMenu;
+using testing_support::ClosedPort;
 using testing_support::Click;
 using testing_support::ExpectWith;
 
@@ -42,20 +38,6 @@ inline ProfileText TestProfile(const std::string& title, const std::string& data
 {
     const testing_support::ServerInfo s = testing_support::Server();
     return {title, s.host, std::to_string(s.port), database, s.user, s.password};
-}
-
-// A loopback port that nothing listens on (it was free a moment ago).
-inline unsigned ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 }  // namespace app_test

@@ -3,44 +3,38 @@
 
 #include "app/kfReport.h"
 #include "db/kcDatabase.h"
-#include "db/schema.h"
 #include "db/tables.h"
 #include "engine/krRunner.h"
 #include "tests/design/designFixture.h"
+#include "tests/support/demo.h"
 #include "tests/support/harness.h"
+#include "tests/support/pdf.h"
 
-#include <wx/dir.h>
-#include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/image.h>
 
-#include <array>
 #include <map>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using testing_support::CommandOutput;
+using testing_support::FileBytes;
+using testing_support::PdfInfo;
+using testing_support::PdfInfoValue;
+using testing_support::PdfText;
+using testing_support::ShellQuoted;
 using testing_support::TestDatabase;
 
 struct Outcome {
     int status = -1;
     std::string output;  // stdout and stderr
 };
-
-std::string Quoted(const std::string& arg)
-{
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 std::string ProgramPath()
 {
@@ -53,72 +47,19 @@ std::string ProgramPath()
 // Runs the program with no display in its environment.
 Outcome Launch(const std::vector<std::string>& args)
 {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + Quoted(ProgramPath());
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuoted(ProgramPath());
     for (const std::string& a : args)
-        command += " " + Quoted(a);
-    command += " 2>&1";
+        command += " " + ShellQuoted(a);
     Outcome outcome;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-            outcome.output.append(buf.data(), n);
-        const int status = ::pclose(p);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    outcome.output = CommandOutput(command + " 2>&1", &outcome.status);
     return outcome;
-}
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string InfoValue(const std::string& info, const std::string& key)
-{
-    const size_t at = info.find(key + ":");
-    if (at == std::string::npos)
-        return "";
-    const size_t start = info.find_first_not_of(' ', at + key.size() + 1);
-    return info.substr(start, info.find('\n', start) - start);
-}
-
-std::string FileBytes(const std::string& path)
-{
-    wxFFile file(path, "rb");
-    wxString unused;
-    std::string bytes;
-    if (!file.IsOpened())
-        return bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = file.Read(buf, sizeof buf)) > 0)
-        bytes.append(buf, n);
-    return bytes;
 }
 
 class Batch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        wxArrayString files;
-        wxDir::GetAllFiles(wxString(VEXA_SOURCE_DIR) + "/demo", &files, "*.sql", wxDIR_FILES);
-        files.Sort();
-        for (const wxString& file : files) {
-            wxString sql;
-            ASSERT_TRUE(wxFFile(file).ReadAll(&sql, wxConvUTF8)) << file;
-            for (const wxString& statement : SplitStatements(sql))
-                ASSERT_TRUE(tdb->Execute(statement))
-                    << file << ": " << statement << "\n  " << tdb->GetError();
-        }
+        ASSERT_TRUE(testing_support::LoadDemo(tdb.db()));
         const testing_support::ServerInfo s = testing_support::Server();
         testing_support::ResetSettings(
             "[Databases/0]\nTitle=Elsewhere\nHost=127.0.0.1\nPort=1\n"
@@ -157,7 +98,7 @@ TEST_F(Batch, TextOutputHasTheBytesOfTheSaveButtonsFile)
     testing_support::PumpEvents(30);
     auto save = [page](const wxString& path) {
         wxTEST_DIALOG(design_testing::Click(page->FindWindow(kfReport::kSaveId)),
-                      design_testing::ExpectDialog<wxFileDialog>([&](wxFileDialog* dialog) {
+                      design_testing::ExpectWith<wxFileDialog>([&](wxFileDialog* dialog) {
                           dialog->SetPath(path);
                           // The native chooser takes the path only once it has read the folder.
                           for (int i = 0; i < 100 && dialog->GetPath() != path; ++i)
@@ -168,8 +109,8 @@ TEST_F(Batch, TextOutputHasTheBytesOfTheSaveButtonsFile)
     save(Path("button.txt"));
     // The same button writes every page into a PDF document.
     save(Path("button.pdf"));
-    const std::string info = Capture("pdfinfo " + Quoted(Path("button.pdf")) + " 2>&1");
-    EXPECT_EQ(InfoValue(info, "Pages"), "3") << info;
+    const std::string info = PdfInfo(Path("button.pdf"));
+    EXPECT_EQ(PdfInfoValue(info, "Pages"), "3") << info;
     frame->Destroy();
     testing_support::PumpEvents(20);
 
@@ -184,10 +125,10 @@ TEST_F(Batch, PdfOutputIsOneDocumentOfEveryPage)
     const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page",
                                "--output", Path("balances.pdf")});
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::string info = Capture("pdfinfo " + Quoted(Path("balances.pdf")) + " 2>&1");
-    EXPECT_EQ(InfoValue(info, "Pages"), "3") << info;
-    EXPECT_EQ(InfoValue(info, "Page size").substr(0, 13), "612 x 792 pts") << info;
-    const std::string text = Capture("pdftotext " + Quoted(Path("balances.pdf")) + " -");
+    const std::string info = PdfInfo(Path("balances.pdf"));
+    EXPECT_EQ(PdfInfoValue(info, "Pages"), "3") << info;
+    EXPECT_EQ(PdfInfoValue(info, "Page size").substr(0, 13), "612 x 792 pts") << info;
+    const std::string text = PdfText(Path("balances.pdf"));
     const size_t first = text.find("Kara Cruz");                   // customer 1, page 1
     const size_t sixteenth = text.find("Liam Eklund");             // customer 16, page 2
     const size_t last = text.find(wxString::FromUTF8("Mona García").utf8_str().data());  // 40
@@ -270,8 +211,8 @@ TEST_F(Batch, AStoredReportRunsItsFileTriggersBetweenItsStatements)
                   Path("saved.txt")});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(FileBytes(Path("nightly.txt")), FileBytes(Path("saved.txt")));
-    const std::string info = Capture("pdfinfo " + Quoted(Path("nightly.pdf")) + " 2>&1");
-    EXPECT_EQ(InfoValue(info, "Pages"), "3") << info;
+    const std::string info = PdfInfo(Path("nightly.pdf"));
+    EXPECT_EQ(PdfInfoValue(info, "Pages"), "3") << info;
 
     // One run per row of the parameter query, its columns the report's parameter values.
     tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "

@@ -4,14 +4,12 @@
 #include "app/kfReport.h"
 #include "db/kcConfigChooser.h"
 #include "db/kcDatabase.h"
-#include "db/schema.h"
 #include "design/krPreview.h"
 #include "design/krQuery.h"
 #include "tests/app/appTest.h"
+#include "tests/support/demo.h"
 #include "tests/support/harness.h"
 
-#include <wx/dir.h>
-#include <wx/ffile.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 
@@ -23,15 +21,7 @@ using testing_support::PumpEvents;
 TEST(DemoDesigner, ADemoReportsPageInTheMainFrame)
 {
     testing_support::TestDatabase tdb;
-    wxArrayString files;
-    wxDir::GetAllFiles(wxString(VEXA_SOURCE_DIR) + "/demo", &files, "*.sql", wxDIR_FILES);
-    files.Sort();
-    for (const wxString& file : files) {
-        wxString text;
-        ASSERT_TRUE(wxFFile(file).ReadAll(&text, wxConvUTF8)) << file;
-        for (const wxString& statement : SplitStatements(text))
-            ASSERT_TRUE(tdb->Execute(statement)) << file << ": " << tdb->GetError();
-    }
+    ASSERT_TRUE(testing_support::LoadDemo(tdb.db()));
     unsigned long report = 0;
     ASSERT_TRUE(
         tdb->QueryValue("select id from reports where name='Orders Since'").ToULong(&report));

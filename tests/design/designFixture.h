@@ -3,14 +3,12 @@
 
 #include "db/kcDatabase.h"
 #include "tests/support/harness.h"
+#include "tests/support/modal.h"
 
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/testing.h>
-
-#include <functional>
 
 namespace design_testing {
 
@@ -44,18 +42,8 @@ protected:
     wxPanel* panel = nullptr;
 };
 
-// An expected modal dialog of type T, handled by a function that returns the dialog's result.
-template <class T>
-class ExpectDialog : public wxExpectModalBase<T, ExpectDialog<T>> {
-public:
-    explicit ExpectDialog(std::function<int(T*)> handle) : m_handle(std::move(handle)) {}
-
-protected:
-    int OnInvoked(T* dialog) const override { return m_handle(dialog); }
-
-private:
-    std::function<int(T*)> m_handle;
-};
+using testing_support::Click;
+using testing_support::ExpectWith;
 
 // Sends a selection event from a choice, as the user picking item `index` does.
 inline void PickChoice(wxWindow* choiceWindow, int index)
@@ -67,14 +55,6 @@ inline void PickChoice(wxWindow* choiceWindow, int index)
     event.SetEventObject(choice);
     event.SetInt(index);
     choice->GetEventHandler()->ProcessEvent(event);
-}
-
-inline void Click(wxWindow* button)
-{
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
 }
 
 inline void Toggle(wxWindow* checkBox)

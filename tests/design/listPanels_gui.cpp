@@ -15,7 +15,7 @@
 
 using design_testing::Click;
 using design_testing::DesignTest;
-using design_testing::ExpectDialog;
+using design_testing::ExpectWith;
 using design_testing::PickChoice;
 
 namespace {
@@ -203,7 +203,7 @@ TEST_F(QueryListTest, EditorTypeRulesAndTheStoredFont)
     bool checked = false;
     wxTEST_DIALOG(
         Click(list->GetButton(krQuery::kEditId)),
-        ExpectDialog<krQueryEditor>([&](krQueryEditor* ed) {
+        ExpectWith<krQueryEditor>([&](krQueryEditor* ed) {
             const wxFont font = ed->LoadFont();
             EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_ITALIC);
             EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
@@ -336,7 +336,7 @@ TEST_F(ParamListTest, NewParameterAndTheClassChoice)
     bool checked = false;
     wxTEST_DIALOG(
         Click(list->GetButton(krParam::kNewId)),
-        ExpectDialog<krParamEditor>([&](krParamEditor* ed) {
+        ExpectWith<krParamEditor>([&](krParamEditor* ed) {
             auto* cls = dynamic_cast<wxChoice*>(ed->FindWindow(krParamEditor::kClassId));
             EXPECT_EQ(cls->GetCount(), 2u);  // each class once
             EXPECT_FALSE(cls->IsEnabled());

@@ -24,7 +24,7 @@
 
 using design_testing::Click;
 using design_testing::DesignTest;
-using design_testing::ExpectDialog;
+using design_testing::ExpectWith;
 
 namespace {
 
@@ -260,7 +260,7 @@ TEST_F(ReportPageTest, EditorsLookTidy)
     db().SetField(tables::kReportParameters, "paramClass", param, "'Customers'");
     db().SetField(tables::kReportParameters, "prompt", param, "'Which customer ?'");
     wxTEST_DIALOG({ krParamEditor editor(panel, &db(), param); },
-                  ExpectDialog<krParamEditor>([](krParamEditor* dlg) {
+                  ExpectWith<krParamEditor>([](krParamEditor* dlg) {
                       dlg->Show();
                       testing_support::PumpEvents(150);
                       EXPECT_TRUE(

@@ -1,13 +1,11 @@
 // The demo database's engine reports compose without query errors and show something.
 
 #include "db/kcDatabase.h"
-#include "db/schema.h"
 #include "engine/krRunner.h"
 #include "tests/engine/reportFixture.h"
+#include "tests/support/demo.h"
 #include "tests/support/harness.h"
 
-#include <wx/dir.h>
-#include <wx/ffile.h>
 
 #include <cstdlib>
 
@@ -17,16 +15,7 @@ using testing_support::LogRecorder;
 
 TEST_F(DbTest, DemoReportsComposeWithoutErrors)
 {
-    wxArrayString files;
-    wxDir::GetAllFiles(wxString(VEXA_SOURCE_DIR) + "/demo", &files, "*.sql", wxDIR_FILES);
-    files.Sort();
-    for (const wxString& file : files) {
-        wxString text;
-        ASSERT_TRUE(wxFFile(file).ReadAll(&text, wxConvUTF8)) << file;
-        for (const wxString& statement : SplitStatements(text))
-            ASSERT_TRUE(db().Execute(statement)) << file << ": " << db().GetError() << "\n"
-                                                 << statement.Left(200);
-    }
+    ASSERT_TRUE(testing_support::LoadDemo(db()));
 
     struct Case {
         const char* name;

@@ -20,7 +20,7 @@
 
 using design_testing::Click;
 using design_testing::DesignTest;
-using design_testing::ExpectDialog;
+using design_testing::ExpectWith;
 using outputs_testing::ExpectMessage;
 using outputs_testing::FtpServer;
 
@@ -89,7 +89,7 @@ TEST_F(OutputsPage, ThePagesHoldTheStoredReportsAndTriggersLists)
 
     // The editors, shown as the user sees them.
     wxTEST_DIALOG({ krTriggerEditor editor(triggers, &db(), t); },
-                  ExpectDialog<krTriggerEditor>([](krTriggerEditor* dialog) {
+                  ExpectWith<krTriggerEditor>([](krTriggerEditor* dialog) {
                       dialog->Show();
                       testing_support::PumpEvents(150);
                       EXPECT_TRUE(testing_support::TakeScreenshot(ShotPath("trigger-editor.png")));
@@ -97,7 +97,7 @@ TEST_F(OutputsPage, ThePagesHoldTheStoredReportsAndTriggersLists)
                       return wxID_CANCEL;
                   }));
     wxTEST_DIALOG({ krTargetEditor editor(stored, &db(), stored->GetIds()[0]); },
-                  ExpectDialog<krTargetEditor>([](krTargetEditor* dialog) {
+                  ExpectWith<krTargetEditor>([](krTargetEditor* dialog) {
                       dialog->Show();
                       testing_support::PumpEvents(150);
                       EXPECT_TRUE(testing_support::TakeScreenshot(ShotPath("target-editor.png")));
@@ -111,7 +111,7 @@ TEST_F(OutputsPage, SaveAsksWhereAndCancelWritesNothing)
     kfReport* page = Open(report);
     bool asked = false;
     wxTEST_DIALOG(Click(page->FindWindow(kfReport::kSaveId)),
-                  ExpectDialog<wxFileDialog>([&](wxFileDialog* dialog) {
+                  ExpectWith<wxFileDialog>([&](wxFileDialog* dialog) {
                       EXPECT_EQ(dialog->GetMessage(), "Save report to where ?");
                       EXPECT_EQ(dialog->GetWildcard(), "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf");
                       EXPECT_TRUE(dialog->HasFlag(wxFD_SAVE));
@@ -127,7 +127,7 @@ TEST_F(OutputsPage, SendTakesTheConnectStringAndUploads)
     const FtpServer ftp = FtpServer::FromEnvironment();
     kfReport* page = Open(report);
     auto answer = [](const wxString& text, int id) {
-        return ExpectDialog<wxTextEntryDialog>([text, id](wxTextEntryDialog* dialog) {
+        return ExpectWith<wxTextEntryDialog>([text, id](wxTextEntryDialog* dialog) {
             EXPECT_EQ(dialog->GetTitle(), "Ftp Destination");
             dialog->SetValue(text);
             return id;

@@ -3,6 +3,8 @@
 // (scripts/servers.d/ftp.sh) as the tests see it, and modal dialogs answered without ever
 // blocking.
 
+#include "tests/support/harness.h"
+
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
@@ -19,11 +21,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace outputs_testing {
 
@@ -135,19 +132,7 @@ struct FtpServer {
     }
 };
 
-// A loopback port nobody listens on (bound and released at once).
-inline unsigned short ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+using testing_support::ClosedPort;
 
 inline std::vector<char> ReadLocal(const std::string& path)
 {

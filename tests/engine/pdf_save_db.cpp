@@ -6,39 +6,20 @@
 #include "engine/krRunner.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/pdf.h"
 
 #include <wx/filename.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 namespace {
 
 using testing_support::DbTest;
 using testing_support::LogRecorder;
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string InfoValue(const std::string& info, const std::string& key)
-{
-    const size_t at = info.find(key + ":");
-    if (at == std::string::npos)
-        return "";
-    const size_t start = info.find_first_not_of(' ', at + key.size() + 1);
-    return info.substr(start, info.find('\n', start) - start);
-}
+using testing_support::PdfImages;
+using testing_support::PdfInfo;
+using testing_support::PdfInfoValue;
+using testing_support::PdfText;
 
 class PdfSave : public DbTest {
 protected:
@@ -67,11 +48,11 @@ TEST_F(PdfSave, EveryPageOfTheLoopLandsInOneDocumentInOrder)
     ASSERT_TRUE(runner.SavePdf(m_report, path, 1));
     EXPECT_FALSE(runner.HasMorePages());  // the caller's page loop ends here
 
-    const std::string info = Capture("pdfinfo '" + path + "'");
-    EXPECT_EQ(InfoValue(info, "Pages"), "3") << info;
-    EXPECT_EQ(InfoValue(info, "Page size"), "612 x 396 pts") << info;
+    const std::string info = PdfInfo(path);
+    EXPECT_EQ(PdfInfoValue(info, "Pages"), "3") << info;
+    EXPECT_EQ(PdfInfoValue(info, "Page size"), "612 x 396 pts") << info;
 
-    const std::string text = Capture("pdftotext '" + path + "' -");
+    const std::string text = PdfText(path);
     std::string pages[3];
     size_t start = 0;
     for (std::string& page : pages) {
@@ -105,7 +86,7 @@ TEST_F(PdfSave, PicturesAreEmbedded)
     const std::string path = Path("pictures.pdf");
     krRunner runner(nullptr, &db(), report);
     ASSERT_TRUE(runner.SavePdf(report, path, 1));
-    const std::string images = Capture("pdfimages -list '" + path + "'");
+    const std::string images = PdfImages(path);
     EXPECT_NE(images.find("   40    30 "), std::string::npos) << images;
 }
 

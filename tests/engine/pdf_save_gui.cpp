@@ -4,14 +4,13 @@
 #include "engine/krRunner.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/pdf.h"
 
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
 #include <wx/testing.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -31,14 +30,7 @@ TEST_F(DbTest, PdfSavedWithWindowsHoldsEveryPageWithItsFontEmbedded)
     krRunner runner(nullptr, &db(), report);
     ASSERT_TRUE(runner.SavePdf(report, path, 1));
 
-    std::string text;
-    if (FILE* p = ::popen(("pdftotext '" + path + "' - && pdffonts '" + path + "'").c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-            text.append(buf.data(), n);
-        ::pclose(p);
-    }
+    const std::string text = testing_support::PdfText(path) + testing_support::PdfFonts(path);
     const size_t first = text.find("first"), second = text.find("second"), page = text.find('\f'),
                  third = text.find("third");
     ASSERT_NE(third, std::string::npos) << text;
@@ -68,7 +60,7 @@ TEST_F(DbTest, PdfNotWrittenWhenTheParameterDialogIsCancelledOrThePathIsUnwritab
     runner.SetParameter("n", "3");
     bool saved = true;
     wxTEST_DIALOG(saved = runner.SavePdf(report, testing_support::TestHome() + "/no/such.pdf", 1),
-                  engine_test::ExpectModalDo<wxMessageDialog>([](wxMessageDialog* box) {
+                  engine_test::ExpectWith<wxMessageDialog>([](wxMessageDialog* box) {
                       EXPECT_EQ(box->GetCaption(), "Error Saving Report");
                       EXPECT_EQ(box->GetMessage(), "Could not open file.  Report not saved");
                       return wxID_OK;

@@ -5,40 +5,21 @@
 #include "engine/ftpDestination.h"
 #include "engine/pdfOutput.h"
 #include "tests/support/harness.h"
+#include "tests/support/pdf.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 namespace {
 
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-// The value of one "Key: value" line of pdfinfo's output.
-std::string InfoValue(const std::string& info, const std::string& key)
-{
-    const size_t at = info.find(key + ":");
-    if (at == std::string::npos)
-        return "";
-    const size_t start = info.find_first_not_of(' ', at + key.size() + 1);
-    return info.substr(start, info.find('\n', start) - start);
-}
+using testing_support::PdfImages;
+using testing_support::PdfInfo;
+using testing_support::PdfInfoValue;
+using testing_support::PdfText;
 
 std::string PdfPath(const char* name) { return testing_support::TestHome() + "/" + name; }
 
@@ -62,11 +43,11 @@ TEST_F(PdfDocumentTest, EveryPageHoldsItsTextInOrderOnAPageOfTheReportsSize)
         }
         ASSERT_TRUE(pdf.Close());
     }
-    const std::string info = Capture("pdfinfo '" + path + "'");
-    EXPECT_EQ(InfoValue(info, "Pages"), "3") << info;
-    EXPECT_EQ(InfoValue(info, "Page size"), "612 x 396 pts") << info;
+    const std::string info = PdfInfo(path);
+    EXPECT_EQ(PdfInfoValue(info, "Pages"), "3") << info;
+    EXPECT_EQ(PdfInfoValue(info, "Page size"), "612 x 396 pts") << info;
 
-    const std::string text = Capture("pdftotext -layout '" + path + "' -");
+    const std::string text = PdfText(path, "-layout");
     size_t at = 0;
     for (int page = 1; page <= 3; ++page) {
         for (int line = 1; line <= 3; ++line) {
@@ -125,7 +106,7 @@ TEST_F(PdfDocumentTest, TextAfterDestroyClippingRegionIsStillDrawn)
         dc.DrawText("visible after reset", 10, 100);
         ASSERT_TRUE(pdf.Close());
     }
-    const std::string text = Capture("pdftotext '" + path + "' -");
+    const std::string text = PdfText(path);
     EXPECT_NE(text.find("visible after reset"), std::string::npos) << text;
     EXPECT_EQ(text.find("clipped"), std::string::npos) << text;
 }
@@ -142,7 +123,7 @@ TEST_F(PdfDocumentTest, PicturesAreEmbedded)
         dc.DrawBitmap(wxBitmap(image), 10, 10, false);
         ASSERT_TRUE(pdf.Close());
     }
-    const std::string images = Capture("pdfimages -list '" + path + "'");
+    const std::string images = PdfImages(path);
     EXPECT_NE(images.find("   64    32 "), std::string::npos) << images;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/krRunner.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/pdf.h"
 
 #include <cups/cups.h>
 #include <wx/cmndata.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <regex>
 #include <set>
+#include <string>
 
 using namespace engine_test;
 using testing_support::DbTest;
@@ -77,27 +79,14 @@ protected:
         return wxString();
     }
 
-    static wxString Run(const wxString& command)
-    {
-        wxArrayString out, err;
-        wxExecute(command, out, err, wxEXEC_SYNC);
-        wxString text;
-        for (const wxString& line : out)
-            text += line + "\n";
-        return text;
-    }
     static int PageCount(const wxString& pdf)
     {
-        const wxString info = Run("pdfinfo '" + pdf + "'");
-        const size_t at = info.find("Pages:");
-        long pages = 0;
-        if (at != wxString::npos)
-            info.Mid(at + 6).Trim(false).BeforeFirst('\n').ToLong(&pages);
-        return static_cast<int>(pages);
+        return testing_support::PdfPageCount(pdf.ToStdString());
     }
     static wxString TextOfPage(const wxString& pdf, int page)
     {
-        return Run(wxString::Format("pdftotext -f %d -l %d '%s' -", page, page, pdf));
+        return wxString::FromUTF8(testing_support::PdfText(
+            pdf.ToStdString(), "-f " + std::to_string(page) + " -l " + std::to_string(page)));
     }
 
     Reports reports{db()};
@@ -169,7 +158,7 @@ TEST_F(Printing, TextKeepsItsPointSizeOnPaper)
     const wxString pdf = WaitForPdf("Sizes");
     ASSERT_FALSE(pdf.empty());
     // Word boxes in points: their height follows the font size.
-    const wxString html = Run("pdftotext -bbox '" + pdf + "' -");
+    const wxString html = wxString::FromUTF8(testing_support::PdfText(pdf.ToStdString(), "-bbox"));
     auto heightOf = [&](const wxString& word) {
         const std::regex box("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">" +
                              std::string(word.utf8_str()) + "<");

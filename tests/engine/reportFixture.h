@@ -5,6 +5,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/krRunner.h"
+#include "tests/support/modal.h"
 #include "tools/kcPicture.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include <map>
 
 namespace engine_test {
+
+using testing_support::ExpectWith;
+using testing_support::WhenShown;
 
 class Reports {
 public:
@@ -148,74 +152,4 @@ inline int LowestInkRow(const wxImage& image, int left, int right, int top, int 
     return lowest;
 }
 
-}  // namespace engine_test
-
-#include <wx/testing.h>
-
-#include <functional>
-
-namespace engine_test {
-// Answers a modal dialog of type T with whatever the function does and returns.
-template <class T>
-class ExpectModalDo : public wxExpectModalBase<T, ExpectModalDo<T>> {
-public:
-    explicit ExpectModalDo(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
-
-protected:
-    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
-
-private:
-    std::function<int(T*)> m_answer;
-};
-}  // namespace engine_test
-
-#include <wx/progdlg.h>
-#include <wx/timer.h>
-#include <wx/toplevel.h>
-
-#include <memory>
-
-namespace engine_test {
-// Drives the modal dialog of type T titled `title` once it is up. It polls with a timer
-// rather than waiting for idle time, because the progress dialogs of a composition process
-// events (and run idle calls) long before the dialog of interest opens.
-class WhenShownTimer : public wxTimer {
-public:
-    explicit WhenShownTimer(std::function<bool()> attempt) : m_attempt(std::move(attempt))
-    {
-        Start(20);
-    }
-    void Notify() override
-    {
-        if (!m_busy && !m_done) {
-            m_busy = true;
-            m_done = m_attempt();
-            m_busy = false;
-            if (m_done)
-                Stop();
-        }
-    }
-    bool Done() const { return m_done; }
-
-private:
-    std::function<bool()> m_attempt;
-    bool m_busy = false;
-    bool m_done = false;
-};
-
-template <class T>
-std::unique_ptr<WhenShownTimer> WhenShown(const wxString& title, std::function<void(T&)> drive)
-{
-    return std::make_unique<WhenShownTimer>([title, drive] {
-        for (wxWindow* w : wxTopLevelWindows) {
-            auto* d = dynamic_cast<T*>(w);
-            if (d && !dynamic_cast<wxGenericProgressDialog*>(w) && d->IsModal() &&
-                d->GetTitle() == title) {
-                drive(*d);
-                return true;
-            }
-        }
-        return false;
-    });
-}
 }  // namespace engine_test

@@ -1,15 +1,13 @@
 // The demo's stored reports run as a new user would run them.
 
 #include "db/kcDatabase.h"
-#include "db/schema.h"
 #include "db/tables.h"
 #include "engine/storedReport.h"
 #include "tests/engine/outputs_support.h"
+#include "tests/support/demo.h"
 #include "tests/support/harness.h"
 
 #include <wx/dialog.h>
-#include <wx/dir.h>
-#include <wx/ffile.h>
 
 #include <filesystem>
 
@@ -22,15 +20,7 @@ class DemoStored : public DbTest {
 protected:
     void SetUp() override
     {
-        wxArrayString files;
-        wxDir::GetAllFiles(wxString(VEXA_SOURCE_DIR) + "/demo", &files, "*.sql", wxDIR_FILES);
-        files.Sort();
-        for (const wxString& file : files) {
-            wxString text;
-            ASSERT_TRUE(wxFFile(file).ReadAll(&text, wxConvUTF8)) << file;
-            for (const wxString& statement : SplitStatements(text))
-                ASSERT_TRUE(db().Execute(statement)) << file << ": " << db().GetError();
-        }
+        ASSERT_TRUE(testing_support::LoadDemo(db()));
         dir = testing_support::TestHome() + "/demo-stored";
         std::filesystem::create_directories(dir);
     }

@@ -24,7 +24,7 @@
 
 using design_testing::Click;
 using design_testing::DesignTest;
-using design_testing::ExpectDialog;
+using design_testing::ExpectWith;
 using design_testing::PickChoice;
 using design_testing::Toggle;
 
@@ -98,7 +98,7 @@ TEST_F(TriggerPanels, NewEditAndDeleteATrigger)
     list->OnSelect();
     EXPECT_TRUE(list->GetButton(krTrigger::kEditId)->IsEnabled());
     wxTEST_DIALOG(Click(list->GetButton(krTrigger::kEditId)),
-                  ExpectDialog<krTriggerEditor>([&](krTriggerEditor* ed) {
+                  ExpectWith<krTriggerEditor>([&](krTriggerEditor* ed) {
                       auto* name = dynamic_cast<kcItem*>(ed->FindWindow(krTriggerEditor::kFieldId));
                       name->SetValue("Nightly");
                       PickChoice(ed->FindWindow(krTriggerEditor::kStyleId), 2);
@@ -124,7 +124,7 @@ TEST_F(TriggerPanels, TheEditorEnablesTheRowsOfTheChosenRoute)
     bool checked = false;
     wxTEST_DIALOG(
         { krTriggerEditor editor(panel, &db(), id); },
-        ExpectDialog<krTriggerEditor>([&](krTriggerEditor* ed) {
+        ExpectWith<krTriggerEditor>([&](krTriggerEditor* ed) {
             auto enabled = [ed](int windowId) { return ed->FindWindow(windowId)->IsEnabled(); };
             // Which of Print Setup, Browse, File Path, Server, Passive, Username, Password.
             auto state = [&] {
@@ -165,7 +165,7 @@ TEST_F(TriggerPanels, TheEditorEnablesTheRowsOfTheChosenRoute)
     // Opened again, the editor shows what is stored; unticking stores NULL.
     wxTEST_DIALOG(
         { krTriggerEditor editor(panel, &db(), id); },
-        ExpectDialog<krTriggerEditor>([&](krTriggerEditor* ed) {
+        ExpectWith<krTriggerEditor>([&](krTriggerEditor* ed) {
             auto* textOnly = dynamic_cast<wxCheckBox*>(ed->FindWindow(krTriggerEditor::kTextOnlyId));
             EXPECT_TRUE(textOnly->GetValue());
             EXPECT_TRUE(ed->FindWindow(krTriggerEditor::kPasswordId)->IsEnabled());
@@ -221,7 +221,7 @@ TEST_F(TriggerPanels, ATriggerNameWithAnApostropheIsChosenStoredAndRun)
     auto* list = new krTarget(panel, &db(), 0);
     Place(list);
     wxTEST_DIALOG(Click(list->GetButton(krTarget::kNewId)),
-                  ExpectDialog<krTargetEditor>([&](krTargetEditor* ed) {
+                  ExpectWith<krTargetEditor>([&](krTargetEditor* ed) {
                       EXPECT_EQ(ed->GetTitle(), "Stored Report Editor");
                       auto* runs = dynamic_cast<wxChoice*>(ed->FindWindow(krTargetEditor::kRunsId));
                       // Each name once, in order; nothing chosen yet.
@@ -240,7 +240,7 @@ TEST_F(TriggerPanels, ATriggerNameWithAnApostropheIsChosenStoredAndRun)
     list->Select(0);
     list->OnSelect();
     wxTEST_DIALOG(Click(list->GetButton(krTarget::kEditId)),
-                  ExpectDialog<krTargetEditor>([&](krTargetEditor* ed) {
+                  ExpectWith<krTargetEditor>([&](krTargetEditor* ed) {
                       auto* runs = dynamic_cast<wxChoice*>(ed->FindWindow(krTargetEditor::kRunsId));
                       EXPECT_EQ(runs->GetStringSelection(), "Ann's nightly");
                       dynamic_cast<kcItem*>(ed->FindWindow(krTargetEditor::kInitQueryId))
@@ -268,9 +268,9 @@ TEST_F(TriggerPanels, PrintSetupStoresWhatThePrintDialogChose)
         int shown = 0;
         wxTEST_DIALOG(
             { krTriggerEditor editor(panel, &db(), id); },
-            ExpectDialog<krTriggerEditor>([&](krTriggerEditor* ed) {
+            ExpectWith<krTriggerEditor>([&](krTriggerEditor* ed) {
                 wxTEST_DIALOG(Click(ed->FindWindow(krTriggerEditor::kPrintSetupId)),
-                              ExpectDialog<wxPrintDialogBase>([&](wxPrintDialogBase* dialog) {
+                              ExpectWith<wxPrintDialogBase>([&](wxPrintDialogBase* dialog) {
                                   const wxPrintData& data =
                                       dialog->GetPrintDialogData().GetPrintData();
                                   EXPECT_EQ(data.GetPrinterName(), installed);

@@ -3,7 +3,7 @@
 #include "engine/krRunner.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
-#include "tests/tools/driveModal.h"
+#include "tests/support/modal.h"
 #include "tools/KAVOChooser.h"
 #include "tools/kcQueryList.h"
 
@@ -17,9 +17,9 @@
 #include <wx/testing.h>
 
 using namespace engine_test;
+using testing_support::Click;
 using testing_support::DbTest;
 using testing_support::LogRecorder;
-using tools_test::Press;
 
 namespace {
 class Viewer : public DbTest {
@@ -33,7 +33,7 @@ protected:
 
     Reports reports{db()};
     wxFrame* frame = nullptr;
-    tools_test::Watchdog watchdog;
+    testing_support::Watchdog watchdog;
 };
 
 template <class T>
@@ -81,7 +81,7 @@ TEST_F(Viewer, ShowsThePageAtScreenResolutionInADialogOfTheParentsSize)
         virtualSize = scroller->GetVirtualSize();
         EXPECT_EQ(wxWindow::FindFocus(), d.FindWindow(wxID_OK));
         testing_support::TakeScreenshot(testing_support::TestHome() + "/viewer.png");
-        Press(d, wxID_OK);
+        Click(&d, wxID_OK);
     });
     EXPECT_TRUE(runner.View(report, 1));
     EXPECT_EQ(title, "Report Viewer");
@@ -111,7 +111,7 @@ TEST_F(Viewer, DateAndQuickPickValuesReachTheQueries)
     wxString chooserTitle;
     auto date = WhenShown<wxDialog>("Parameter", [&](wxDialog& d) {
         PickDate(d, 5, wxDateTime::Oct, 2003);
-        Press(d, wxID_OK);
+        Click(&d, wxID_OK);
     });
     auto pick = WhenShown<KAVOChooser>("Which kind?", [&](KAVOChooser& chooser) {
             chooserTitle = chooser.GetTitle();
@@ -124,9 +124,9 @@ TEST_F(Viewer, DateAndQuickPickValuesReachTheQueries)
             item = tree.GetNextChild(entry, cookie);  // eight
             ASSERT_TRUE(item.IsOk());
             tree.SelectItem(item);
-            Press(chooser, KAVOChooser::ID_CHOOSE);
+            Click(&chooser, KAVOChooser::ID_CHOOSE);
     });
-    auto viewer = WhenShown<wxDialog>("Report Viewer", [](wxDialog& v) { Press(v, wxID_OK); });
+    auto viewer = WhenShown<wxDialog>("Report Viewer", [](wxDialog& v) { Click(&v, wxID_OK); });
     EXPECT_TRUE(runner.View(report, 1));
     EXPECT_EQ(chooserTitle, "Which kind?");
     ASSERT_NE(runner.FindParameter("start"), nullptr);
@@ -138,7 +138,7 @@ TEST_F(Viewer, DateAndQuickPickValuesReachTheQueries)
     EXPECT_EQ(db().QueryValue(sql), "1") << sql;
 
     // Page 2 of the same run asks nothing again: only the viewer comes.
-    viewer = WhenShown<wxDialog>("Report Viewer", [](wxDialog& v) { Press(v, wxID_OK); });
+    viewer = WhenShown<wxDialog>("Report Viewer", [](wxDialog& v) { Click(&v, wxID_OK); });
     wxTEST_DIALOG(EXPECT_TRUE(runner.View(report, 2)), wxExpectAny(wxID_OK).Describe("viewer"));
 }
 
@@ -161,7 +161,7 @@ TEST_F(Viewer, CancelInAnyParameterDialogEndsTheRunWithoutOutput)
         krRunner runner(frame, &db(), report);
         bool ok = true;
         wxTEST_DIALOG(ok = runner.View(report, 1),
-                      ExpectModalDo<wxDialog>([](wxDialog* d) {
+                      ExpectWith<wxDialog>([](wxDialog* d) {
                           PickDate(*d, 5, wxDateTime::Oct, 2003);
                           return wxID_OK;
                       }),
@@ -192,9 +192,9 @@ TEST_F(Viewer, TheNumberDialogGivesAWholeNumber)
         EXPECT_EQ(spin->GetMax(), 999999);
         EXPECT_EQ(spin->GetMin(), 0);
         spin->SetValue(4321);
-        Press(d, wxID_OK);
+        Click(&d, wxID_OK);
     });
-    auto viewer = WhenShown<wxDialog>("Report Viewer", [](wxDialog& v) { Press(v, wxID_OK); });
+    auto viewer = WhenShown<wxDialog>("Report Viewer", [](wxDialog& v) { Click(&v, wxID_OK); });
     EXPECT_TRUE(runner.View(report, 1));
     EXPECT_EQ(caption, "Caption");
     ASSERT_NE(runner.FindParameter("amount"), nullptr);

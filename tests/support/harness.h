@@ -84,6 +84,9 @@ void PumpEvents(int ms = 50);
 // True when this test program runs with a real application object and display.
 bool HasGui();
 
+// A loopback port that nothing listens on (it was free a moment ago).
+unsigned short ClosedPort();
+
 // Writes the settings store's file for the test home from scratch (empty text: no profiles).
 void ResetSettings(const std::string& contents = "");
 

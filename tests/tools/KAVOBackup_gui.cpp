@@ -7,6 +7,7 @@
 #include "db/kcDatabase.h"
 #include "db/kcProfile.h"
 #include "tests/support/harness.h"
+#include "tests/support/modal.h"
 #include "tools/backupCommand.h"
 
 #include <wx/button.h>
@@ -37,15 +38,6 @@ fs::path Scratch(const std::string& name)
     return dir;
 }
 
-void Press(wxWindow* dialog, int id)
-{
-    wxWindow* button = dialog->FindWindow(id);
-    ASSERT_NE(button, nullptr) << "no control " << id;
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
-
 // Presses buttons of the modal Backup Manager in turn, then leaves it with Done.
 class ExpectManager : public wxExpectModalBase<KAVOBackup, ExpectManager> {
 public:
@@ -60,7 +52,7 @@ protected:
         for (int id : m_presses) {
             if (id == KAVOBackup::ID_START && m_beforeStart)
                 m_beforeStart();
-            Press(dialog, id);
+            testing_support::Click(dialog, id);
         }
         return wxID_OK;
     }
@@ -210,7 +202,7 @@ TEST_F(BackupManagerTest, EachModeShowsItsLabelAndButtons)
                 c.shot));
             checked = true;
             if (c.show != &KAVOBackup::ShowRestore) {
-                Press(&dialog, wxID_OK);  // Done closes it
+                testing_support::Click(&dialog, wxID_OK);  // Done closes it
                 return;
             }
             wxKeyEvent escape(wxEVT_CHAR_HOOK);

@@ -1,7 +1,8 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "tests/support/harness.h"
-#include "tests/tools/driveModal.h"
+#include "tests/support/modal.h"
+#include "tests/tools/progressRecorder.h"
 #include "tools/KAVOChooser.h"
 #include "tools/KAVOSearcher.h"
 #include "tools/kcQueryList.h"
@@ -11,11 +12,11 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+using testing_support::Click;
 using testing_support::DbTest;
 using testing_support::LogRecorder;
-using tools_test::Press;
+using testing_support::WhenModal;
 using tools_test::ProgressRecorder;
-using tools_test::WhenModal;
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST_F(ChooserTest, ButtonsFollowTheCallersChoice)
         {false, "", false, true, false, "&New", false},  // Find asked for, but no columns
         {false, "", true, false, false, "&New report", false},  // the table of SetTable
     };
-    tools_test::Watchdog watchdog;
+    testing_support::Watchdog watchdog;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.showNew << c.table << c.setColumns << c.showFind);
         KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
@@ -235,7 +236,7 @@ TEST_F(ChooserTest, ButtonsFollowTheCallersChoice)
             label = d.FindWindow(KAVOChooser::ID_NEW)->GetLabel();
             testing_support::PumpEvents(50);
             EXPECT_EQ(wxWindow::FindFocus(), d.GetTree()) << "the tree has the focus";
-            Press(d, KAVOChooser::ID_CANCEL);
+            Click(&d, KAVOChooser::ID_CANCEL);
         });
         EXPECT_EQ(chooser.Choose(c.showNew, c.table, c.showFind), 0u);
         EXPECT_EQ(newShown, c.newShown);
@@ -248,7 +249,7 @@ TEST_F(ChooserTest, ChoosingARowReturnsItsId)
 {
     tdb.Exec("insert into people(id,last) values(41,'Ann'),(42,'Bob')");
     AddQuickPick("People", "Everybody", "select id,last from people order by id");
-    tools_test::Watchdog watchdog;
+    testing_support::Watchdog watchdog;
 
     // Ch&oose on a top-level entry only rings the bell; activating a child returns its id.
     {
@@ -260,7 +261,7 @@ TEST_F(ChooserTest, ChoosingARowReturnsItsId)
             const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
             tree.SelectItem(entry);
             const unsigned before = BellsRung();
-            Press(d, KAVOChooser::ID_CHOOSE);
+            Click(&d, KAVOChooser::ID_CHOOSE);
             bells = BellsRung() - before;
             EXPECT_TRUE(d.IsModal());
             tree.Expand(entry);
@@ -298,7 +299,7 @@ TEST_F(ChooserTest, ChoosingARowReturnsItsId)
                 key.SetEventObject(&tree);
                 tree.GetEventHandler()->ProcessEvent(key);
             } else {
-                Press(d, KAVOChooser::ID_CHOOSE);
+                Click(&d, KAVOChooser::ID_CHOOSE);
             }
         });
         EXPECT_EQ(chooser.Choose(false, "", false), 41u);
@@ -312,7 +313,7 @@ TEST_F(ChooserTest, ChoosingARowReturnsItsId)
             const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
             tree.Expand(entry);
             tree.SelectItem(FirstChildOf(tree, entry));
-            Press(d, KAVOChooser::ID_CANCEL);
+            Click(&d, KAVOChooser::ID_CANCEL);
         });
         EXPECT_EQ(chooser.Choose(false, "", false), 0u);
     }
@@ -320,7 +321,7 @@ TEST_F(ChooserTest, ChoosingARowReturnsItsId)
 
 TEST_F(ChooserTest, NewMakesARowInTheTableOnly)
 {
-    tools_test::Watchdog watchdog;
+    testing_support::Watchdog watchdog;
     struct Case {
         const char* table;
         bool makesRow;
@@ -328,7 +329,7 @@ TEST_F(ChooserTest, NewMakesARowInTheTableOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
-        WhenModal<KAVOChooser>([](KAVOChooser& d) { Press(d, KAVOChooser::ID_NEW); });
+        WhenModal<KAVOChooser>([](KAVOChooser& d) { Click(&d, KAVOChooser::ID_NEW); });
         const unsigned id = chooser.Choose(true, c.table, false);
         const wxString rows = db().QueryValue("select count(*) from reports");
         if (c.makesRow) {
@@ -348,7 +349,7 @@ TEST_F(ChooserTest, FindOpensTheSearcherAndReturnsTheRowItOpens)
 {
     tdb.Exec("insert into reports(id,name,created) values(5,'Sales','2026-01-02 03:04:05'),"
              "(6,'Stock',NULL)");
-    tools_test::Watchdog watchdog;
+    testing_support::Watchdog watchdog;
     KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
     chooser.SetTable("reports", {"name", "created"});
     chooser.LoadClass("Reports");
@@ -358,14 +359,14 @@ TEST_F(ChooserTest, FindOpensTheSearcherAndReturnsTheRowItOpens)
             EXPECT_EQ(s.GetTitle(), "Chooser");
             auto* text = static_cast<wxTextCtrl*>(s.FindWindow(KAVOSearcher::ID_TEXT));
             text->SetValue("sto");
-            Press(s, KAVOSearcher::ID_START);
+            Click(&s, KAVOSearcher::ID_START);
             wxListCtrl* list = s.GetList();
             for (long i = 0; i < list->GetItemCount(); ++i)
                 listed.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1) + "|" +
                                  list->GetItemText(i, 2));
-            Press(s, KAVOSearcher::ID_OPEN);
+            Click(&s, KAVOSearcher::ID_OPEN);
         });
-        Press(d, KAVOChooser::ID_FIND);
+        Click(&d, KAVOChooser::ID_FIND);
     });
     EXPECT_EQ(chooser.Choose(true, "reports", true), 6u);
     EXPECT_EQ(listed, (std::vector<wxString>{"6|Stock|"}));
@@ -373,7 +374,7 @@ TEST_F(ChooserTest, FindOpensTheSearcherAndReturnsTheRowItOpens)
 
 TEST_F(ChooserTest, TabInTheTreeMovesTheFocusThroughTheDialog)
 {
-    tools_test::Watchdog watchdog;
+    testing_support::Watchdog watchdog;
     struct Case {
         bool shift;
         int focusedId;
@@ -393,7 +394,7 @@ TEST_F(ChooserTest, TabInTheTreeMovesTheFocusThroughTheDialog)
             testing_support::PumpEvents(200);
             if (wxWindow* w = wxWindow::FindFocus())
                 focused = w->GetId();
-            Press(d, KAVOChooser::ID_CANCEL);
+            Click(&d, KAVOChooser::ID_CANCEL);
         });
         chooser.Choose(true, "reports", false);
         EXPECT_EQ(focused, c.focusedId);

@@ -1,17 +1,18 @@
 #include "db/kcDatabase.h"
 #include "tests/support/harness.h"
-#include "tests/tools/driveModal.h"
+#include "tests/support/modal.h"
 #include "tools/KAVOChooser.h"
 #include "tools/KAVOQuickPicks.h"
+#include "tools/fetchRows.h"
 #include "tools/kcQueryList.h"
 
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
+using testing_support::Click;
 using testing_support::DbTest;
 using testing_support::LogRecorder;
-using tools_test::Press;
-using tools_test::WhenModal;
+using testing_support::WhenModal;
 
 namespace {
 
@@ -20,11 +21,11 @@ protected:
     // Runs the editor with `drive` acting as the user.
     void Edit(std::function<void(KAVOQuickPicks&)> drive)
     {
-        tools_test::Watchdog watchdog;
+        testing_support::Watchdog watchdog;
         WhenModal<KAVOQuickPicks>([drive](KAVOQuickPicks& q) {
             drive(q);
             if (q.IsModal())
-                Press(q, KAVOQuickPicks::ID_DONE);
+                Click(&q, KAVOQuickPicks::ID_DONE);
         });
         KAVOQuickPicks editor(nullptr, &db());
     }
@@ -95,12 +96,12 @@ protected:
                 if (tree.GetChildrenCount(entry) > 0) {
                     tree.SelectItem(tree.GetFirstChild(entry, cookie));
                     const unsigned before = BellsRung();
-                    Press(c, KAVOChooser::ID_CHOOSE);
+                    Click(&c, KAVOChooser::ID_CHOOSE);
                     tried.bells = BellsRung() - before;
                 }
             }
             if (c.IsModal())
-                Press(c, KAVOChooser::ID_CANCEL);
+                Click(&c, KAVOChooser::ID_CANCEL);
         });
     }
 };
@@ -136,14 +137,14 @@ TEST_F(QuickPicksTest, SaveStoresTheFieldsAndNewFillsTheListAgain)
         Field(q, KAVOQuickPicks::ID_TITLE).SetValue(title);
         Field(q, KAVOQuickPicks::ID_CLASS).SetValue("");
         Field(q, KAVOQuickPicks::ID_QUERY).SetValue("select id,'it''s' from x\nwhere a='\\'");
-        Press(q, KAVOQuickPicks::ID_SAVE);
+        Click(&q, KAVOQuickPicks::ID_SAVE);
         EXPECT_EQ(Stored(1, "title"), title);
         EXPECT_EQ(Stored(1, "class"), "") << "an empty field is stored as an empty text";
         EXPECT_EQ(Stored(1, "query"), "select id,'it''s' from x\nwhere a='\\'");
         EXPECT_EQ(Entries(q), (std::vector<wxString>{"People:Everybody"}))
             << "the list keeps the old texts until it is filled again";
 
-        Press(q, KAVOQuickPicks::ID_NEW);
+        Click(&q, KAVOQuickPicks::ID_NEW);
         const unsigned fresh = q.GetCurrent();
         ASSERT_GT(fresh, 1u);
         EXPECT_EQ(Entries(q), (std::vector<wxString>{":" + title, "New:New Query"}));
@@ -164,7 +165,7 @@ TEST_F(QuickPicksTest, DeleteRemovesAtOnceAndTestStillTriesTheFields)
     Tried tried;
     Edit([&](KAVOQuickPicks& q) {
         Select(q, 0);
-        Press(q, KAVOQuickPicks::ID_DELETE);
+        Click(&q, KAVOQuickPicks::ID_DELETE);
         EXPECT_EQ(db().QueryValue("select count(*) from quickpicks where id=1"), "0");
         EXPECT_EQ(Entries(q), (std::vector<wxString>{"People:Nobody"}));
         EXPECT_EQ(Selection(q), wxNOT_FOUND);
@@ -172,7 +173,7 @@ TEST_F(QuickPicksTest, DeleteRemovesAtOnceAndTestStillTriesTheFields)
         EXPECT_EQ(Fields(q)[1], "Everybody") << "the fields keep the deleted texts";
 
         ExpectTest(tried);
-        Press(q, KAVOQuickPicks::ID_TEST);
+        Click(&q, KAVOQuickPicks::ID_TEST);
         EXPECT_TRUE(q.IsModal()) << "the editor is still open after Test";
     });
     EXPECT_EQ(tried.entries, (std::vector<wxString>{"Everybody"}));
@@ -201,7 +202,7 @@ TEST_F(QuickPicksTest, TestTriesUnsavedTexts)
             Field(q, KAVOQuickPicks::ID_TITLE).SetValue(c.title);
             Field(q, KAVOQuickPicks::ID_QUERY).SetValue(c.query);
             ExpectTest(tried);
-            Press(q, KAVOQuickPicks::ID_TEST);
+            Click(&q, KAVOQuickPicks::ID_TEST);
         });
         EXPECT_EQ(tried.entries, (std::vector<wxString>{c.title}));
         EXPECT_EQ(tried.children, c.children);
@@ -224,7 +225,7 @@ TEST_F(QuickPicksTest, DoneDropsUnsavedEditsAndAFailingListIsLogged)
     LogRecorder log;
     Edit([](KAVOQuickPicks& q) {
         EXPECT_TRUE(Entries(q).empty());
-        Press(q, KAVOQuickPicks::ID_SAVE);  // no current quick pick: nothing happens
+        Click(&q, KAVOQuickPicks::ID_SAVE);  // no current quick pick: nothing happens
         EXPECT_TRUE(q.IsModal());
     });
     EXPECT_TRUE(log.Contains("quickpicks"));

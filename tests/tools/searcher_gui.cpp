@@ -1,6 +1,7 @@
 #include "db/kcDatabase.h"
 #include "tests/support/harness.h"
-#include "tests/tools/driveModal.h"
+#include "tests/support/modal.h"
+#include "tests/tools/progressRecorder.h"
 #include "tools/KAVOSearcher.h"
 
 #include <wx/checkbox.h>
@@ -9,11 +10,11 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+using testing_support::Click;
 using testing_support::DbTest;
 using testing_support::LogRecorder;
-using tools_test::Press;
+using testing_support::WhenModal;
 using tools_test::ProgressRecorder;
-using tools_test::WhenModal;
 
 namespace {
 
@@ -80,7 +81,7 @@ protected:
                     const wxString& table = "reports",
                     std::vector<wxString> columns = {"name", "created"})
     {
-        tools_test::Watchdog watchdog;
+        testing_support::Watchdog watchdog;
         KAVOSearcher searcher(&db(), nullptr);
         WhenModal<KAVOSearcher>(drive);
         return searcher.Search(table, columns, text);
@@ -114,7 +115,7 @@ TEST_F(SearcherTest, StatementOfTheDialogForReportsByNameAndCreated)
                   "'%abc%' ORDER BY xxx.id DESC");
         Type(s, "");
         EXPECT_FALSE(Enabled(s, KAVOSearcher::ID_START));
-        Press(s, KAVOSearcher::ID_CANCEL);
+        Click(&s, KAVOSearcher::ID_CANCEL);
     });
 }
 
@@ -124,7 +125,7 @@ TEST_F(SearcherTest, CaseSensitiveFindsAbcAndNotABC)
              "(3,'xyz','2026-03-04 05:06:07')");
     Search([](KAVOSearcher& s) {
         Type(s, "abc");
-        Press(s, KAVOSearcher::ID_START);
+        Click(&s, KAVOSearcher::ID_START);
         EXPECT_EQ(Listed(s), (std::vector<wxString>{"2", "1"}));
         EXPECT_EQ(Listed(s, 2), (std::vector<wxString>{"", ""})) << "NULL shows empty";
         EXPECT_FALSE(Enabled(s, KAVOSearcher::ID_START)) << "until the text or an option changes";
@@ -132,26 +133,26 @@ TEST_F(SearcherTest, CaseSensitiveFindsAbcAndNotABC)
 
         Tick(s, KAVOSearcher::ID_CASE, true);
         EXPECT_TRUE(Enabled(s, KAVOSearcher::ID_START));
-        Press(s, KAVOSearcher::ID_START);
+        Click(&s, KAVOSearcher::ID_START);
         EXPECT_EQ(Listed(s), (std::vector<wxString>{"1"}));
         EXPECT_EQ(Listed(s, 1), (std::vector<wxString>{"abc"}));
 
         Type(s, "ABC");
-        Press(s, KAVOSearcher::ID_START);
+        Click(&s, KAVOSearcher::ID_START);
         EXPECT_EQ(Listed(s), (std::vector<wxString>{"2"}));
 
         Type(s, "nothing");
-        Press(s, KAVOSearcher::ID_START);
+        Click(&s, KAVOSearcher::ID_START);
         EXPECT_TRUE(Listed(s).empty());
         EXPECT_FALSE(Enabled(s, KAVOSearcher::ID_OPEN));
 
         // An empty text can be searched once an option was clicked: every row matches.
         Type(s, "");
         Tick(s, KAVOSearcher::ID_CASE, true);
-        Press(s, KAVOSearcher::ID_START);
+        Click(&s, KAVOSearcher::ID_START);
         EXPECT_EQ(Listed(s), (std::vector<wxString>{"3", "2", "1"}));
         EXPECT_EQ(Listed(s, 2)[0], "2026-03-04 05:06:07");
-        Press(s, KAVOSearcher::ID_CANCEL);
+        Click(&s, KAVOSearcher::ID_CANCEL);
         EXPECT_EQ(s.GetList()->GetItemCount(), 0) << "Cancel clears the list";
     });
 }
@@ -173,14 +174,14 @@ TEST_F(SearcherTest, OverAThousandRowsAskFirst)
         Search([&](KAVOSearcher& s) {
             Type(s, "row");
             if (c.answer) {
-                wxTEST_DIALOG(Press(s, KAVOSearcher::ID_START),
+                wxTEST_DIALOG(Click(&s, KAVOSearcher::ID_START),
                               ExpectQuestion(c.answer, &title, &message));
             } else {
                 wxTestingModalHook noDialog(__FILE__, __LINE__, __func__);
-                Press(s, KAVOSearcher::ID_START);
+                Click(&s, KAVOSearcher::ID_START);
             }
             listed = s.GetList()->GetItemCount();
-            Press(s, KAVOSearcher::ID_CANCEL);
+            Click(&s, KAVOSearcher::ID_CANCEL);
         });
         EXPECT_EQ(listed, c.listed);
         if (c.answer) {
@@ -210,7 +211,7 @@ TEST_F(SearcherTest, HeaderClicksSortAscendingThenDescending)
             ClickHeader(s, 1);
             EXPECT_EQ(Listed(s, 1), (std::vector<wxString>{"c x", "b x", "a x"}));
             keys = s.GetSortKey();
-            Press(s, KAVOSearcher::ID_CANCEL);
+            Click(&s, KAVOSearcher::ID_CANCEL);
         },
         "x");
     EXPECT_EQ(keys, "name DESC");
@@ -254,11 +255,11 @@ TEST_F(SearcherTest, FetchingReportsEveryHundredRowsAndStops)
                 return false;
             };
             Type(s, "row");
-            Press(s, KAVOSearcher::ID_START);
+            Click(&s, KAVOSearcher::ID_START);
             listed = s.GetList()->GetItemCount();
             EXPECT_TRUE(Enabled(s, KAVOSearcher::ID_OPEN));
             EXPECT_EQ(s.GetList()->GetItemText(0, 0), "450") << "rows so far stay listed";
-            Press(s, KAVOSearcher::ID_CANCEL);
+            Click(&s, KAVOSearcher::ID_CANCEL);
         });
         EXPECT_EQ(listed, c.listed);
         EXPECT_EQ(progress.updates, c.updates);
@@ -288,12 +289,12 @@ TEST_F(SearcherTest, OpenReturnsTheSelectedRow)
                     << "the first row is selected after a search";
                 list->SetItemState(0, 0, wxLIST_STATE_SELECTED);
                 const unsigned before = BellsRung();
-                Press(s, KAVOSearcher::ID_OPEN);
+                Click(&s, KAVOSearcher::ID_OPEN);
                 bells = BellsRung() - before;
                 ASSERT_TRUE(s.IsModal()) << "Open without a selection keeps the dialog open";
                 if (how == "Open") {
                     list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-                    Press(s, KAVOSearcher::ID_OPEN);
+                    Click(&s, KAVOSearcher::ID_OPEN);
                 } else if (how == "activate") {
                     list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
                     wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, KAVOSearcher::ID_LIST);
@@ -301,7 +302,7 @@ TEST_F(SearcherTest, OpenReturnsTheSelectedRow)
                     list->GetEventHandler()->ProcessEvent(activated);
                 } else {
                     list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-                    Press(s, KAVOSearcher::ID_CANCEL);
+                    Click(&s, KAVOSearcher::ID_CANCEL);
                 }
             },
             "S");
@@ -318,7 +319,7 @@ TEST_F(SearcherTest, AFailingStatementIsLoggedAndTheDialogStaysOpen)
             EXPECT_TRUE(s.IsModal());
             EXPECT_EQ(s.GetList()->GetItemCount(), 0);
             EXPECT_TRUE(s.IsEnabled());
-            Press(s, KAVOSearcher::ID_CANCEL);
+            Click(&s, KAVOSearcher::ID_CANCEL);
         },
         "x", "noSuchTable", {"name"});
     EXPECT_TRUE(log.Contains("nosuchtable")) << (log.Messages().empty() ? wxString() : log.Messages()[0]);

@@ -1,0 +1,50 @@
+#pragma once
+// Running a command-line tool and reading back the files a program wrote. Plain functions
+// without the test framework, so that the benchmarks can use them too.
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace testing_support {
+
+// `arg` as one word for the shell, whatever it holds.
+inline std::string ShellQuoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// What `command` writes to its standard output; its exit status (-1 when it did not exit
+// normally or could not start) goes to `status` when given.
+inline std::string CommandOutput(const std::string& command, int* status = nullptr)
+{
+    std::string out;
+    int result = -1;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            out.append(buf.data(), n);
+        const int code = ::pclose(p);
+        result = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    }
+    if (status)
+        *status = result;
+    return out;
+}
+
+// Every byte of the file (empty when it cannot be read).
+inline std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace testing_support
