@@ -4,26 +4,22 @@
 // Statements are counted by the server (the session's Questions counter). The peer column of
 // the redraw is the same drawing read one value per statement, as a single-cell reader would.
 
+#include "bench/benchSupport.h"
 #include "db/kcDatabase.h"
-#include "db/schema.h"
 #include "db/tables.h"
 #include "design/kcItem.h"
 #include "design/krPreview.h"
 #include "design/krQuery.h"
 #include "design/krReport.h"
 
-#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/image.h>
-#include <wx/init.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,17 +27,6 @@ namespace {
 
 const char* const kDatabase = "vexa_bench_design";
 constexpr int kQueries = 50;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-std::string Env(const char* name, const std::string& otherwise)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : otherwise;
-}
 
 long Questions(kcDatabase& db)
 {
@@ -62,11 +47,9 @@ Figure Measure(kcDatabase& db, int runs, const std::function<void(int)>& action)
     ms.reserve(runs);
     const long before = Questions(db);
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         action(i);
-        ms.push_back(std::chrono::duration<double, std::milli>(
-                         std::chrono::steady_clock::now() - start)
-                         .count());
+        ms.push_back(bench::SecondsSince(start) * 1000);
     }
     const long sent = Questions(db) - before - 1;  // the second counter read counts itself
     std::sort(ms.begin(), ms.end());
@@ -93,35 +76,25 @@ void NaiveRead(kcDatabase& db, unsigned report)
 
 void Print(const char* name, const Figure& f, const std::string& peer, const std::string& ratio)
 {
-    std::printf("BENCH %s | %.3f ms median, %.1f statements | %s | %s\n", name, f.medianMs,
-                f.statements, peer.c_str(), ratio.c_str());
+    bench::PrintBench(name, bench::Format("%.3f ms median, %.1f statements", f.medianMs, f.statements),
+                      peer, ratio);
 }
 
 int Run()
 {
-    const std::string host = "127.0.0.1";
-    const unsigned port = std::stoul(Env("VEXA_DB_PORT", "3407"));
-    {
-        kcDatabase admin(host, "", "vexa", "vexa", port);
-        if (!admin.IsConnected()) {
-            std::fprintf(stderr, "cannot reach the server: %s\n", admin.GetError().utf8_str().data());
-            return 1;
-        }
-        admin.Execute(wxString("DROP DATABASE IF EXISTS ") + kDatabase);
-        admin.Execute(wxString("CREATE DATABASE ") + kDatabase + " CHARACTER SET utf8mb4");
-    }
-    auto db = std::make_unique<kcDatabase>(host, kDatabase, "vexa", "vexa", port);
-    wxString error;
-    if (!db->IsConnected() || !CreateReportTables(*db, &error)) {
-        std::fprintf(stderr, "cannot set up %s: %s\n", kDatabase, error.utf8_str().data());
+    const unsigned port = bench::ServerPort();
+    if (!port)
         return 1;
-    }
+    bench::BenchDatabase database(port, kDatabase);
+    if (!database.IsOk())
+        return 1;
+    kcDatabase* db = &database.db();
 
     const unsigned report = db->NewRow(tables::kReports);
     db->SetField(tables::kReports, "name", report, "'Keystroke bench'");
     db->NewRowWithId(tables::kReportLayouts, report);
     for (int i = 0; i < kQueries; ++i) {
-        const unsigned id = krQuery::CreateQuery(db.get(), report);
+        const unsigned id = krQuery::CreateQuery(db, report);
         db->SetField(tables::kReportQueries, "name", id, wxString::Format("'Query %d'", i + 1));
         db->SetDouble(tables::kReportQueryLayouts, "x", id, (i % 5) * 1.4);
         db->SetDouble(tables::kReportQueryLayouts, "y", id, (i / 5) * 0.9);
@@ -130,9 +103,9 @@ int Run()
     }
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(900, 700));
-    auto* preview = new krPreview(frame, db.get(), report);
-    auto* layout = new krReport(frame, db.get(), report, preview);
-    auto* name = new kcItem(frame, wxID_ANY, tables::kReports, "name", db.get(), report);
+    auto* preview = new krPreview(frame, db, report);
+    auto* layout = new krReport(frame, db, report, preview);
+    auto* name = new kcItem(frame, wxID_ANY, tables::kReports, "name", db, report);
     auto* box = new wxBoxSizer(wxHORIZONTAL);
     box->Add(layout);
     box->Add(preview);
@@ -144,7 +117,7 @@ int Run()
     wxYield();
 
     const Figure ping = Measure(*db, 2000, [&](int) { db->QueryValue("select 1"); });
-    std::printf("BENCH one statement round trip | %.3f ms median | - | -\n", ping.medianMs);
+    bench::PrintBench("one statement round trip", bench::Format("%.3f ms median", ping.medianMs));
 
     const wxString base = name->GetValue();
     const Figure key = Measure(*db, 1000, [&](int i) {
@@ -174,9 +147,6 @@ int Run()
 
     frame->Destroy();
     wxYield();
-    db.reset();
-    kcDatabase admin(host, "", "vexa", "vexa", port);
-    admin.Execute(wxString("DROP DATABASE IF EXISTS ") + kDatabase);
     return 0;
 }
 
@@ -184,15 +154,9 @@ int Run()
 
 int main(int argc, char** argv)
 {
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "needs a display (scripts/bench runs it under Xvfb)\n");
+    bench::GuiToolkit toolkit(argc, argv);
+    if (!toolkit.IsOk())
         return 1;
-    }
-    wxTheApp->CallOnInit();
     wxInitAllImageHandlers();
-    const int rc = Run();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return rc;
+    return Run();
 }

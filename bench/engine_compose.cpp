@@ -9,21 +9,16 @@
 //   VEXA_DB_PORT=3499 xvfb-run -a build/bench/bench_engine_compose
 // (scripts/bench starts one itself). It makes and drops the database vexa_bench_engine.
 
+#include "bench/benchSupport.h"
 #include "db/kcDatabase.h"
-#include "db/schema.h"
 #include "db/tables.h"
 #include "engine/krRunner.h"
 
-#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
-#include <wx/init.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,42 +30,8 @@ constexpr double kPageWidthIn = 8.5, kPageHeightIn = 11;
 constexpr int kPpi = 96;
 const char* const kDatabase = "vexa_bench_engine";
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Resident set figures of this process in kB, from /proc/self/status.
-long StatusKb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::string(key).size());
-    return -1;
-}
-// Starts a new peak: the kernel resets the high-water mark to the current size.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 bool Setup(kcDatabase& db, unsigned& reportId)
 {
-    wxString error;
-    if (!CreateReportTables(db, &error)) {
-        std::fprintf(stderr, "report tables: %s\n", static_cast<const char*>(error.utf8_str()));
-        return false;
-    }
     db.Execute("create table benchlines (id int primary key, line varchar(100))");
     std::string insert;
     for (int i = 1; i <= kRecords; ++i) {
@@ -139,70 +100,51 @@ void Baseline(kcDatabase& db, wxDC& dc)
 
 int main(int argc, char** argv)
 {
-    const char* portText = std::getenv("VEXA_DB_PORT");
-    if (!portText || !*portText) {
-        std::fprintf(stderr, "set VEXA_DB_PORT to the port of a private server\n");
+    const unsigned port = bench::ServerPort();
+    if (!port)
         return 1;
-    }
-    const unsigned port = static_cast<unsigned>(std::atoi(portText));
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "no display: run under xvfb-run\n");
+    bench::GuiToolkit toolkit(argc, argv);
+    if (!toolkit.IsOk())
         return 1;
-    }
-    wxTheApp->CallOnInit();
 
-    int rc = 0;
-    {
-        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
-        admin.Execute(wxString("DROP DATABASE IF EXISTS ") + kDatabase);
-        admin.Execute(wxString("CREATE DATABASE ") + kDatabase + " CHARACTER SET utf8mb4");
-        kcDatabase db("127.0.0.1", kDatabase, "vexa", "vexa", port);
-        unsigned reportId = 0;
-        if (!db.IsConnected() || !Setup(db, reportId)) {
-            std::fprintf(stderr, "cannot set up the bench database: %s\n",
-                         static_cast<const char*>(db.GetError().utf8_str()));
-            rc = 1;
-        } else {
-            wxBitmap bitmap(static_cast<int>(kPageWidthIn * kPpi),
-                            static_cast<int>(kPageHeightIn * kPpi));
-            std::vector<double> engine, baseline;
-            long engineGrowthKb = 0, baselineGrowthKb = 0;
-            for (int run = 0; run < kRuns; ++run) {
-                {
-                    const long before = StatusKb("VmRSS:");
-                    ResetPeak();
-                    wxMemoryDC dc(bitmap);
-                    krRunner runner(nullptr, &db, reportId);
-                    const auto start = std::chrono::steady_clock::now();
-                    runner.ComposePage(reportId, dc, wxRect(0, 0, bitmap.GetWidth(),
-                                                            bitmap.GetHeight()), 1);
-                    engine.push_back(Seconds(start));
-                    engineGrowthKb = std::max(engineGrowthKb, StatusKb("VmHWM:") - before);
-                }
-                {
-                    const long before = StatusKb("VmRSS:");
-                    ResetPeak();
-                    wxMemoryDC dc(bitmap);
-                    const auto start = std::chrono::steady_clock::now();
-                    Baseline(db, dc);
-                    baseline.push_back(Seconds(start));
-                    baselineGrowthKb = std::max(baselineGrowthKb, StatusKb("VmHWM:") - before);
-                }
-            }
-            const double e = Median(engine), b = Median(baseline);
-            std::printf("BENCH compose 10000 text records, 96 ppi (median of %d) | %.3f s | "
-                        "%.3f s plain DrawText | %.2f\n",
-                        kRuns, e, b, e / b);
-            // The baseline grows by next to nothing, so a ratio would say nothing.
-            std::printf("BENCH compose peak memory growth | %.1f MB | %.1f MB plain DrawText | -\n",
-                        engineGrowthKb / 1024.0, baselineGrowthKb / 1024.0);
-            std::printf("target: ratio at most 2.5, memory growth under 100 MB: %s\n",
-                        e / b <= 2.5 && engineGrowthKb < 100 * 1024 ? "met" : "NOT met");
-        }
-        admin.Execute(wxString("DROP DATABASE IF EXISTS ") + kDatabase);
+    bench::BenchDatabase database(port, kDatabase);
+    unsigned reportId = 0;
+    if (!database.IsOk() || !Setup(database.db(), reportId)) {
+        std::fprintf(stderr, "cannot set up the bench database\n");
+        return 1;
     }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return rc;
+    kcDatabase& db = database.db();
+    wxBitmap bitmap(static_cast<int>(kPageWidthIn * kPpi), static_cast<int>(kPageHeightIn * kPpi));
+    std::vector<double> engine, baseline;
+    long engineGrowthKb = 0, baselineGrowthKb = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        {
+            const bench::PeakMemory peak;
+            wxMemoryDC dc(bitmap);
+            krRunner runner(nullptr, &db, reportId);
+            const auto start = bench::Clock::now();
+            runner.ComposePage(reportId, dc, wxRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()), 1);
+            engine.push_back(bench::SecondsSince(start));
+            engineGrowthKb = std::max(engineGrowthKb, peak.GrowthKb());
+        }
+        {
+            const bench::PeakMemory peak;
+            wxMemoryDC dc(bitmap);
+            const auto start = bench::Clock::now();
+            Baseline(db, dc);
+            baseline.push_back(bench::SecondsSince(start));
+            baselineGrowthKb = std::max(baselineGrowthKb, peak.GrowthKb());
+        }
+    }
+    const double e = bench::Median(engine), b = bench::Median(baseline);
+    bench::PrintBench(bench::Format("compose 10000 text records, 96 ppi (median of %d)", kRuns),
+                      bench::Format("%.3f s", e), bench::Format("%.3f s plain DrawText", b),
+                      bench::Format("%.2f", e / b));
+    // The baseline grows by next to nothing, so a ratio would say nothing.
+    bench::PrintBench("compose peak memory growth",
+                      bench::Format("%.1f MB", engineGrowthKb / 1024.0),
+                      bench::Format("%.1f MB plain DrawText", baselineGrowthKb / 1024.0));
+    std::printf("target: ratio at most 2.5, memory growth under 100 MB: %s\n",
+                e / b <= 2.5 && engineGrowthKb < 100 * 1024 ? "met" : "NOT met");
+    return 0;
 }

@@ -9,20 +9,17 @@
 //   VEXA_DB_PORT=3499 build/bench/bench_outputs_text
 // (scripts/bench starts one itself). It makes and drops the database vexa_bench_outputs.
 
+#include "bench/benchSupport.h"
 #include "db/kcDatabase.h"
-#include "db/schema.h"
 #include "db/tables.h"
 #include "engine/krRunner.h"
+#include "tests/support/command.h"
 
 #include <wx/init.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,30 +32,8 @@ constexpr int kRuns = 5;
 const char* const kDatabase = "vexa_bench_outputs";
 const char* const kQuery = "select id, name, amount, code from benchrows order by id";
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool Setup(kcDatabase& db, unsigned& reportId)
 {
-    wxString error;
-    if (!CreateReportTables(db, &error)) {
-        std::fprintf(stderr, "report tables: %s\n", static_cast<const char*>(error.utf8_str()));
-        return false;
-    }
     // The server's sequence engine makes the rows without a million statements.
     if (!db.Execute("create table benchrows (id int primary key, name varchar(40), "
                     "amount decimal(12,2), code char(32))") ||
@@ -88,12 +63,9 @@ bool Setup(kcDatabase& db, unsigned& reportId)
 
 int main()
 {
-    const char* portText = std::getenv("VEXA_DB_PORT");
-    if (!portText || !*portText) {
-        std::fprintf(stderr, "set VEXA_DB_PORT to the port of a private server\n");
+    const unsigned port = bench::ServerPort();
+    if (!port)
         return 1;
-    }
-    const unsigned port = static_cast<unsigned>(std::atoi(portText));
     wxInitializer toolkit;
     const std::string dir = std::filesystem::temp_directory_path().string() +
                             "/vexa-bench-outputs-" + std::to_string(::getpid());
@@ -103,12 +75,10 @@ int main()
 
     int rc = 0;
     {
-        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
-        admin.Execute(wxString("DROP DATABASE IF EXISTS ") + kDatabase);
-        admin.Execute(wxString("CREATE DATABASE ") + kDatabase + " CHARACTER SET utf8mb4");
-        kcDatabase db("127.0.0.1", kDatabase, "vexa", "vexa", port);
+        bench::BenchDatabase database(port, kDatabase);
+        kcDatabase& db = database.db();
         unsigned reportId = 0;
-        if (!db.IsConnected() || !Setup(db, reportId)) {
+        if (!database.IsOk() || !Setup(db, reportId)) {
             std::fprintf(stderr, "cannot set up the bench database: %s\n",
                          static_cast<const char*>(db.GetError().utf8_str()));
             rc = 1;
@@ -123,30 +93,31 @@ int main()
             for (int run = 0; run < kRuns; ++run) {
                 {
                     krRunner runner(nullptr, &db, reportId);
-                    const auto start = std::chrono::steady_clock::now();
+                    const auto start = bench::Clock::now();
                     if (!runner.Save(reportId, ours, true, 1))
                         rc = 1;
-                    report.push_back(Seconds(start));
+                    report.push_back(bench::SecondsSince(start));
                 }
                 {
-                    const auto start = std::chrono::steady_clock::now();
+                    const auto start = bench::Clock::now();
                     if (std::system(client.c_str()) != 0)
                         rc = 1;
-                    mariadb.push_back(Seconds(start));
+                    mariadb.push_back(bench::SecondsSince(start));
                 }
             }
-            const std::string a = ReadAll(ours), b = ReadAll(theirs);
-            const double r = Median(report), m = Median(mariadb);
-            std::printf("BENCH text output, %d rows x 4 columns (median of %d) | %.3f s | "
-                        "%.3f s mariadb --batch | %.2f\n",
-                        kRows, kRuns, r, m, r / m);
+            const std::string a = testing_support::FileBytes(ours);
+            const std::string b = testing_support::FileBytes(theirs);
+            const double r = bench::Median(report), m = bench::Median(mariadb);
+            bench::PrintBench(
+                bench::Format("text output, %d rows x 4 columns (median of %d)", kRows, kRuns),
+                bench::Format("%.3f s", r), bench::Format("%.3f s mariadb --batch", m),
+                bench::Format("%.2f", r / m));
             std::printf("output %zu bytes, client %zu bytes, identical: %s\n", a.size(), b.size(),
                         a == b ? "yes" : "NO");
             std::printf("target: ratio at most 1.3: %s\n", r / m <= 1.3 ? "met" : "NOT met");
             if (a != b)
                 rc = 1;
         }
-        admin.Execute(wxString("DROP DATABASE IF EXISTS ") + kDatabase);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -1,11 +1,14 @@
 // The PDF route against its peer: 10,000 rows drawn as text lines into a PDF of 162 letter
 // pages, by `vexa-reports --batch --save ... --output x.pdf` (a whole process: start, profile,
 // connection, queries, composition, file) and by ReportLab under Debian's own python3 (a
-// whole process too). Also the toolkit's own text drawing alone, without database or engine. Needs the private server (scripts/bench starts it).
+// whole process too). Also the toolkit's own text drawing alone, without database or engine.
+// Needs the private server (scripts/bench starts it).
 
+#include "bench/benchSupport.h"
 #include "db/kcDatabase.h"
-#include "db/schema.h"
+#include "db/tables.h"
 #include "engine/headless.h"
+#include "tests/support/pdf.h"
 
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
@@ -16,33 +19,24 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <memory>
-#include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kRows = 10000;
 constexpr int kRowsPerPage = 62;
-const int kRuns = std::getenv("VEXA_BENCH_KEEP") ? 1 : 5;
+const int kRuns = bench::Env("VEXA_BENCH_KEEP").empty() ? 5 : 1;
 const char* const kDatabase = "vexa_bench_pdf";
 const char* const kReportName = "PDF bench 10000 rows";
 const char* const kPython = "/usr/bin/python3";  // Debian's, which has python3-reportlab
-
-std::string Env(const char* name, const std::string& otherwise = "")
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : otherwise;
-}
 
 std::string RowText(int i)
 {
@@ -59,86 +53,44 @@ std::string RowText(int i)
     return line;
 }
 
-double Seconds(const std::chrono::steady_clock::time_point& since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 // Best wall time of `command` over kRuns runs (the machine may be busy with other work; the
 // best run is the closest to what the work itself costs); negative when it failed.
 double TimeCommand(const std::string& command)
 {
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         const int status = std::system(command.c_str());
-        const double took = Seconds(start);
+        const double took = bench::SecondsSince(start);
         if (status != 0) {
             std::fprintf(stderr, "failed (status %d): %s\n", status, command.c_str());
             return -1;
         }
         times.push_back(took);
     }
-    return *std::min_element(times.begin(), times.end());
+    return bench::Best(times);
 }
 
-std::string Capture(const std::string& command)
+bool FillDatabase(bench::BenchDatabase& database)
 {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-int PageCount(const std::string& pdf)
-{
-    const std::string info = Capture("pdfinfo '" + pdf + "' 2>/dev/null");
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
-}
-
-bool Exec(kcDatabase& db, const wxString& sql)
-{
-    if (db.Execute(sql))
-        return true;
-    std::fprintf(stderr, "statement refused: %s\n  %s\n", static_cast<const char*>(sql.utf8_str()),
-                 static_cast<const char*>(db.GetError().utf8_str()));
-    return false;
-}
-
-bool FillDatabase(unsigned port)
-{
-    {
-        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
-        if (!admin.IsConnected() ||
-            !Exec(admin, wxString::Format("DROP DATABASE IF EXISTS %s", kDatabase)) ||
-            !Exec(admin, wxString::Format("CREATE DATABASE %s CHARACTER SET utf8mb4", kDatabase)))
-            return false;
-    }
-    kcDatabase db("127.0.0.1", kDatabase, "vexa", "vexa", port);
-    wxString error;
-    if (!db.IsConnected() || !CreateReportTables(db, &error) ||
-        !Exec(db, "create table bench_rows (id int primary key, line varchar(255))"))
+    kcDatabase& db = database.db();
+    if (!database.IsOk() ||
+        !database.Exec("create table bench_rows (id int primary key, line varchar(255))"))
         return false;
     for (int first = 0; first < kRows; first += 1000) {
         wxString sql = "insert into bench_rows (id, line) values ";
         for (int i = first; i < std::min(kRows, first + 1000); ++i)
             sql += wxString::Format("%s(%d,%s)", i > first ? "," : "", i + 1,
                                     db.Quote(wxString::FromUTF8(RowText(i))));
-        if (!Exec(db, sql))
+        if (!database.Exec(sql))
             return false;
     }
-    return Exec(db, wxString::Format("insert into reports (ID, name) values (1, '%s')", kReportName)) &&
-           Exec(db, "insert into reportLayouts (ID, width, height, mLeft, mTop, mRight, mBottom) "
+    return database.Exec(wxString::Format("insert into reports (ID, name) values (1, '%s')", kReportName)) &&
+           database.Exec("insert into reportLayouts (ID, width, height, mLeft, mTop, mRight, mBottom) "
                     "values (1, '8.5', '11', '0.5', '0.5', '0.5', '0.5')") &&
-           Exec(db, "insert into reportQueries (ID, reportId, name, runOrder, query) values "
+           database.Exec("insert into reportQueries (ID, reportId, name, runOrder, query) values "
                     "(1, 1, 'rows', 1, 'select line from bench_rows order by id')") &&
-           Exec(db, wxString::Format(
+           database.Exec(wxString::Format(
                         "insert into reportQueryLayouts (ID, type, x, y, width, height, vSpacing, "
                         "recordsPerRow, RecordsPerPage, DisplayPage, lineSpace, fontName, fontSize) "
                         "values (1, 0, 0, 0, 7.5, 10, 0, 1, %d, 0, 0, 'DejaVu Sans', 8)",
@@ -150,7 +102,7 @@ bool FillDatabase(unsigned port)
 // text handling).
 double ToolkitAlone(const std::string& path, const std::vector<wxString>& rows)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 8.5 * 72, 11 * 72);
     cairo_surface_set_device_scale(surface, 0.75, 0.75);
     const wxFont font(wxFontInfo(8).FaceName("DejaVu Sans"));
@@ -179,13 +131,14 @@ double ToolkitAlone(const std::string& path, const std::vector<wxString>& rows)
     cairo_surface_finish(surface);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
-    return ok ? Seconds(start) : -1;
+    return ok ? bench::SecondsSince(start) : -1;
 }
 
 void Line(const std::string& name, double ours, const std::string& peerName, double peer)
 {
-    std::printf("BENCH %s | %.3f s | %s %.3f s | %.2fx\n", name.c_str(), ours, peerName.c_str(),
-                peer, peer > 0 ? ours / peer : 0.0);
+    bench::PrintBench(name, bench::Format("%.3f s", ours),
+                      bench::Format("%s %.3f s", peerName.c_str(), peer),
+                      bench::Format("%.2fx", peer > 0 ? ours / peer : 0.0));
 }
 
 }  // namespace
@@ -194,14 +147,12 @@ int main(int argc, char** argv)
 {
     wxInitializer toolkit;
     StartHeadless();
-    const unsigned port = static_cast<unsigned>(std::atoi(Env("VEXA_TEST_DB_PORT").c_str()));
-    if (!port) {
-        std::fprintf(stderr, "VEXA_TEST_DB_PORT is not set: run scripts/bench\n");
+    const unsigned port = bench::ServerPort();
+    if (!port)
         return 1;
-    }
     std::string self = argv[0];
     const std::string buildDir =
-        Env("VEXA_BUILD_DIR", self.substr(0, self.rfind('/') + 1) + "..");
+        bench::Env("VEXA_BUILD_DIR", self.substr(0, self.rfind('/') + 1) + "..");
     const std::string program = buildDir + "/vexa-reports";
     const std::string peerScript = std::string(VEXA_SOURCE_DIR) + "/bench/pdf_reportlab.py";
 
@@ -212,7 +163,8 @@ int main(int argc, char** argv)
         << "[Databases/0]\nTitle=bench\nHost=127.0.0.1\nPort=" << port
         << "\nDatabase=" << kDatabase << "\nUser=vexa\nPass=vexa\n";
 
-    if (!FillDatabase(port))
+    bench::BenchDatabase database(port, kDatabase);
+    if (!FillDatabase(database))
         return 1;
     std::vector<wxString> rows;
     {
@@ -245,55 +197,46 @@ int main(int argc, char** argv)
     long statements = 0;
     double roundTripMs = 0;
     {
-        kcDatabase probe("127.0.0.1", kDatabase, "vexa", "vexa", port);
+        auto probe = bench::Connect(port, kDatabase);
         auto questions = [&probe] {
-            return std::atol(probe.QueryValue("select variable_value from "
+            return std::atol(probe->QueryValue("select variable_value from "
                                               "information_schema.global_status where "
                                               "variable_name='QUESTIONS'").utf8_str());
         };
         const long before = questions();
         std::system(ours.c_str());
         statements = questions() - before - 1;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         for (int i = 0; i < 2000; ++i)
-            probe.GetString("reportQueryLayouts", "fontName", 1);
-        roundTripMs = Seconds(start) * 1000 / 2000;
+            probe->GetString(tables::kReportQueryLayouts, "fontName", 1);
+        roundTripMs = bench::SecondsSince(start) * 1000 / 2000;
     }
 
-    const int oursPages = PageCount(dir + "/ours.pdf");
-    const int peerPages = PageCount(dir + "/reportlab.pdf");
+    const int oursPages = testing_support::PdfPageCount(dir + "/ours.pdf");
+    const int peerPages = testing_support::PdfPageCount(dir + "/reportlab.pdf");
     const std::string what = std::to_string(kRows) + " rows, " + std::to_string(oursPages) +
                              " pages";
     Line("PDF route, " + what + " (whole process, best of 5; target <= 3x)", oursTime,
          "ReportLab+DejaVu, " + std::to_string(peerPages) + " pages,", dejavuTime);
     Line("PDF route, " + what + " vs built-in font", oursTime, "ReportLab+Helvetica",
          helveticaTime);
-    Line("toolkit's own DrawText alone, " + std::to_string(PageCount(dir + "/alone.pdf")) +
+    Line("toolkit's own DrawText alone, " + std::to_string(testing_support::PdfPageCount(dir + "/alone.pdf")) +
              " pages (in process, no database)",
          aloneTime, "ReportLab+DejaVu", dejavuTime);
     Line("PDF route over the toolkit alone", oursTime, "toolkit alone", aloneTime);
-    std::printf("BENCH PDF route: statements to the server per run | %ld | one single-cell "
-                "read %.3f ms | %.2f s of the run\n",
-                statements, roundTripMs, statements * roundTripMs / 1000);
+    bench::PrintBench("PDF route: statements to the server per run", std::to_string(statements),
+                      bench::Format("one single-cell read %.3f ms", roundTripMs),
+                      bench::Format("%.2f s of the run", statements * roundTripMs / 1000));
     std::printf("PDF sizes: ours %ld bytes, ReportLab+DejaVu %ld bytes\n",
                 static_cast<long>(std::ifstream(dir + "/ours.pdf", std::ios::ate).tellg()),
                 static_cast<long>(std::ifstream(dir + "/reportlab.pdf", std::ios::ate).tellg()));
 
-    if (!Env("VEXA_BENCH_KEEP").empty()) {
+    if (!bench::Env("VEXA_BENCH_KEEP").empty()) {
         // For a closer look (a profiler on one run): the database and files stay.
         std::printf("Kept database %s and %s; our run:\n  %s\n", kDatabase, dir.c_str(),
                     ours.c_str());
+        database.Keep();
         return 0;
-    }
-    if (!Env("VEXA_BENCH_KEEP").empty()) {
-        // For a closer look (a profiler on one run): the database and files stay.
-        std::printf("Kept database %s and %s; our run:\n  %s\n", kDatabase, dir.c_str(),
-                    ours.c_str());
-        return 0;
-    }
-    {
-        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
-        admin.Execute(wxString::Format("DROP DATABASE IF EXISTS %s", kDatabase));
     }
     std::system(("rm -rf '" + dir + "'").c_str());
     const bool ok = oursTime > 0 && dejavuTime > 0 && helveticaTime > 0 && aloneTime > 0;

@@ -3,6 +3,7 @@
 // fetch the same rows. Needs a display (xvfb-run) and a server: VEXA_DB_PORT on 127.0.0.1,
 // login vexa/vexa. Makes and drops its own database.
 
+#include "bench/benchSupport.h"
 #include "db/kcDatabase.h"
 #include "tools/KAVOChooser.h"
 #include "tools/KAVOSearcher.h"
@@ -12,7 +13,6 @@
 #include <mysql.h>
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
@@ -20,21 +20,16 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::SecondsSince;
 constexpr unsigned kRows = 100000;
 const char* const kDatabase = "vexa_bench_tools";
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // mysql_real_query, mysql_store_result and a walk over every row and column.
 double RawFetch(unsigned port, const std::string& sql, unsigned* rows)
@@ -97,11 +92,6 @@ struct SayYes : wxModalDialogHook {
     void Exit(wxDialog*) override {}
 };
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 void Pump()
 {
     for (int i = 0; i < 5; ++i) {
@@ -116,30 +106,18 @@ void Pump()
 
 int main(int argc, char** argv)
 {
-    const char* portText = std::getenv("VEXA_DB_PORT");
-    if (!portText) {
-        std::fprintf(stderr, "set VEXA_DB_PORT to a MariaDB server on 127.0.0.1 (login vexa/vexa)\n");
+    const unsigned port = bench::ServerPort();
+    if (!port)
         return 2;
-    }
-    const unsigned port = static_cast<unsigned>(std::strtoul(portText, nullptr, 10));
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "no display: run under xvfb-run\n");
+    bench::GuiToolkit toolkit(argc, argv);
+    if (!toolkit.IsOk())
         return 2;
-    }
-    wxTheApp->CallOnInit();
     delete wxLog::SetActiveTarget(new wxLogStderr);
 
-    {
-        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
-        if (!admin.IsConnected()) {
-            std::fprintf(stderr, "connect: %s\n", static_cast<const char*>(admin.GetError().utf8_str()));
-            return 1;
-        }
-        admin.Execute(wxString::Format("DROP DATABASE IF EXISTS %s", kDatabase));
-        admin.Execute(wxString::Format("CREATE DATABASE %s CHARACTER SET utf8mb4", kDatabase));
-    }
-    kcDatabase db("127.0.0.1", kDatabase, "vexa", "vexa", port);
+    bench::BenchDatabase database(port, kDatabase);
+    if (!database.IsOk())
+        return 1;
+    kcDatabase& db = database.db();
     db.Execute("create table benchrows(ID int unsigned primary key, name varchar(60), "
                "city varchar(40))");
     db.Execute(wxString::Format("insert into benchrows select seq,concat('Customer number ',seq),"
@@ -225,11 +203,5 @@ int main(int argc, char** argv)
     yes.Unregister();
 
     frame->Destroy();
-    {
-        kcDatabase admin("127.0.0.1", "", "vexa", "vexa", port);
-        admin.Execute(wxString::Format("DROP DATABASE IF EXISTS %s", kDatabase));
-    }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

@@ -1,0 +1,166 @@
+#include "bench/benchSupport.h"
+
+#include "db/kcDatabase.h"
+#include "db/schema.h"
+
+#include <wx/app.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace bench {
+
+namespace {
+
+const char* const kHost = "127.0.0.1";
+// The login scripts/dbserver gives its private server.
+const char* const kUser = "vexa";
+const char* const kPassword = "vexa";
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+long StatusKb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::string(key).size());
+    return -1;
+}
+
+}  // namespace
+
+std::string Env(const char* name, const std::string& otherwise)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : otherwise;
+}
+
+unsigned ServerPort()
+{
+    const unsigned port = static_cast<unsigned>(std::strtoul(Env("VEXA_DB_PORT").c_str(), nullptr, 10));
+    if (!port)
+        std::fprintf(stderr, "set VEXA_DB_PORT to the port of a private server on 127.0.0.1 "
+                             "(scripts/bench starts one)\n");
+    return port;
+}
+
+std::unique_ptr<kcDatabase> Connect(unsigned port, const wxString& database)
+{
+    return std::make_unique<kcDatabase>(kHost, database, kUser, kPassword, port);
+}
+
+BenchDatabase::BenchDatabase(unsigned port, const wxString& name) : m_port(port), m_name(name)
+{
+    bool made = false;
+    {
+        auto admin = Connect(port);
+        admin->Execute("DROP DATABASE IF EXISTS " + name);
+        made = admin->Execute("CREATE DATABASE " + name + " CHARACTER SET utf8mb4");
+        if (!made)
+            std::fprintf(stderr, "cannot make %s: %s\n", static_cast<const char*>(name.utf8_str()),
+                         static_cast<const char*>(admin->GetError().utf8_str()));
+    }
+    // Made even when the database is not there, so that db() is always a connection object.
+    m_db = Connect(port, name);
+    wxString error;
+    if (made && (!m_db->IsConnected() || !CreateReportTables(*m_db, &error))) {
+        std::fprintf(stderr, "cannot set up %s: %s%s\n", static_cast<const char*>(name.utf8_str()),
+                     static_cast<const char*>(m_db->GetError().utf8_str()),
+                     static_cast<const char*>(error.utf8_str()));
+        made = false;
+    }
+    m_ok = made;
+}
+
+BenchDatabase::~BenchDatabase()
+{
+    m_db.reset();
+    if (!m_keep)
+        Connect(m_port)->Execute("DROP DATABASE IF EXISTS " + m_name);
+}
+
+bool BenchDatabase::Exec(const wxString& sql)
+{
+    if (m_db->Execute(sql))
+        return true;
+    std::fprintf(stderr, "statement refused: %s\n  %s\n", static_cast<const char*>(sql.utf8_str()),
+                 static_cast<const char*>(m_db->GetError().utf8_str()));
+    return false;
+}
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Best(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+PeakMemory::PeakMemory() : m_startKb(StatusKb("VmRSS:"))
+{
+    // Writing 5 makes the kernel start a new high-water mark at the current size.
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+long PeakMemory::GrowthKb() const { return StatusKb("VmHWM:") - m_startKb; }
+
+std::string Format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+void PrintBench(const std::string& name, const std::string& figure, const std::string& peer,
+                const std::string& ratio)
+{
+    std::printf("BENCH %s | %s | %s | %s\n", name.c_str(), figure.c_str(), peer.c_str(),
+                ratio.c_str());
+    std::fflush(stdout);
+}
+
+GuiToolkit::GuiToolkit(int& argc, char** argv)
+{
+    wxApp::SetInstance(new BenchApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "needs a display: run under xvfb-run (scripts/bench does)\n");
+        return;
+    }
+    wxTheApp->CallOnInit();
+    m_ok = true;
+}
+
+GuiToolkit::~GuiToolkit()
+{
+    if (!m_ok)
+        return;
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+}
+
+}  // namespace bench
