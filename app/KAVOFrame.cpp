@@ -6,6 +6,7 @@
 #include "app/product.h"
 #include "db/KAVOUser.h"
 #include "db/kcDatabase.h"
+#include "db/tables.h"
 #include "engine/dialup.h"
 #include "resources/images.h"
 #include "tools/KAVOChooser.h"
@@ -230,9 +231,9 @@ void KAVOFrame::OpenReportPage(int argument)
 {
     if (argument == 0) {
         KAVOChooser chooser(m_db.get(), m_notebook, -1, wxDEFAULT_DIALOG_STYLE);
-        chooser.SetTable("reports", {"name", "created"});
+        chooser.SetTable(tables::kReports, {"name", "created"});
         chooser.LoadClass("Reports");
-        argument = static_cast<int>(chooser.Choose(true, "reports", true));
+        argument = static_cast<int>(chooser.Choose(true, tables::kReports, true));
         if (argument == 0)
             return;
     }

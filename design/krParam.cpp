@@ -1,6 +1,7 @@
 #include "design/krParam.h"
 
 #include "db/kcDatabase.h"
+#include "db/tables.h"
 #include "design/krParamEditor.h"
 
 #include <ostream>
@@ -16,7 +17,7 @@ krListPanel::Setup ParamSetup()
     s.upId = krParam::kUpId;
     s.downId = krParam::kDownId;
     s.listId = krParam::kListId;
-    s.orderTable = "ReportParameters";
+    s.orderTable = tables::kReportParameters;
     s.deleteQuestion = "Are you sure you would like to delete this parameter ?";
     return s;
 }
@@ -40,16 +41,16 @@ wxString krParam::ListStatement() const
 
 unsigned krParam::CreateParameter(kcDatabase* db, unsigned reportId)
 {
-    const unsigned id = db->NewRow("ReportParameters");
+    const unsigned id = db->NewRow(tables::kReportParameters);
     if (id == 0)
         return 0;
-    db->SetUnsigned("ReportParameters", "reportId", id, reportId);
-    db->SetField("ReportParameters", "name", id, "'New Parameter'");
+    db->SetUnsigned(tables::kReportParameters, "reportId", id, reportId);
+    db->SetField(tables::kReportParameters, "name", id, "'New Parameter'");
     const wxString next = db->QueryValue(wxString::Format(
         "select if(MAX(runOrder) is null,0,MAX(runOrder))+1 from ReportParameters where "
         "reportId=%u",
         reportId));
-    db->SetField("ReportParameters", "runOrder", id, next);
+    db->SetField(tables::kReportParameters, "runOrder", id, next);
     return id;
 }
 
@@ -74,7 +75,7 @@ void krParam::OnEdit()
 std::vector<wxString> krParam::DeleteStatements(unsigned id)
 {
     std::vector<wxString> sql;
-    const wxString runOrder = m_db->GetString("ReportParameters", "runOrder", id);
+    const wxString runOrder = m_db->GetString(tables::kReportParameters, "runOrder", id);
     if (!runOrder.empty())
         sql.push_back(wxString::Format(
             "update ReportParameters set runOrder=runOrder-1 where reportId=%u and runOrder>%s",

@@ -18,7 +18,7 @@ krListPanel::Setup QuerySetup()
     s.upId = krQuery::kUpId;
     s.downId = krQuery::kDownId;
     s.listId = krQuery::kListId;
-    s.orderTable = "ReportQueries";
+    s.orderTable = tables::kReportQueries;
     s.deleteQuestion = "Are you sure you would like to delete this query ?";
     return s;
 }
@@ -54,16 +54,16 @@ void krQuery::OnSelect()
 
 unsigned krQuery::CreateQuery(kcDatabase* db, unsigned reportId)
 {
-    const unsigned id = db->NewRow("ReportQueries");
+    const unsigned id = db->NewRow(tables::kReportQueries);
     if (id == 0)
         return 0;
-    db->NewRowWithId("ReportQueryLayouts", id);
-    db->SetUnsigned("ReportQueries", "reportId", id, reportId);
-    db->SetField("ReportQueries", "name", id, "'New Query'");
+    db->NewRowWithId(tables::kReportQueryLayouts, id);
+    db->SetUnsigned(tables::kReportQueries, "reportId", id, reportId);
+    db->SetField(tables::kReportQueries, "name", id, "'New Query'");
     const wxString next = db->QueryValue(wxString::Format(
         "select if(MAX(runOrder) is null,0,MAX(runOrder))+1 from ReportQueries where reportId=%u",
         reportId));
-    db->SetField("ReportQueries", "runOrder", id, next);
+    db->SetField(tables::kReportQueries, "runOrder", id, next);
     return id;
 }
 
@@ -94,7 +94,7 @@ void krQuery::OnEdit()
 std::vector<wxString> krQuery::DeleteStatements(unsigned id)
 {
     std::vector<wxString> sql;
-    const wxString runOrder = m_db->GetString("ReportQueries", "runOrder", id);
+    const wxString runOrder = m_db->GetString(tables::kReportQueries, "runOrder", id);
     if (!runOrder.empty())
         sql.push_back(wxString::Format(
             "update ReportQueries set runOrder=runOrder-1 where reportId=%u and runOrder>%s",

@@ -123,7 +123,7 @@ void KAVOQuickPicks::OnSelect(wxCommandEvent& event)
 void KAVOQuickPicks::OnNew(wxCommandEvent&)
 {
     // Written in this letter case on purpose: table names resolve without regard to case.
-    m_current = m_db->NewRow("quickPicks");
+    m_current = m_db->NewRow(tables::kQuickPicks);
     if (m_current != 0) {
         m_db->SetField(tables::kQuickPicks, "title", m_current, "'New Query'");
         m_db->SetField(tables::kQuickPicks, "class", m_current, "'New'");
