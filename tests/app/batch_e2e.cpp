@@ -65,9 +65,7 @@ protected:
             "[Databases/0]\nTitle=Elsewhere\nHost=127.0.0.1\nPort=1\n"
             "[Databases/1]\nTitle=Demo copy\nHost=127.0.0.1\nPort=" + std::to_string(s.port) +
             "\nDatabase=" + tdb.name() + "\nUser=vexa\nPass=vexa\n");
-        m_dir = testing_support::TestHome() + "/batch-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        wxFileName::Mkdir(m_dir, 0700, wxPATH_MKDIR_FULL);
+        m_dir = testing_support::TestDir("batch");
     }
     unsigned ReportId(const wxString& name)
     {

@@ -4,6 +4,7 @@
 #include "db/tables.h"
 #include "design/krQuery.h"
 #include "tests/design/designFixture.h"
+#include "tests/support/printServer.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -20,12 +21,6 @@ using design_testing::Click;
 using design_testing::DesignTest;
 
 namespace {
-wxString Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? wxString(value) : wxString();
-}
-
 // Answers the page setup dialog and lets every other dialog (the print job's own) run.
 class PageSetupAnswer : public wxModalDialogHook {
 public:
@@ -62,14 +57,10 @@ size_t PdfCount(const wxString& dir)
 
 TEST_F(DesignTest, PrintTwiceStartsFromTheFirstChoiceAndCancelPrintsNothing)
 {
-    const wxString pdfDir = Env("VEXA_TEST_PDF_DIR");
-    const wxString printer = Env("VEXA_TEST_PRINTER");
-    ASSERT_FALSE(pdfDir.empty() || printer.empty())
-        << "the private print server is not running (scripts/servers.d/cups.sh)";
-    wxArrayString old;
-    wxDir::GetAllFiles(pdfDir, &old, "*.pdf");
-    for (const wxString& f : old)
-        wxRemoveFile(f);
+    testing_support::PrintServer server;
+    ASSERT_TRUE(testing_support::PrintServer::Find(&server));
+    const wxString& pdfDir = server.pdfDir;
+    const wxString& printer = server.printer;
 
     const unsigned report = db().NewRow(tables::kReports);
     db().SetField(tables::kReports, "name", report, "'Print twice'");

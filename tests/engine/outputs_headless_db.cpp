@@ -21,9 +21,7 @@ class HeadlessSave : public DbTest {
 protected:
     void SetUp() override
     {
-        dir = testing_support::TestHome() + "/headless-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(dir);
+        dir = testing_support::TestDir("headless");
         report = reports.NewReport("Two pages", 2, 1);
         reports.AddQuery(report, "Numbers", "select 'one' union all select 'two'", 1, 0, 0, 2, 1,
                          {{"RecordsPerPage", "1"}, {"recordSeparator", "'\\\\n'"}});

@@ -27,9 +27,7 @@ class Save : public DbTest {
 protected:
     void SetUp() override
     {
-        dir = testing_support::TestHome() + "/save-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(dir);
+        dir = testing_support::TestDir("save");
         tdb.Exec("create table people (id int primary key, name varchar(20), town varchar(20), "
                  "age int)");
         tdb.Exec("insert into people values (1,'Ann','Oslo',31),(2,'Bob',NULL,42),"

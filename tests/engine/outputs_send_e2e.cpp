@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = testing_support::TestHome() + "/send-" + name;
+        dir = testing_support::TestDir("send");
         tmp = dir + "/tmp";
         std::filesystem::create_directories(tmp);
         // Temporary files of the send go here, so the test can see that none is left.

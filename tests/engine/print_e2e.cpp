@@ -5,6 +5,7 @@
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/pdf.h"
+#include "tests/support/printServer.h"
 
 #include <cups/cups.h>
 #include <wx/cmndata.h>
@@ -33,14 +34,10 @@ class Printing : public DbTest {
 protected:
     void SetUp() override
     {
-        pdfDir = Env("VEXA_TEST_PDF_DIR");
-        printer = Env("VEXA_TEST_PRINTER");
-        ASSERT_FALSE(pdfDir.empty() || printer.empty())
-            << "the private print server is not running (scripts/servers.d/cups.sh)";
-        wxArrayString files;
-        wxDir::GetAllFiles(pdfDir, &files, "*.pdf");
-        for (const wxString& f : files)
-            wxRemoveFile(f);
+        testing_support::PrintServer server;
+        ASSERT_TRUE(testing_support::PrintServer::Find(&server));
+        pdfDir = server.pdfDir;
+        printer = server.printer;
     }
 
     wxPrintData PrintData(int paperWidthMm = 0, int paperHeightMm = 0)

@@ -52,9 +52,7 @@ class Triggers : public DbTest {
 protected:
     void SetUp() override
     {
-        dir = testing_support::TestHome() + "/triggers-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(dir);
+        dir = testing_support::TestDir("triggers");
     }
     // A report of one String query whose records end with a newline.
     unsigned TextReport(const wxString& name, const wxString& sql)

@@ -18,6 +18,9 @@ namespace testing_support {
 // The temporary home of this test program (HOME and XDG_CONFIG_HOME live under it).
 std::string TestHome();
 
+// A folder of the running test's own: <test home>/<prefix>-<test name>, made when missing.
+std::string TestDir(const std::string& prefix);
+
 // Connection values of the private test server (from the test script's environment).
 struct ServerInfo {
     std::string host = "127.0.0.1";
