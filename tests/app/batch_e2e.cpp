@@ -5,6 +5,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/krRunner.h"
+#include "tests/app/appTest.h"
 #include "tests/design/designFixture.h"
 #include "tests/support/demo.h"
 #include "tests/support/harness.h"
@@ -60,11 +61,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(testing_support::LoadDemo(tdb.db()));
-        const testing_support::ServerInfo s = testing_support::Server();
-        testing_support::ResetSettings(
-            "[Databases/0]\nTitle=Elsewhere\nHost=127.0.0.1\nPort=1\n"
-            "[Databases/1]\nTitle=Demo copy\nHost=127.0.0.1\nPort=" + std::to_string(s.port) +
-            "\nDatabase=" + tdb.name() + "\nUser=vexa\nPass=vexa\n");
+        testing_support::ResetSettings(app_test::ProfilesFile(
+            {{"Elsewhere", "127.0.0.1", "1", "", "", ""},
+             app_test::TestProfile("Demo copy", tdb.name())}));
         m_dir = testing_support::TestDir("batch");
     }
     unsigned ReportId(const wxString& name)
