@@ -33,11 +33,7 @@ protected:
         tdb.Exec("insert into people values (1,'Ann','Oslo',31),(2,'Bob',NULL,42),"
                  "(3,'Cy','Rome',NULL)");
     }
-    std::string Text(const std::string& path)
-    {
-        const std::vector<char> bytes = ReadLocal(path);
-        return std::string(bytes.begin(), bytes.end());
-    }
+    std::string Text(const std::string& path) { return testing_support::FileBytes(path); }
     // A layout's separators as a user types them into the layout editor.
     std::map<wxString, wxString> Separators(const char* value, const char* record)
     {

@@ -3,6 +3,7 @@
 // (scripts/servers.d/ftp.sh) as the tests see it, and modal dialogs answered without ever
 // blocking.
 
+#include "tests/support/command.h"
 #include "tests/support/harness.h"
 
 #include <gtest/gtest.h>
@@ -101,11 +102,7 @@ struct FtpServer {
     {
         return std::filesystem::exists(LocalPath(remote));
     }
-    std::vector<char> Read(const wxString& remote) const
-    {
-        std::ifstream in(LocalPath(remote), std::ios::binary);
-        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-    }
+    std::vector<char> Read(const wxString& remote) const;
     void Remove(const wxString& remote) const
     {
         std::error_code ec;
@@ -136,8 +133,13 @@ using testing_support::ClosedPort;
 
 inline std::vector<char> ReadLocal(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = testing_support::FileBytes(path);
+    return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+inline std::vector<char> FtpServer::Read(const wxString& remote) const
+{
+    return ReadLocal(LocalPath(remote));
 }
 
 }  // namespace outputs_testing

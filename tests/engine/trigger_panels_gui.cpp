@@ -18,7 +18,6 @@
 #include <wx/printdlg.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include <filesystem>
 
@@ -251,9 +250,7 @@ TEST_F(TriggerPanels, ATriggerNameWithAnApostropheIsChosenStoredAndRun)
     EXPECT_EQ(list->GetSelection(), 0);
 
     Click(list->GetButton(krTarget::kRunId));
-    std::ifstream in(dir + "/out.txt");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text, "ran");
+    EXPECT_EQ(testing_support::FileBytes(dir + "/out.txt"), "ran");
     EXPECT_EQ(db().QueryValue("select @pre"), "yes");
 }
 

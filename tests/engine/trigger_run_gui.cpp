@@ -18,7 +18,6 @@
 #include <filesystem>
 
 using namespace engine_test;
-using outputs_testing::ReadLocal;
 using testing_support::DbTest;
 
 namespace {
@@ -82,11 +81,7 @@ protected:
         columns["textOnly"] = "1";
         return AddTrigger(reportId, name, 2, columns);
     }
-    std::string Text(const std::string& file)
-    {
-        const std::vector<char> bytes = ReadLocal(dir + "/" + file);
-        return std::string(bytes.begin(), bytes.end());
-    }
+    std::string Text(const std::string& file) { return testing_support::FileBytes(dir + "/" + file); }
     bool Exists(const std::string& file) { return std::filesystem::exists(dir + "/" + file); }
 
     Reports reports{db()};
