@@ -154,6 +154,20 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
     return !m_cancelled;
 }
 
+namespace {
+// The query's rows with its parameters substituted; a refused statement is logged.
+kcResult RunQueryLogged(kcDatabase* db, krRunner& runner, unsigned queryId)
+{
+    wxString sql;
+    runner.GetQueryText(queryId, sql);
+    kcResult rows = db->RunQuery(sql);
+    if (!rows && db->HasError())
+        wxLogMessage("Query Error - %s - %s", db->GetString(tables::kReportQueries, "name", queryId),
+                     db->GetError());
+    return rows;
+}
+}  // namespace
+
 bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
 {
     const char* const layouts = tables::kReportQueryLayouts;
@@ -164,16 +178,9 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
     typeText.ToLong(&type);
 
     if (type == 0 || type == 1) {
-        wxString sql;
-        GetQueryText(queryId, sql);
-        kcResult rows = m_db->RunQuery(sql);
-        if (!rows) {
-            if (m_db->HasError())
-                wxLogMessage("Query Error - %s - %s",
-                             m_db->GetString(tables::kReportQueries, "name", queryId),
-                             m_db->GetError());
+        kcResult rows = RunQueryLogged(m_db, *this, queryId);
+        if (!rows)
             return false;
-        }
         // The separators are the same for every record: read them once.
         const std::string valueSeparator = saveText::Unescape(
             ToUtf8(m_db->GetString(layouts, "valueSeparator", queryId)));
@@ -203,16 +210,9 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
         subText.ToULong(&subId);
         krRunner nested(m_parent, m_db, static_cast<unsigned>(subId));
         nested.m_composing = m_composing;
-        wxString sql;
-        GetQueryText(queryId, sql);
-        kcResult rows = m_db->RunQuery(sql);
-        if (!rows) {
-            if (m_db->HasError())
-                wxLogMessage("Query Error - %s - %s",
-                             m_db->GetString(tables::kReportQueries, "name", queryId),
-                             m_db->GetError());
+        kcResult rows = RunQueryLogged(m_db, *this, queryId);
+        if (!rows)
             return true;
-        }
         const unsigned columns = rows.FieldCount();
         // The sub-report's parameter names by position, the same for every record.
         wxArrayString names;
