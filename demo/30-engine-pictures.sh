@@ -6,7 +6,7 @@ set -euo pipefail
 db=${VEXA_DEMO_DATABASE:?}
 sock=${VEXA_DB_DIR:?}/mysqld.sock
 convert=/usr/bin/convert
-sql() { mariadb --no-defaults --socket="$sock" -uroot "$db" "$@"; }
+sql() { mariadb --no-defaults --socket="$sock" -u"$(id -un)" "$db" "$@"; }
 jpeg_hex() { "$convert" "$@" jpg:- | od -An -v -tx1 | tr -d ' \n'; }
 
 colours=(steelblue seagreen darkorange firebrick slateblue goldenrod teal indianred

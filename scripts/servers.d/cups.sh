@@ -52,22 +52,33 @@ CONF
     "mount --bind '$dir/cups-pdf.conf' /etc/cups/cups-pdf.conf && exec cupsd -f -c '$dir/cupsd.conf' -s '$dir/cups-files.conf'" \
     >"$dir/log/cupsd.out" 2>&1 &
   pid=$!
+  local up=false
   for _ in $(seq 1 100); do
-    [ -S "$sock" ] && lpstat -h "$sock" -r >/dev/null 2>&1 && break
+    if [ -S "$sock" ] && lpstat -h "$sock" -r 2>/dev/null | grep -q "is running"; then
+      up=true
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  if ! lpstat -h "$sock" -r >/dev/null 2>&1; then
-    # The rest of the suite still runs; the printing tests then say what is missing.
-    echo "WARNING: the private print server did not start (it needs root for its mount" \
-      "namespace); the printing tests will fail" >&2
-    cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tail -20 >&2
+  if $up; then
+    lpadmin -h "$sock" -p vexa-pdf -E -v cups-pdf:/ \
+      -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftops 2>/dev/null \
+      && lpadmin -h "$sock" -d vexa-pdf || up=false
+  fi
+  if ! $up; then
+    cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tail -20 >&2 || true
     kill "$pid" 2>/dev/null || true
     rm -rf "$dir"
+    if [ "$(id -u)" != 0 ]; then
+      # A private cups-pdf queue needs a mount namespace, which only root may make.
+      export VEXA_TEST_PRINT_SKIP="printing for real needs the private print server, which runs only as root"
+      echo "NOTE: $VEXA_TEST_PRINT_SKIP; the printing tests are skipped" >&2
+    else
+      echo "WARNING: the private print server did not start; the printing tests will fail" >&2
+    fi
     return 0
   fi
-  lpadmin -h "$sock" -p vexa-pdf -E -v cups-pdf:/ \
-    -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftops 2>/dev/null
-  lpadmin -h "$sock" -d vexa-pdf
   export CUPS_SERVER=$sock VEXA_TEST_PRINTER=vexa-pdf VEXA_TEST_PDF_DIR=$dir/pdf
   stops+=("kill $pid; sleep 0.2; rm -rf '$dir'")
 }

@@ -58,6 +58,7 @@ size_t PdfCount(const wxString& dir)
 TEST_F(DesignTest, PrintTwiceStartsFromTheFirstChoiceAndCancelPrintsNothing)
 {
     testing_support::PrintServer server;
+    VEXA_REQUIRE_PRINT_SERVER();
     ASSERT_TRUE(testing_support::PrintServer::Find(&server));
     const wxString& pdfDir = server.pdfDir;
     const wxString& printer = server.printer;

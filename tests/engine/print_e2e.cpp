@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         testing_support::PrintServer server;
+        VEXA_REQUIRE_PRINT_SERVER();
         ASSERT_TRUE(testing_support::PrintServer::Find(&server));
         pdfDir = server.pdfDir;
         printer = server.printer;

@@ -10,6 +10,7 @@
 #include "engine/krTriggerEditor.h"
 #include "tests/design/designFixture.h"
 #include "tests/engine/outputs_support.h"
+#include "tests/support/printServer.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -256,6 +257,7 @@ TEST_F(TriggerPanels, ATriggerNameWithAnApostropheIsChosenStoredAndRun)
 
 TEST_F(TriggerPanels, PrintSetupStoresWhatThePrintDialogChose)
 {
+    VEXA_REQUIRE_PRINT_SERVER();
     const char* installed = std::getenv("VEXA_TEST_PRINTER");
     ASSERT_NE(installed, nullptr) << "run with scripts/test, which starts the print server";
     const unsigned id = AddTrigger(report, "paper", {{"outputStyle", "1"},

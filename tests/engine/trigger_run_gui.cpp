@@ -9,6 +9,7 @@
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/printServer.h"
 
 #include <wx/cmndata.h>
 #include <wx/numdlg.h>
@@ -174,6 +175,7 @@ TEST_F(Triggers, ParameterValuesComeFromTheListThenTheNumber)
 
 TEST_F(Triggers, APrinterThatIsNotInstalledBringsThePageSetupDialog)
 {
+    VEXA_REQUIRE_PRINT_SERVER();
     const char* installed = std::getenv("VEXA_TEST_PRINTER");
     ASSERT_NE(installed, nullptr) << "run with scripts/test, which starts the print server";
     EXPECT_TRUE(triggerRules::PrinterIsInstalled(installed));
