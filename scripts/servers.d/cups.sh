@@ -7,7 +7,9 @@
 # Exports: CUPS_SERVER (the socket), VEXA_TEST_PRINTER, VEXA_TEST_PDF_DIR.
 
 cups_start() {
-  local dir port sock pid
+  local dir port sock pid cupsd lpadmin
+  # Not found: the printing tests fail, since scripts/deps installs cups.
+  cupsd=$(program cupsd) && lpadmin=$(program lpadmin) || return 0
   dir=$(mktemp -d /tmp/vexa-cups.XXXXXX)
   chmod 755 "$dir"
   mkdir -p "$dir"/{spool,cache,state,log,pdf}
@@ -49,7 +51,7 @@ TitlePref 1
 Grp root
 CONF
   unshare -m --propagation private sh -c \
-    "mount --bind '$dir/cups-pdf.conf' /etc/cups/cups-pdf.conf && exec cupsd -f -c '$dir/cupsd.conf' -s '$dir/cups-files.conf'" \
+    "mount --bind '$dir/cups-pdf.conf' /etc/cups/cups-pdf.conf && exec '$cupsd' -f -c '$dir/cupsd.conf' -s '$dir/cups-files.conf'" \
     >"$dir/log/cupsd.out" 2>&1 &
   pid=$!
   local up=false
@@ -62,9 +64,9 @@ CONF
     sleep 0.05
   done
   if $up; then
-    lpadmin -h "$sock" -p vexa-pdf -E -v cups-pdf:/ \
+    "$lpadmin" -h "$sock" -p vexa-pdf -E -v cups-pdf:/ \
       -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftops 2>/dev/null \
-      && lpadmin -h "$sock" -d vexa-pdf || up=false
+      && "$lpadmin" -h "$sock" -d vexa-pdf || up=false
   fi
   if ! $up; then
     cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tail -20 >&2 || true
