@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace backup {
@@ -67,30 +68,39 @@ std::string OptionFile::Contents(const wxString& password)
 
 OptionFile::OptionFile(const wxString& password)
 {
-    wxString folder;
-    if (!wxGetEnv("TMPDIR", &folder) || folder.empty() || !wxFileName::DirExists(folder))
-        folder = "/tmp";
-    std::string name = (folder + "/vexa-login-XXXXXX").utf8_string();
-    // mkstemp creates the file with mode 0600 before anything is written to it.
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
         return;
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    // Above the descriptor the tool reads, so that handing it over is always a real dup2
+    // (which clears close-on-exec on the copy).
+    const int readFd = ::fcntl(ends[0], F_DUPFD_CLOEXEC, 10);
+    ::close(ends[0]);
+    // The whole file fits the pipe's buffer; a write that would block is a failure.
     const std::string contents = Contents(password);
-    const bool written =
-        ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
-    const bool closed = ::close(fd) == 0;
+    const bool written = readFd >= 0 && ::write(ends[1], contents.data(), contents.size()) ==
+                                            static_cast<ssize_t>(contents.size());
+    const bool closed = ::close(ends[1]) == 0;
     if (!written || !closed) {
-        ::unlink(name.c_str());
+        if (readFd >= 0)
+            ::close(readFd);
         return;
     }
-    m_path = wxString::FromUTF8(name);
+    m_readFd = readFd;
 }
 
 OptionFile::~OptionFile()
 {
-    if (!m_path.empty())
-        ::unlink(m_path.utf8_string().c_str());
+    if (m_readFd >= 0)
+        ::close(m_readFd);
 }
+
+wxString OptionFile::Argument()
+{
+    return wxString::Format("--defaults-extra-file=/dev/fd/%d", kToolDescriptor);
+}
+
+const char* const kMaxPacketArgument = "--max-allowed-packet=1G";
 
 std::vector<wxString> LoginArguments(const BackupLogin& login)
 {
@@ -108,7 +118,7 @@ std::vector<wxString> BackupArguments(const wxString& tool, const wxString& opti
                                       const BackupLogin& login, const wxString& resultFile,
                                       bool reportTablesOnly)
 {
-    std::vector<wxString> args = {tool, optionFileArg, "--opt"};
+    std::vector<wxString> args = {tool, optionFileArg, "--opt", kMaxPacketArgument};
     for (const wxString& a : LoginArguments(login))
         args.push_back(a);
     args.push_back("--result-file=" + resultFile);
@@ -124,7 +134,7 @@ std::vector<wxString> BackupArguments(const wxString& tool, const wxString& opti
 std::vector<wxString> RestoreArguments(const wxString& tool, const wxString& optionFileArg,
                                        const BackupLogin& login)
 {
-    std::vector<wxString> args = {tool, optionFileArg};
+    std::vector<wxString> args = {tool, optionFileArg, kMaxPacketArgument};
     for (const wxString& a : LoginArguments(login))
         args.push_back(a);
     args.push_back("--database=" + login.database);

@@ -37,19 +37,23 @@ wxString ToolFolder(const wxString& fileName);
 // Full path of the first executable `fileName` on PATH; empty when there is none.
 wxString FindOnPath(const wxString& fileName);
 
-// An option file that holds the password, readable by its owner only (0600), removed when
-// the object goes, whatever happened in between.
+// An option file that holds the password, on a pipe: the secret never touches the disk, so
+// nothing is left behind even when the program is killed. The tool reads it as descriptor
+// kToolDescriptor (see RunTool).
 class OptionFile {
 public:
+    static constexpr int kToolDescriptor = 3;
+
     explicit OptionFile(const wxString& password);
     ~OptionFile();
     OptionFile(const OptionFile&) = delete;
     OptionFile& operator=(const OptionFile&) = delete;
 
-    bool IsOk() const { return !m_path.empty(); }
-    const wxString& Path() const { return m_path; }
+    bool IsOk() const { return m_readFd >= 0; }
+    // The pipe's reading end, to hand to the tool.
+    int Descriptor() const { return m_readFd; }
     // The argument that makes a tool read this file; it must be the tool's first option.
-    wxString Argument() const { return "--defaults-extra-file=" + m_path; }
+    static wxString Argument();
 
     // `value` in double quotes with the escapes the tools' option file reader undoes.
     static std::string QuoteValue(const std::string& value);
@@ -57,19 +61,25 @@ public:
     static std::string Contents(const wxString& password);
 
 private:
-    wxString m_path;
+    int m_readFd = -1;
 };
 
 // Options for user, port and host. Empty values (and a port the connection reads as 0) are
 // left out, so that the tools fall back to the same defaults as the client library.
 std::vector<wxString> LoginArguments(const BackupLogin& login);
 
-// mysqldump: `optionFileArg` first, then --opt, the login, the result file and the database;
+// The largest packet the tools may send or take: pictures of up to the server's limit must
+// survive a backup and a restore.
+extern const char* const kMaxPacketArgument;
+
+// mysqldump: `optionFileArg` first, then --opt, the packet size, the login, the result file
+// and the database;
 // the report tables follow in backup order when `reportTablesOnly`.
 std::vector<wxString> BackupArguments(const wxString& tool, const wxString& optionFileArg,
                                       const BackupLogin& login, const wxString& resultFile,
                                       bool reportTablesOnly);
-// mysql: the backup file is its standard input (see RunTool).
+// mysql: `optionFileArg`, the packet size, the login; the backup file is its standard input
+// (see RunTool).
 std::vector<wxString> RestoreArguments(const wxString& tool, const wxString& optionFileArg,
                                        const BackupLogin& login);
 
@@ -79,10 +89,12 @@ wxString CommandText(const std::vector<wxString>& args);
 wxString CommandText(const std::vector<wxString>& args, const wxString& inputFile);
 
 // Runs args[0] with the arguments, no shell, standard input from `inputFile` (from
-// /dev/null when empty), and waits for it to end. While it runs, the application's windows
+// /dev/null when empty), `options` (when given) as descriptor OptionFile::kToolDescriptor and
+// no other descriptor of ours, and waits for it to end. While it runs, the application's windows
 // are disabled and events keep being handled. The tool's exit code; -1 when it could not be
 // started (or the input file could not be opened) or ended by a signal.
-int RunTool(const std::vector<wxString>& args, const wxString& inputFile = "");
+int RunTool(const std::vector<wxString>& args, const wxString& inputFile = "",
+            const OptionFile* options = nullptr);
 
 // The outcome of one operation.
 struct Outcome {

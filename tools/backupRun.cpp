@@ -48,7 +48,8 @@ int WaitFor(pid_t pid)
 
 }  // namespace
 
-int RunTool(const std::vector<wxString>& args, const wxString& inputFile)
+int RunTool(const std::vector<wxString>& args, const wxString& inputFile,
+            const OptionFile* options)
 {
     if (args.empty() || args[0].empty())
         return -1;
@@ -66,9 +67,19 @@ int RunTool(const std::vector<wxString>& args, const wxString& inputFile)
     if (posix_spawn_file_actions_init(&actions) != 0)
         return -1;
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    int firstClosed = 3;
+    if (options) {
+        if (!options->IsOk()) {
+            posix_spawn_file_actions_destroy(&actions);
+            return -1;
+        }
+        posix_spawn_file_actions_adddup2(&actions, options->Descriptor(),
+                                         OptionFile::kToolDescriptor);
+        firstClosed = OptionFile::kToolDescriptor + 1;
+    }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // The tool has no business with our connection socket or any other descriptor.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
 #endif
     pid_t pid = 0;
     // glibc reports a program that cannot be run (or an input that cannot be opened) here.
@@ -98,7 +109,7 @@ Outcome Backup(const wxString& tool, const BackupLogin& login, const wxString& f
                         partial.empty() ? file : wxString::FromUTF8(partial), reportTablesOnly);
     outcome.commandText = CommandText(args);
     if (options.IsOk() && !partial.empty()) {
-        if (RunTool(args) == 0 && ::rename(partial.c_str(), file.utf8_string().c_str()) == 0)
+        if (RunTool(args, "", &options) == 0 && ::rename(partial.c_str(), file.utf8_string().c_str()) == 0)
             outcome.ok = true;
         else
             ::unlink(partial.c_str());
@@ -115,7 +126,7 @@ Outcome Restore(const wxString& tool, const BackupLogin& login, const wxString& 
     // A folder opens as input too, and mysql would read nothing from it and succeed.
     struct stat st {};
     if (options.IsOk() && ::stat(file.utf8_string().c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        outcome.ok = RunTool(args, file) == 0;
+        outcome.ok = RunTool(args, file, &options) == 0;
     return outcome;
 }
 

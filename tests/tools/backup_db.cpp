@@ -210,6 +210,30 @@ TEST_F(BackupTest, BackupThenRestoreBringsBackEveryTableAndRow)
     }
 }
 
+TEST_F(BackupTest, APictureAboveTheToolsDefaultPacketSurvivesBackupAndRestore)
+{
+    std::string bytes(20 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7) % 251);
+    const unsigned picture = tdb->NewRow(tables::kReportPictures);
+    tdb->SetBlob(tables::kReportPictures, "image", picture, bytes.data(), bytes.size());
+    ASSERT_FALSE(tdb->HasError()) << tdb->GetError();
+    const fs::path file = Scratch("large-picture") / "pictures.bck";
+
+    const backup::Outcome saved = backup::Backup(kMysqldump, LoginFor(tdb), file.string(), true);
+    ASSERT_TRUE(saved.ok) << saved.commandText;
+    tdb.Exec("DELETE FROM reportPictures");
+    const backup::Outcome loaded = backup::Restore(kMysql, LoginFor(tdb), file.string());
+    ASSERT_TRUE(loaded.ok) << loaded.commandText;
+    std::vector<unsigned char> back;
+    ASSERT_TRUE(tdb->QueryBlob(wxString::Format("SELECT image FROM reportPictures WHERE ID = %u",
+                                                picture),
+                               back));
+    ASSERT_EQ(back.size(), bytes.size());
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), bytes.begin(),
+                           [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
+}
+
 TEST_F(BackupTest, ReportTablesBackupHoldsExactlyTheNineTablesInListOrder)
 {
     Fill(tdb);
@@ -278,7 +302,7 @@ TEST_F(BackupTest, ThePasswordIsNeverOnTheToolsCommandLine)
             << "tr '\\0' ' ' < /proc/$$/cmdline >> '" << log.string() << "'\n"
             << "echo >> '" << log.string() << "'\n"
             << "f=${1#--defaults-extra-file=}\n"
-            << "stat -c 'mode %a' \"$f\" >> '" << log.string() << "'\n"
+            << "stat -L -c 'mode %a %F' \"$f\" >> '" << log.string() << "'\n"
             << "sleep 0.5\n"
             << "exec " << real << " \"$@\"\n";
         ::chmod((dir / name).c_str(), 0755);
@@ -322,12 +346,12 @@ TEST_F(BackupTest, ThePasswordIsNeverOnTheToolsCommandLine)
     const std::string seen = ReadFile(log);
     EXPECT_NE(seen.find("--defaults-extra-file="), std::string::npos) << seen;
     EXPECT_EQ(seen.find("Qz7"), std::string::npos) << seen;
-    // Each tool found its option file, readable by its owner only.
+    // Each tool found its option file, a pipe readable by its owner only.
     std::istringstream lines(seen);
     int modes = 0;
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("mode ", 0) == 0) {
-            EXPECT_EQ(line, "mode 600");
+            EXPECT_EQ(line, "mode 600 fifo");
             ++modes;
         }
     EXPECT_EQ(modes, 2);

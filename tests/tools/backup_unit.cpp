@@ -71,6 +71,7 @@ TEST(BackupArguments, WholeDatabaseAndReportTables)
     const std::vector<wxString> expected = {"/opt/my tools/mysqldump",
                                             "--defaults-extra-file=/tmp/x",
                                             "--opt",
+                                            "--max-allowed-packet=1G",
                                             "--user=clerk",
                                             "--port=3307",
                                             "--host=db.example",
@@ -94,7 +95,7 @@ TEST(BackupArguments, RestoreNamesTheDatabaseAndThePasswordIsNowhere)
     const std::vector<wxString> restore =
         backup::RestoreArguments("/usr/bin/mysql", "--defaults-extra-file=/tmp/x", kLogin);
     EXPECT_EQ(restore, (std::vector<wxString>{"/usr/bin/mysql", "--defaults-extra-file=/tmp/x",
-                                              "--user=clerk", "--port=3307", "--host=db.example",
+                                              "--max-allowed-packet=1G", "--user=clerk", "--port=3307", "--host=db.example",
                                               "--database=shop"}));
     for (const auto& args :
          {restore, backup::BackupArguments("t", "--defaults-extra-file=f", kLogin, "f", true)}) {
@@ -165,23 +166,25 @@ TEST(OptionFile, QuotesThePasswordForTheToolsReader)
               "[client]\npassword=\"p\xc3\xa4ss\"\n");
 }
 
-TEST(OptionFile, IsPrivateAndGoneAfterwards)
+TEST(OptionFile, ReachesTheToolOnAPipeAndNeverTheDisk)
 {
     const fs::path tmp = Scratch("optfile-tmp");
     EnvVar tmpdir("TMPDIR", tmp.string());
-    wxString path;
+    const fs::path dir = Scratch("optfile-tool");
+    const fs::path out = dir / "out";
+    // Reads the option file the way the tools do, by the name its argument gives.
+    WriteScript(dir / "tool", "f=${1#--defaults-extra-file=}\nstat -L -c %F \"$f\" > '" +
+                                  out.string() + ".kind'\ncat \"$f\" > '" + out.string() + "'\n");
     {
         backup::OptionFile file("a \"b\"");
         ASSERT_TRUE(file.IsOk());
-        path = file.Path();
-        EXPECT_TRUE(path.StartsWith(tmp.string() + "/"));
-        EXPECT_EQ(file.Argument(), "--defaults-extra-file=" + path);
-        struct stat st {};
-        ASSERT_EQ(::stat(path.fn_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-        EXPECT_EQ(ReadFile(path.ToStdString()), "[client]\npassword=\"a \\\"b\\\"\"\n");
+        EXPECT_EQ(backup::OptionFile::Argument(), "--defaults-extra-file=/dev/fd/3");
+        EXPECT_EQ(backup::RunTool({(dir / "tool").string(), backup::OptionFile::Argument()}, "",
+                                  &file),
+                  0);
     }
-    EXPECT_FALSE(fs::exists(path.ToStdString()));
+    EXPECT_EQ(ReadFile(out), "[client]\npassword=\"a \\\"b\\\"\"\n");
+    EXPECT_EQ(ReadFile(out.string() + ".kind"), "fifo\n");
     EXPECT_TRUE(fs::is_empty(tmp));
 }
 
