@@ -8,17 +8,13 @@
 #include "tests/engine/reportFixture.h"
 #include "tests/support/command.h"
 #include "tests/support/harness.h"
+#include "tests/support/ownServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -27,78 +23,11 @@
 namespace {
 
 using testing_support::CommandOutput;
+using testing_support::OwnServer;
 using testing_support::ShellQuoted;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDatabase = "faults";
-
-unsigned short FreePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    unsigned short port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
-
-// A MariaDB server of this test's own, loopback only, with the vexa login.
-class OwnServer {
-public:
-    OwnServer()
-    {
-        // Short: the server's socket path must fit a socket address.
-        char dir[] = "/tmp/vexa-faults-XXXXXX";
-        if (!::mkdtemp(dir)) {
-            ADD_FAILURE() << "cannot make a server folder";
-            return;
-        }
-        m_dir = dir;
-        m_port = FreePort();
-        int status = -1;
-        const std::string out = CommandOutput(Script("start") + " 2>&1", &status);
-        if (status != 0) {
-            ADD_FAILURE() << "the test's own server did not start:\n" << out;
-            return;
-        }
-        std::ifstream pid(m_dir + "/mysqld.pid");
-        pid >> m_pid;
-    }
-    ~OwnServer()
-    {
-        if (m_pid > 0)
-            ::kill(m_pid, SIGCONT);
-        CommandOutput(Script("stop") + " 2>&1");
-        std::error_code ec;
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir, ec);
-    }
-    OwnServer(const OwnServer&) = delete;
-    OwnServer& operator=(const OwnServer&) = delete;
-
-    unsigned port() const { return m_port; }
-    pid_t pid() const { return m_pid; }
-    std::unique_ptr<kcDatabase> Connect(const wxString& database) const
-    {
-        return std::make_unique<kcDatabase>("127.0.0.1", database, "vexa", "vexa", m_port);
-    }
-
-private:
-    std::string Script(const char* command) const
-    {
-        return "VEXA_DB_DIR=" + ShellQuoted(m_dir) + " VEXA_DB_PORT=" + std::to_string(m_port) +
-               " " + ShellQuoted(std::string(VEXA_SOURCE_DIR) + "/scripts/dbserver") + " " +
-               command;
-    }
-    std::string m_dir;
-    unsigned short m_port = 0;
-    pid_t m_pid = 0;
-};
 
 std::string ProgramPath()
 {
@@ -188,12 +117,12 @@ TEST_F(BatchFaults, AStoppedServerFailsTheRunWithinTheTimeout)
                                           "--output", dir + "/" + file, "--timeout",
                                           std::to_string(timeout)});
         ASSERT_TRUE(WaitForStatement(mark)) << run.get().output;
-        ::kill(server.pid(), SIGSTOP);
+        server.Stop();
         const Clock::time_point stopped = Clock::now();
         // Far beyond the timeout only when the run would block for good.
         const bool ended = run.wait_for(std::chrono::seconds(timeout + 30)) ==
                            std::future_status::ready;
-        ::kill(server.pid(), SIGCONT);
+        server.Continue();
         ASSERT_TRUE(ended) << "the run still waits " << timeout + 30 << " s after the stop";
         const Outcome outcome = run.get();
         const double seconds = std::chrono::duration<double>(outcome.ended - stopped).count();
