@@ -82,7 +82,7 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
         wxString::Format("select if(useImage,1,NULL),imageScale,width,height,mLeft,mTop "
                          "from %s where ID=%u",
                          tables::kReportLayouts, reportId));
-    if (!row && CheckConnection())
+    if (!row && m_db->HasError() && CheckConnection())
         EndRun(wxString::Format("Cannot read the page of report %u: %s", reportId,
                                 m_db->GetError()));
     if (m_failed) {

@@ -56,3 +56,21 @@ TEST_F(DbTest, CancelStopsTheStatementThatIsRunning)
     // The connection goes on.
     EXPECT_EQ(db().QueryValue("select 'next'"), "next");
 }
+
+TEST_F(DbTest, ALostConnectionEndsTheWindowedPageWithOneMessage)
+{
+    // The statements of a page wait under the progress dialog here; the first query drawn
+    // breaks the connection, and the four after it would each have failed.
+    Reports reports(db());
+    const unsigned report = reports.NewReport("Breaks", 2, 1);
+    for (int i = 0; i < 4; ++i)
+        reports.AddQuery(report, wxString::Format("Later %d", i), "select 'x'", 1, 0, 0, 1, 0.2);
+    reports.AddQuery(report, "Breaks", "kill connection connection_id()", 1, 0, 0, 2, 0.5);
+    LogRecorder log;
+    krRunner runner(nullptr, &db(), report);
+    ComposeImage(runner, report, 192, 96);
+    EXPECT_TRUE(runner.RunEnded());
+    EXPECT_FALSE(runner.HasMorePages());
+    ASSERT_EQ(log.Messages().size(), 1u) << log.Messages().back();
+    EXPECT_TRUE(log.Contains("Lost the connection to the database: Connection was killed"));
+}
