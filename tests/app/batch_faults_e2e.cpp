@@ -150,26 +150,34 @@ TEST_F(BatchFaults, AKilledServerFailsALongPdfRun)
                      0, 2, 0.5, {{"RecordsPerPage", "1"}});
     reports.AddQuery(report, "Title", "select 'Many pages'", 1, 0, 0.5, 2, 0.5);
     const int timeout = 3;
-    std::future<Outcome> run = Start({"--batch", "--profile", "Own", "--save", "Many pages",
-                                      "--output", dir + "/many.pdf", "--timeout",
-                                      std::to_string(timeout)});
-    // The document is made before its first page: the run is under way.
-    for (int i = 0; i < 200 && !std::filesystem::exists(dir + "/many.pdf"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
-        << "the run ended before the server was killed:\n" << run.get().output;
-    ::kill(server.pid(), SIGKILL);
-    const Clock::time_point killed = Clock::now();
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(timeout + 30)), std::future_status::ready)
-        << "the run still goes on " << timeout + 30 << " s after the kill";
-    const Outcome outcome = run.get();
-    const double seconds = std::chrono::duration<double>(outcome.ended - killed).count();
-    std::printf("failed %.2f s after the server was killed (timeout %d s): %s", seconds, timeout,
-                outcome.output.c_str());
-    EXPECT_EQ(outcome.status, 1) << outcome.output;
-    // One message for the lost connection, none for each query that followed.
-    EXPECT_EQ(Count(outcome.output, "Lost the connection to the database"), 1u) << outcome.output;
-    EXPECT_EQ(Count(outcome.output, "\n"), 1u) << outcome.output;
-    EXPECT_LT(seconds, timeout + 5.0) << outcome.output;
+    // The kill lands at another point of the run each time: in a statement, between two,
+    // while a page is drawn.
+    for (const int afterMs : {300, 700, 1100, 1700}) {
+        SCOPED_TRACE(afterMs);
+        const std::string file = dir + "/many-" + std::to_string(afterMs) + ".pdf";
+        std::future<Outcome> run = Start({"--batch", "--profile", "Own", "--save", "Many pages",
+                                          "--output", file, "--timeout",
+                                          std::to_string(timeout)});
+        // The document is made before its first page: the run is under way.
+        for (int i = 0; i < 200 && !std::filesystem::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+            << "the run ended before the server was killed:\n" << run.get().output;
+        ::kill(server.pid(), SIGKILL);
+        const Clock::time_point killed = Clock::now();
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(timeout + 30)), std::future_status::ready)
+            << "the run still goes on " << timeout + 30 << " s after the kill";
+        const Outcome outcome = run.get();
+        const double seconds = std::chrono::duration<double>(outcome.ended - killed).count();
+        std::printf("killed %d ms into the pages: failed %.2f s after (timeout %d s): %s",
+                    afterMs, seconds, timeout, outcome.output.c_str());
+        EXPECT_EQ(outcome.status, 1) << outcome.output;
+        // One message for the lost connection, none for each query that followed.
+        EXPECT_EQ(Count(outcome.output, "Lost the connection to the database"), 1u)
+            << outcome.output;
+        EXPECT_EQ(Count(outcome.output, "\n"), 1u) << outcome.output;
+        EXPECT_LT(seconds, timeout + 5.0) << outcome.output;
+        ASSERT_TRUE(server.Start());
+    }
 }

@@ -51,14 +51,21 @@ public:
         }
         m_dir = dir;
         m_port = FreeLoopbackPort();
+        Start();
+    }
+    // Starts the server (again, after a kill: its data stays); false when it did not start.
+    bool Start()
+    {
+        m_pid = 0;
         int status = -1;
         const std::string out = CommandOutput(Script("start") + " 2>&1", &status);
         if (status != 0) {
             ADD_FAILURE() << "the test's own server did not start:\n" << out;
-            return;
+            return false;
         }
         std::ifstream pid(m_dir + "/mysqld.pid");
         pid >> m_pid;
+        return m_pid > 0;
     }
     ~OwnServer()
     {
