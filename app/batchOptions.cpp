@@ -26,6 +26,7 @@ wxString BatchUsage()
            "[--param NAME=VALUE]...\n"
            "  vexa-reports --batch --profile TITLE --run-stored NAME\n"
            "  vexa-reports --help\n"
+           "Both batch forms also take --timeout SECONDS.\n"
            "\n"
            "Runs a report without any window.\n"
            "  --profile TITLE     the saved database profile with this Title\n"
@@ -34,6 +35,9 @@ wxString BatchUsage()
            "                      document of every page, anything else a JPEG picture\n"
            "  --param NAME=VALUE  the value of the report's parameter NAME; may repeat\n"
            "  --run-stored NAME   runs the stored report with this exact name (or id)\n"
+           "  --timeout SECONDS   how long a statement may wait for the database server\n"
+           "                      before the run fails, in place of the profile's Timeout\n"
+           "                      (default 600; 0 waits without limit)\n"
            "\n"
            "Without --batch the program starts with its windows.\n"
            "Exit status: 0 when everything ran, 1 when the run failed, 2 for a usage error.\n";
@@ -54,6 +58,7 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
     };
     bool batch = false;
     bool haveProfile = false, haveSave = false, haveOutput = false, haveStored = false;
+    wxString timeoutText;
     for (size_t i = 0; i < args.size(); ++i) {
         wxString name = args[i];
         wxString value;
@@ -83,6 +88,9 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
         } else if (name == "--run-stored") {
             seen = &haveStored;
             target = &options->stored;
+        } else if (name == "--timeout") {
+            seen = &options->haveTimeout;
+            target = &timeoutText;
         } else if (name != "--param") {
             return fail(name.StartsWith("-") ? "unknown option " + name
                                              : "unexpected argument \"" + name + "\"");
@@ -108,6 +116,13 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
 
     if (!batch)
         return fail("these options need --batch");
+    if (options->haveTimeout) {
+        unsigned long seconds = 0;
+        if (timeoutText.find_first_not_of("0123456789") != wxString::npos ||
+            timeoutText.length() > 9 || !timeoutText.ToULong(&seconds))
+            return fail("--timeout needs a number of seconds, got \"" + timeoutText + "\"");
+        options->timeoutSeconds = static_cast<unsigned>(seconds);
+    }
     if (!haveProfile)
         return fail("--profile TITLE is missing");
     if (haveSave == haveStored)

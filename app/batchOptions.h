@@ -2,6 +2,7 @@
 // The command line of a run without windows:
 //   vexa-reports --batch --profile TITLE --save REPORT --output PATH [--param NAME=VALUE]...
 //   vexa-reports --batch --profile TITLE --run-stored NAME
+// (both batch forms also take --timeout SECONDS)
 //   vexa-reports --help
 // Anything else starts the windowed program.
 
@@ -19,6 +20,10 @@ struct BatchOptions {
     wxString stored;    // --run-stored: a stored report's exact name (or id)
     // --param values in the order given; a later one of the same name wins.
     std::vector<std::pair<wxString, wxString>> params;
+    // --timeout: seconds a statement may wait for the server (0: no limit), in place of the
+    // profile's Timeout.
+    bool haveTimeout = false;
+    unsigned timeoutSeconds = 0;
 };
 
 // Exit status of a batch run.

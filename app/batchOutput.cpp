@@ -95,18 +95,7 @@ bool RunStoredReportInBatch(kcDatabase& db, const BatchOptions& options)
         wxLogError("%s", error);
         return false;
     }
-    const char* const stored = tables::kStoredReports;
-    const wxString trigger = db.GetString(stored, "trigger", storedId);
-    if (trigger.empty() ||
-        db.QueryValue(wxString::Format("select count(*) from %s where name=%s",
-                                       tables::kReportTriggers, db.Quote(trigger))) == "0")
-        wxLogWarning("The stored report \"%s\" runs no trigger", options.stored);
-    // The stored reports list's Run, with no window to own its dialogs.
-    if (!RunStoredReport(nullptr, &db, storedId)) {
-        // The windowed run says nothing here; a job that did nothing must not pass.
-        wxLogError("The parameter query of the stored report \"%s\" failed: no trigger ran",
-                   options.stored);
-        return false;
-    }
-    return true;
+    // The stored reports list's Run, with no window to own its dialogs; a failure has been
+    // logged where it happened.
+    return RunStoredReport(nullptr, &db, storedId);
 }

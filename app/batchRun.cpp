@@ -138,7 +138,9 @@ int RunBatch(const BatchOptions& options)
             // are the current ones, for whatever reads them.
             profiles::SetCurrent(profile);
             kcDatabase db(profile.host, profile.database, profile.user, profile.pass,
-                          profiles::ParsePort(profile.port));
+                          profiles::ParsePort(profile.port),
+                          options.haveTimeout ? options.timeoutSeconds
+                                              : profiles::ParseTimeout(profile.timeout));
             if (!db.IsConnected()) {
                 wxLogError("Cannot connect with the profile \"%s\": %s", profile.title,
                            db.GetError());

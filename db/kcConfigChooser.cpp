@@ -77,7 +77,8 @@ std::unique_ptr<kcDatabase> kcConfigChooser::Connect()
     const kcProfile p = profiles::Read(*m_store, static_cast<unsigned>(result));
     profiles::SetCurrent(p);
     auto db = std::make_unique<kcDatabase>(p.host, p.database, p.user, p.pass,
-                                           profiles::ParsePort(p.port));
+                                           profiles::ParsePort(p.port),
+                                           profiles::ParseTimeout(p.timeout));
     if (!db->IsConnected())
         wxBell();
     return db;

@@ -1,5 +1,6 @@
 #include "db/kcConfigEdit.h"
 
+#include "db/kcDatabase.h"
 #include "db/kcProfile.h"
 
 #include <wx/button.h>
@@ -36,6 +37,10 @@ kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBas
     m_database = addField("Database", "Database", p.database, 0);
     m_user = addField("Username", "User", p.user, 0);
     m_pass = addField("Password", "Pass", p.pass, wxTE_PASSWORD);
+    m_timeout = addField("Timeout", "Timeout", p.timeout, 0);
+    m_timeout->SetToolTip(wxString::Format(
+        "Seconds a statement may wait for the server before it fails; 0 for no limit, "
+        "empty for %u", kcDatabase::kDefaultTimeoutSeconds));
     grid->Add(new wxButton(this, ID_SAVE, "Save"), 0, wxALIGN_LEFT);
     grid->Add(new wxButton(this, ID_CANCEL, "Cancel"), 0, wxALIGN_RIGHT);
 
@@ -57,6 +62,7 @@ void kcConfigEdit::OnSave(wxCommandEvent&)
     p.database = m_database->GetValue();
     p.user = m_user->GetValue();
     p.pass = m_pass->GetValue();
+    p.timeout = m_timeout->GetValue();
     profiles::Write(*m_store, m_number, p);
     EndDialog(wxID_OK);
 }

@@ -29,6 +29,7 @@ private:
     wxTextCtrl* m_database;
     wxTextCtrl* m_user;
     wxTextCtrl* m_pass;
+    wxTextCtrl* m_timeout;
 
     wxDECLARE_EVENT_TABLE();
 };

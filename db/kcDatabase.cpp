@@ -1,10 +1,27 @@
 #include "db/kcDatabase.h"
 
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+
+namespace {
+// How often a statement under the wait hook looks up from waiting.
+constexpr int kWaitSliceMs = 50;
+
+bool IsConnectionLoss(unsigned error)
+{
+    return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST ||
+           error == CR_SERVER_LOST_EXTENDED || error == ER_CONNECTION_KILLED;
+}
+}  // namespace
 
 std::string ToUtf8(const wxString& text)
 {
@@ -101,7 +118,9 @@ unsigned kcResult::RowCount() const
 // ---- kcDatabase -------------------------------------------------------------------------
 
 kcDatabase::kcDatabase(const wxString& host, const wxString& database, const wxString& user,
-                       const wxString& password, unsigned port)
+                       const wxString& password, unsigned port, unsigned timeoutSeconds)
+    : m_host(ToUtf8(host)), m_user(ToUtf8(user)), m_password(ToUtf8(password)), m_port(port),
+      m_timeoutSeconds(timeoutSeconds)
 {
     m_handle = mysql_init(nullptr);
     if (!m_handle)
@@ -110,10 +129,16 @@ kcDatabase::kcDatabase(const wxString& host, const wxString& database, const wxS
     mysql_options(m_handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     unsigned timeout = kConnectTimeoutSeconds;
     mysql_options(m_handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    const std::string h = ToUtf8(host), d = ToUtf8(database), u = ToUtf8(user),
-                      p = ToUtf8(password);
-    m_connected = mysql_real_connect(m_handle, h.empty() ? nullptr : h.c_str(), u.c_str(),
-                                     p.c_str(), d.empty() ? nullptr : d.c_str(), port, nullptr,
+    if (timeoutSeconds > 0) {
+        mysql_options(m_handle, MYSQL_OPT_READ_TIMEOUT, &timeoutSeconds);
+        mysql_options(m_handle, MYSQL_OPT_WRITE_TIMEOUT, &timeoutSeconds);
+    }
+    // Lets a statement wait without blocking, for the wait hook; blocking calls still work.
+    mysql_options(m_handle, MYSQL_OPT_NONBLOCK, nullptr);
+    const std::string d = ToUtf8(database);
+    m_connected = mysql_real_connect(m_handle, m_host.empty() ? nullptr : m_host.c_str(),
+                                     m_user.c_str(), m_password.c_str(),
+                                     d.empty() ? nullptr : d.c_str(), port, nullptr,
                                      0) != nullptr;
 }
 
@@ -125,14 +150,95 @@ kcDatabase::~kcDatabase()
 
 bool kcDatabase::IsConnected() { return m_connected && m_handle && mysql_ping(m_handle) == 0; }
 
-bool kcDatabase::HasError() { return !m_handle || mysql_errno(m_handle) != 0; }
+bool kcDatabase::HasError() { return !m_handle || m_lost || mysql_errno(m_handle) != 0; }
 
 wxString kcDatabase::GetError()
 {
     if (!m_handle)
         return "Out of memory";
+    if (m_lost)
+        return m_lostReason;
     const char* message = mysql_error(m_handle);
     return FromUtf8(message, std::strlen(message));
+}
+
+void kcDatabase::NoteFailure()
+{
+    if (m_lost || !m_handle || !IsConnectionLoss(mysql_errno(m_handle)))
+        return;
+    m_lost = true;
+    const char* message = mysql_error(m_handle);
+    m_lostReason = FromUtf8(message, std::strlen(message));
+}
+
+kcDatabase::WaitHook kcDatabase::SetWaitHook(WaitHook hook)
+{
+    std::swap(m_waitHook, hook);
+    return hook;
+}
+
+void kcDatabase::WaitForServer(int status, const std::function<int(int)>& resume)
+{
+    using Clock = std::chrono::steady_clock;
+    bool killed = false;
+    Clock::time_point waitStart = Clock::now();
+    while (status != 0) {
+        pollfd pfd{};
+        pfd.fd = mysql_get_socket(m_handle);
+        if (status & MYSQL_WAIT_READ)
+            pfd.events |= POLLIN;
+        if (status & MYSQL_WAIT_WRITE)
+            pfd.events |= POLLOUT;
+        if (status & MYSQL_WAIT_EXCEPT)
+            pfd.events |= POLLPRI;
+        const int r = ::poll(&pfd, 1, kWaitSliceMs);
+        int ready = 0;
+        if (r > 0) {
+            if (pfd.revents & (POLLIN | POLLHUP | POLLERR))
+                ready |= MYSQL_WAIT_READ;
+            if (pfd.revents & POLLOUT)
+                ready |= MYSQL_WAIT_WRITE;
+            if (pfd.revents & POLLPRI)
+                ready |= MYSQL_WAIT_EXCEPT;
+        } else if (r < 0 && errno != EINTR) {
+            ready = MYSQL_WAIT_TIMEOUT;  // the library fails the call and says why
+        } else {
+            const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      Clock::now() - waitStart)
+                                      .count();
+            if ((status & MYSQL_WAIT_TIMEOUT) &&
+                waitedMs >= static_cast<long long>(mysql_get_timeout_value_ms(m_handle)))
+                ready = MYSQL_WAIT_TIMEOUT;
+            else {
+                if (!killed && m_waitHook && !m_waitHook()) {
+                    KillRunningStatement();
+                    killed = true;
+                }
+                continue;
+            }
+        }
+        status = resume(ready);
+        waitStart = Clock::now();
+    }
+}
+
+void kcDatabase::KillRunningStatement()
+{
+    // A connection of its own: this one is busy with the statement to stop.
+    MYSQL* other = mysql_init(nullptr);
+    if (!other)
+        return;
+    unsigned timeout = kConnectTimeoutSeconds;
+    mysql_options(other, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(other, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    mysql_options(other, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    if (mysql_real_connect(other, m_host.empty() ? nullptr : m_host.c_str(), m_user.c_str(),
+                           m_password.c_str(), nullptr, m_port, nullptr, 0)) {
+        const std::string kill =
+            "KILL QUERY " + std::to_string(mysql_thread_id(m_handle));
+        mysql_real_query(other, kill.data(), kill.size());
+    }
+    mysql_close(other);
 }
 
 wxString kcDatabase::QuoteName(const wxString& name)
@@ -150,16 +256,47 @@ wxString kcDatabase::QuoteName(const wxString& name)
 
 bool kcDatabase::Send(const char* sql, std::size_t length)
 {
-    if (!m_handle)
+    // Lost stays lost: nothing would answer. A statement while another one waits (an event
+    // handled by the wait hook) would break the one in flight.
+    if (!m_handle || m_lost || m_waiting)
         return false;
-    return mysql_real_query(m_handle, sql, length) == 0;
+    int error = 0;
+    if (!m_waitHook) {
+        error = mysql_real_query(m_handle, sql, length);
+    } else {
+        m_waiting = true;
+        WaitForServer(mysql_real_query_start(&error, m_handle, sql, length), [&](int ready) {
+            return mysql_real_query_cont(&error, m_handle, ready);
+        });
+        m_waiting = false;
+    }
+    if (error != 0)
+        NoteFailure();
+    return error == 0;
+}
+
+MYSQL_RES* kcDatabase::StoreResult()
+{
+    MYSQL_RES* res = nullptr;
+    if (!m_waitHook) {
+        res = mysql_store_result(m_handle);
+    } else {
+        m_waiting = true;
+        WaitForServer(mysql_store_result_start(&res, m_handle), [&](int ready) {
+            return mysql_store_result_cont(&res, m_handle, ready);
+        });
+        m_waiting = false;
+    }
+    if (!res && mysql_errno(m_handle) != 0)
+        NoteFailure();
+    return res;
 }
 
 void kcDatabase::SendAndDiscard(const std::string& sql)
 {
     if (Send(sql.data(), sql.size())) {
         // Leave no unread result pending on the connection.
-        MYSQL_RES* res = mysql_store_result(m_handle);
+        MYSQL_RES* res = StoreResult();
         if (res)
             mysql_free_result(res);
     }
@@ -170,10 +307,10 @@ bool kcDatabase::Execute(const wxString& sql)
     const std::string text = ToUtf8(sql);
     if (!Send(text.data(), text.size()))
         return false;
-    MYSQL_RES* res = mysql_store_result(m_handle);
+    MYSQL_RES* res = StoreResult();
     if (res)
         mysql_free_result(res);
-    return mysql_errno(m_handle) == 0;
+    return !m_lost && mysql_errno(m_handle) == 0;
 }
 
 unsigned kcDatabase::LastInsertId()
@@ -299,7 +436,7 @@ kcResult kcDatabase::RunQuery(const char* sql, std::size_t length)
 {
     if (!Send(sql, length))
         return kcResult();
-    return kcResult(mysql_store_result(m_handle));
+    return kcResult(StoreResult());
 }
 
 bool kcDatabase::QueryBlob(const wxString& sql, std::vector<unsigned char>& bytes)

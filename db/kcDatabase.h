@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -46,9 +47,14 @@ private:
 
 class kcDatabase {
 public:
+    // Seconds a statement may wait for the server to take or answer it before it fails, so
+    // that a server that stops answering ends the run instead of blocking it; 0: no limit.
+    static constexpr unsigned kDefaultTimeoutSeconds = 600;
+
     // Connects at once; IsConnected/HasError/GetError tell how it went.
     kcDatabase(const wxString& host, const wxString& database, const wxString& user,
-               const wxString& password, unsigned port);
+               const wxString& password, unsigned port,
+               unsigned timeoutSeconds = kDefaultTimeoutSeconds);
     ~kcDatabase();
     kcDatabase(const kcDatabase&) = delete;
     kcDatabase& operator=(const kcDatabase&) = delete;
@@ -56,6 +62,20 @@ public:
     bool IsConnected();
     bool HasError();
     wxString GetError();
+
+    // True once a statement failed because the connection broke: the server went away,
+    // stopped answering within the timeout, or killed the connection. It stays lost (the
+    // class never reconnects); later statements fail at once, and LostReason keeps the
+    // server's message of the first failure.
+    bool IsLost() const { return m_lost; }
+    const wxString& LostReason() const { return m_lostReason; }
+
+    // While set, a statement waits for the server in short slices and calls the hook after
+    // each; the hook may process events (a progress dialog's Cancel). When it returns false
+    // the running statement is stopped with KILL QUERY from a second, short-lived
+    // connection, and fails with the server's "interrupted" error. Returns the previous hook.
+    using WaitHook = std::function<bool()>;
+    WaitHook SetWaitHook(WaitHook hook);
 
     // Seconds before a connect attempt to an unreachable server gives up.
     static constexpr unsigned kConnectTimeoutSeconds = 5;
@@ -115,9 +135,23 @@ public:
 private:
     bool Send(const char* sql, std::size_t length);
     void SendAndDiscard(const std::string& sql);
+    st_mysql_res* StoreResult();
+    // Drives a non-blocking call to its end; `resume` continues it with the events that
+    // occurred and returns what it waits for next (0 when done).
+    void WaitForServer(int status, const std::function<int(int)>& resume);
+    void KillRunningStatement();
+    // Marks the connection lost when the last call failed for a broken connection.
+    void NoteFailure();
 
     st_mysql* m_handle = nullptr;
     bool m_connected = false;
+    bool m_lost = false;
+    bool m_waiting = false;  // a statement is in flight under the wait hook
+    wxString m_lostReason;
+    WaitHook m_waitHook;
+    // What KillRunningStatement connects with.
+    std::string m_host, m_user, m_password;
+    unsigned m_port = 0, m_timeoutSeconds = 0;
 };
 
 // Conversions at the database edge.

@@ -1,5 +1,7 @@
 #include "db/kcProfile.h"
 
+#include "db/kcDatabase.h"
+
 #include <wx/config.h>
 
 #include <climits>
@@ -38,6 +40,7 @@ kcProfile Read(wxConfigBase& store, unsigned number)
     p.database = ReadKey(store, number, "Database");
     p.user = ReadKey(store, number, "User");
     p.pass = ReadKey(store, number, "Pass");
+    p.timeout = ReadKey(store, number, "Timeout");
     return p;
 }
 
@@ -50,6 +53,7 @@ void Write(wxConfigBase& store, unsigned number, const kcProfile& p)
     store.Write(Key(number, "User"), p.user);
     store.Write(Key(number, "Pass"), p.pass);
     store.Write(Key(number, "Port"), p.port);
+    store.Write(Key(number, "Timeout"), p.timeout);
     store.Flush();
 }
 
@@ -73,6 +77,20 @@ unsigned ParsePort(const wxString& text)
         value = value * 10 + (c - '0');
     }
     return value > UINT_MAX ? 0 : static_cast<unsigned>(value);
+}
+
+unsigned ParseTimeout(const wxString& text)
+{
+    const wxString trimmed = wxString(text).Trim(true).Trim(false);
+    if (trimmed.empty() || trimmed.length() > 9)
+        return kcDatabase::kDefaultTimeoutSeconds;
+    unsigned long value = 0;
+    for (wxUniChar c : trimmed) {
+        if (c < '0' || c > '9')
+            return kcDatabase::kDefaultTimeoutSeconds;
+        value = value * 10 + (c - '0');
+    }
+    return static_cast<unsigned>(value);
 }
 
 const kcProfile& Current() { return g_current; }

@@ -1,7 +1,7 @@
 #pragma once
 // Saved database profiles in the settings store: group "/Databases", one subgroup per profile
-// numbered densely 0 .. count - 1, each with the text keys Title, Host, Port, Database, User
-// and Pass.
+// numbered densely 0 .. count - 1, each with the text keys Title, Host, Port, Database, User,
+// Pass and Timeout.
 
 #include <wx/string.h>
 
@@ -14,6 +14,7 @@ struct kcProfile {
     wxString database;
     wxString user;
     wxString pass;
+    wxString timeout;  // seconds a statement may wait for the server; empty: the default
 };
 
 namespace profiles {
@@ -30,6 +31,10 @@ void Delete(wxConfigBase& store, unsigned number);
 // The port of a profile: its text as an unsigned decimal number, or 0 (the client library's
 // default port) when the whole text is not one.
 unsigned ParsePort(const wxString& text);
+
+// The statement timeout of a profile in seconds: its text as an unsigned decimal number
+// (0: no limit), or kcDatabase's default when the text is empty or not such a number.
+unsigned ParseTimeout(const wxString& text);
 
 // The values of the profile last passed to Connect, whether it connected or not; empty at
 // first. Backup and restore build their command lines from these.

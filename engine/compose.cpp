@@ -11,6 +11,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -27,6 +28,38 @@ krRunner::krRunner(wxWindow* parent, kcDatabase* db, unsigned /*reportId*/)
 krRunner::~krRunner() { ClearParameters(); }
 
 void krRunner::Dump(std::ostream& out) const { out << "Dump : krRunner\n"; }
+
+void krRunner::EndRun(const wxString& message)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    wxLogError("%s", message);
+}
+
+bool krRunner::CheckConnection()
+{
+    if (!m_db->IsLost())
+        return !m_failed;
+    EndRun("Lost the connection to the database: " + m_db->LostReason());
+    return false;
+}
+
+void krRunner::QueryFailed(const wxString& queryName)
+{
+    // A statement stopped by Cancel is no failure.
+    if (!CheckConnection() || m_cancelled)
+        return;
+    m_queryFailed = true;
+    wxLogMessage("Query Error - %s - %s", queryName, m_db->GetError());
+}
+
+void krRunner::TakeOutcome(const krRunner& nested)
+{
+    m_cancelled = m_cancelled || nested.m_cancelled;
+    m_failed = m_failed || nested.m_failed;
+    m_queryFailed = m_queryFailed || nested.m_queryFailed;
+}
 
 void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, int page)
 {
@@ -45,11 +78,18 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     // edit reports while they run. A report without a layout row reads as all empty.
     bool useImage = false, scaleImage = false;
     double widthIn = 0, heightIn = 0, leftIn = 0, topIn = 0;
-    if (kcResult row = m_db->RunQuery(
-            wxString::Format("select if(useImage,1,NULL),imageScale,width,height,mLeft,mTop "
-                             "from %s where ID=%u",
-                             tables::kReportLayouts, reportId));
-        row && row.Next()) {
+    kcResult row = m_db->RunQuery(
+        wxString::Format("select if(useImage,1,NULL),imageScale,width,height,mLeft,mTop "
+                         "from %s where ID=%u",
+                         tables::kReportLayouts, reportId));
+    if (!row && m_db->HasError() && CheckConnection())
+        EndRun(wxString::Format("Cannot read the page of report %u: %s", reportId,
+                                m_db->GetError()));
+    if (m_failed) {
+        m_composing.pop_back();
+        return;
+    }
+    if (row.Next()) {
         useImage = !row.Field(0).empty();
         scaleImage = !row.Field(1).empty();
         widthIn = kcDatabase::TextToDouble(row.Field(2));
@@ -57,6 +97,7 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
         leftIn = kcDatabase::TextToDouble(row.Field(4));
         topIn = kcDatabase::TextToDouble(row.Field(5));
     }
+    row.Free();
     if (useImage)
         DrawBackground(reportId, scaleImage, dc, rectPx);
 
@@ -76,18 +117,25 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     std::vector<krQueryLayout> queries;
     long count = 0;
     if (!ReadQueryLayouts(reportId, queries, count)) {
+        // Without its queries the page would pass for an empty one.
+        if (CheckConnection())
+            EndRun(wxString::Format("Cannot read the queries of report %u: %s", reportId,
+                                    m_db->GetError()));
         m_composing.pop_back();
         return;
     }
 
     krProgress progress(m_parent, "Gathering Data", "Starting",
                         static_cast<int>(std::clamp(count, 0L, 1000000L)) + 1);
+    krCancelStatements cancelStatements(*m_db, progress, m_cancelled);
     int n = 0;
     for (const krQueryLayout& query : queries) {
-        if (m_cancelled)
+        if (m_cancelled || !CheckConnection())
             break;
         ++n;
-        if (!progress.Update(n, wxString::Format("Gathering Data '%s'", query.name)))
+        const wxString step = wxString::Format("Gathering Data '%s'", query.name);
+        cancelStatements.SetStep(n, step);
+        if (!progress.Update(n, step))
             m_cancelled = true;
 
         const wxRect box(ToPx((query.xIn + leftIn) * sx + rectPx.x),
@@ -101,6 +149,7 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     }
     if (!progress.Update(n + 1, "Closing"))
         m_cancelled = true;
+    CheckConnection();
     m_composing.pop_back();
 }
 

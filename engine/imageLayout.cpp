@@ -61,7 +61,7 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
     kcResult rows = m_db->RunQuery(sql);
     if (!rows) {
         if (m_db->HasError())
-            wxLogMessage("%s", m_db->GetError());
+            QueryFailed(values.name);
         return;
     }
     int x = boxPx.x, y = boxPx.y, c = 1, tallest = 0;

@@ -71,8 +71,14 @@ public:
     // and then `number` (when > 0) give the parameters their values.
     bool RunTrigger(unsigned number, const wxString& triggerName, const wxArrayString* values);
 
-    bool HasMorePages() const { return !m_cancelled && m_morePages; }
+    bool HasMorePages() const { return !m_cancelled && !m_failed && m_morePages; }
     bool IsCancelled() const { return m_cancelled; }
+    // True once a statement of this run failed: the run's result is incomplete, so no file
+    // output may replace what was there before. A layout's failed query is logged and its
+    // box stays empty (the pages still show); a lost connection or report tables that
+    // cannot be read end the run (RunEnded), with one message.
+    bool HasFailed() const { return m_failed || m_queryFailed; }
+    bool RunEnded() const { return m_failed; }
 
     // Parameters.
     void ClearParameters();
@@ -116,11 +122,26 @@ protected:
     // Concatenated column texts of the current row.
     static wxString RecordText(const kcResult& result);
 
+    // Ends the run: logs `message` as an error, unless the run has already ended (its first
+    // message says why).
+    void EndRun(const wxString& message);
+    // False, and the run ended with one message, once the connection is lost.
+    bool CheckConnection();
+    // A layout's statement failed (or a query of the text output): logged with the query's
+    // name and the server's message, or the end of the run when the connection is lost.
+    void QueryFailed(const wxString& queryName);
+    // Takes over what a nested runner (a sub-report) met.
+    void TakeOutcome(const krRunner& nested);
+    // The query's rows with its parameters substituted; a failed statement is QueryFailed.
+    kcResult RunQueryLogged(unsigned queryId);
+
     bool m_morePages = false;
     int m_screenPPI = 96;
     kcDatabase* m_db;
     wxWindow* m_parent;
     bool m_cancelled = false;
+    bool m_failed = false;       // the run ended for a failure
+    bool m_queryFailed = false;  // a layout's statement failed
     wxArrayString m_names;
     wxArrayString m_values;
 

@@ -47,8 +47,13 @@ bool krRunner::AskParameters(unsigned reportId)
     kcResult params = m_db->RunQuery(wxString::Format(
         "select id from %s where reportId=%u order by runOrder", tables::kReportParameters,
         reportId));
-    if (!params)
-        return true;
+    if (!params) {
+        // Asking nothing would run the queries with their placeholders in them.
+        if (m_db->HasError() && CheckConnection())
+            EndRun(wxString::Format("Cannot read the parameters of report %u: %s", reportId,
+                                    m_db->GetError()));
+        return !m_failed;
+    }
     while (params.Next()) {
         unsigned long id = 0;
         if (!params.Field(0).ToULong(&id) || id == 0)
@@ -56,7 +61,7 @@ bool krRunner::AskParameters(unsigned reportId)
         if (!AskParameter(static_cast<unsigned>(id)))
             return false;
     }
-    return true;
+    return CheckConnection();
 }
 
 bool krRunner::AskParameter(unsigned parameterId)
@@ -150,6 +155,9 @@ wxArrayString krRunner::ReadParameterNames(unsigned reportId)
     if (params)
         while (params.Next())
             names.Add(params.Field(0));
+    else if (m_db->HasError() && CheckConnection())
+        EndRun(wxString::Format("Cannot read the parameters of report %u: %s", reportId,
+                                m_db->GetError()));
     return names;
 }
 

@@ -23,6 +23,8 @@ bool krRunner::SavePdf(unsigned reportId, const wxString& path, int page)
         return false;
     const double widthIn = m_db->GetDouble(tables::kReportLayouts, "width", reportId);
     const double heightIn = m_db->GetDouble(tables::kReportLayouts, "height", reportId);
+    if (!CheckConnection())
+        return false;
     if (!(widthIn > 0) || !(heightIn > 0) || !std::isfinite(widthIn) || !std::isfinite(heightIn)) {
         ShowErrorBox(kNoPageSize, kSaveErrorCaption, m_parent);
         return false;
@@ -43,6 +45,10 @@ bool krRunner::SavePdf(unsigned reportId, const wxString& path, int page)
         ++page;
     }
     m_morePages = false;
+    // A document cut short by a failure must not pass for the report; the failure has been
+    // reported where it happened.
+    if (HasFailed())
+        return false;
     wxString why;
     if (!pdf.Close(&why)) {
         ShowErrorBox(wxString::Format("%s (%s)", kCannotOpen, why), kSaveErrorCaption, m_parent);

@@ -1,5 +1,6 @@
 #include "engine/progress.h"
 
+#include "db/kcDatabase.h"
 #include "engine/headless.h"
 
 #include <wx/progdlg.h>
@@ -49,3 +50,30 @@ bool krProgress::Update(int value, const wxString& message)
 wxProgressDialog* krProgress::Current() { return g_current; }
 
 void krProgress::SetUpdateHook(UpdateHook hook) { Hook() = std::move(hook); }
+
+krCancelStatements::krCancelStatements(kcDatabase& db, krProgress& progress, bool& cancelled)
+    : m_db(db)
+{
+    if (!progress.IsShown())
+        return;
+    m_installed = true;
+    m_previous = m_db.SetWaitHook([this, &progress, &cancelled] {
+        if (cancelled)
+            return false;
+        if (!progress.Update(m_value, m_message))
+            cancelled = true;
+        return !cancelled;
+    });
+}
+
+krCancelStatements::~krCancelStatements()
+{
+    if (m_installed)
+        m_db.SetWaitHook(std::move(m_previous));
+}
+
+void krCancelStatements::SetStep(int value, const wxString& message)
+{
+    m_value = value;
+    m_message = message;
+}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class kcDatabase;
 class wxProgressDialog;
 class wxWindow;
 
@@ -21,6 +22,8 @@ public:
 
     // False once the user has pressed Cancel.
     bool Update(int value, const wxString& message);
+    // False in a run without a display, which shows no dialog.
+    bool IsShown() const { return m_dialog != nullptr; }
 
     // The progress dialog open at the moment, or nullptr.
     static wxProgressDialog* Current();
@@ -34,4 +37,25 @@ private:
     wxProgressDialog* m_dialog = nullptr;
     wxProgressDialog* m_previous = nullptr;
     int m_maximum = 1;
+};
+
+// While alive, Cancel in the progress dialog also works while a statement waits for the
+// server: pressing it stops the statement (see kcDatabase::SetWaitHook) and sets
+// `cancelled`. Nothing happens without a dialog.
+class krCancelStatements {
+public:
+    krCancelStatements(kcDatabase& db, krProgress& progress, bool& cancelled);
+    ~krCancelStatements();
+    krCancelStatements(const krCancelStatements&) = delete;
+    krCancelStatements& operator=(const krCancelStatements&) = delete;
+
+    // The step the dialog shows while a statement waits.
+    void SetStep(int value, const wxString& message);
+
+private:
+    kcDatabase& m_db;
+    bool m_installed = false;
+    std::function<bool()> m_previous;
+    int m_value = 0;
+    wxString m_message;
 };

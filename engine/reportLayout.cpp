@@ -43,7 +43,7 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
     kcResult rows = m_db->RunQuery(sql);
     if (!rows) {
         if (m_db->HasError())
-            wxLogMessage("Query Error - %s - %s", name, m_db->GetError());
+            QueryFailed(name);
         return;
     }
 
@@ -108,7 +108,9 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
         for (unsigned i = 0; i < columns; ++i)
             nested.SetParameter(parameterNames[i], rows.Field(i));
         nested.ComposePage(static_cast<unsigned>(subId), dc, wxRect(x, y, w, h), 1);
-        m_cancelled = m_cancelled || nested.m_cancelled;
+        TakeOutcome(nested);
+        if (m_failed)
+            break;
 
         tallest = std::max(tallest, rowHeight);
         x = ToPx(x + std::ceil(static_cast<double>(boxPx.width) / r));
@@ -120,5 +122,5 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
         }
         pageFull = layout::PageFull(m, ++counted);
     }
-    m_cancelled = m_cancelled || nested.m_cancelled;
+    TakeOutcome(nested);
 }

@@ -55,6 +55,9 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
             return false;
         }
         WriteText(reportId, out.get());
+        // The data of a failed run is incomplete and must not pass for the report.
+        if (HasFailed())
+            return false;
         bool written = out->GetLastError() != wxSTREAM_WRITE_ERROR;
         {
             wxLogNull quiet;
@@ -73,8 +76,12 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
     const int h = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "height", reportId) *
                                m_screenPPI);
     wxImage picture;
+    if (!CheckConnection())
+        return false;
     if (w > 0 && h > 0 && viewer::PageFitsBitmap(w, h))
         picture = ComposePicture(reportId, w, h, page);
+    if (HasFailed())
+        return false;
     bool saved = false;
     if (picture.IsOk()) {
         wxLogNull quiet;
@@ -131,17 +138,24 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
     kcResult queries = m_db->RunQuery(
         wxString::Format("select id,name from %s where \t\treportId=%u order by runOrder",
                          tables::kReportQueries, reportId));
-    if (!queries)
-        return true;
+    if (!queries) {
+        // Without its queries the file would pass for an empty report.
+        if (m_db->HasError() && CheckConnection())
+            EndRun(wxString::Format("Cannot read the queries of report %u: %s", reportId,
+                                    m_db->GetError()));
+        return !m_failed;
+    }
 
     m_composing.push_back(reportId);
     krProgress progress(m_parent, "Gathering Data", "Starting",
                         static_cast<int>(queries.RowCount()) + 1);
+    krCancelStatements cancelStatements(*m_db, progress, m_cancelled);
     int n = 0;
-    while (!m_cancelled && queries.Next()) {
+    while (!m_cancelled && CheckConnection() && queries.Next()) {
         unsigned long id = 0;
         if (!queries.Field(0).ToULong(&id) || id == 0)
             continue;
+        cancelStatements.SetStep(n, queries.Field(1));
         if (!progress.Update(n, queries.Field(1)))
             m_cancelled = true;
         ++n;
@@ -150,35 +164,44 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
     queries.Free();
     if (!progress.Update(n, "Closing"))
         m_cancelled = true;
+    CheckConnection();
     m_composing.pop_back();
-    return !m_cancelled;
+    return !m_cancelled && !HasFailed();
 }
 
-namespace {
-// The query's rows with its parameters substituted; a refused statement is logged.
-kcResult RunQueryLogged(kcDatabase* db, krRunner& runner, unsigned queryId)
+kcResult krRunner::RunQueryLogged(unsigned queryId)
 {
     wxString sql;
-    runner.GetQueryText(queryId, sql);
-    kcResult rows = db->RunQuery(sql);
-    if (!rows && db->HasError())
-        wxLogMessage("Query Error - %s - %s", db->GetString(tables::kReportQueries, "name", queryId),
-                     db->GetError());
+    GetQueryText(queryId, sql);
+    kcResult rows = m_db->RunQuery(sql);
+    if (!rows && m_db->HasError()) {
+        const wxString error = m_db->GetError();
+        if (!CheckConnection())
+            return rows;
+        // The name is read after the error is taken: reading it sets the error anew.
+        const wxString name = m_db->GetString(tables::kReportQueries, "name", queryId);
+        if (!m_cancelled) {
+            m_queryFailed = true;
+            wxLogMessage("Query Error - %s - %s", name, error);
+        }
+    }
     return rows;
 }
-}  // namespace
 
 bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
 {
     const char* const layouts = tables::kReportQueryLayouts;
     const wxString typeText = m_db->GetString(layouts, "type", queryId);
+    if (typeText.empty() && m_db->HasError() && CheckConnection())
+        EndRun(wxString::Format("Cannot read the layout of query %u: %s", queryId,
+                                m_db->GetError()));
     if (typeText.empty() || !out)
         return false;
     long type = -1;
     typeText.ToLong(&type);
 
     if (type == 0 || type == 1) {
-        kcResult rows = RunQueryLogged(m_db, *this, queryId);
+        kcResult rows = RunQueryLogged(queryId);
         if (!rows)
             return false;
         // The separators are the same for every record: read them once.
@@ -210,7 +233,7 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
         subText.ToULong(&subId);
         krRunner nested(m_parent, m_db, static_cast<unsigned>(subId));
         nested.m_composing = m_composing;
-        kcResult rows = RunQueryLogged(m_db, *this, queryId);
+        kcResult rows = RunQueryLogged(queryId);
         if (!rows)
             return true;
         const unsigned columns = rows.FieldCount();
@@ -225,8 +248,9 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
             for (unsigned i = 0; i < columns; ++i)
                 nested.SetParameter(names[i], rows.Field(i));
             nested.WriteText(static_cast<unsigned>(subId), out);
-            if (nested.m_cancelled)
-                m_cancelled = true;
+            TakeOutcome(nested);
+            if (m_failed)
+                break;
         }
         return true;
     }

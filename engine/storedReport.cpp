@@ -6,32 +6,57 @@
 #include "db/tables.h"
 #include "engine/krRunner.h"
 
+#include <wx/log.h>
+
 #include <climits>
 
 bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
 {
     const char* const t = tables::kStoredReports;
+    const wxString label = db->GetString(t, "name", id);
+    const wxString trigger = db->GetString(t, "trigger", id);
+    // A job whose trigger is gone does nothing between its statements; it must say so.
+    bool ok = true;
+    if (trigger.empty() || db->QueryValue(wxString::Format("select count(*) from %s where name=%s",
+                                                           tables::kReportTriggers,
+                                                           db->Quote(trigger))) == "0") {
+        if (db->HasError())
+            wxLogError("Cannot run the stored report \"%s\": %s", label, db->GetError());
+        else if (trigger.empty())
+            wxLogError("The stored report \"%s\" runs no trigger", label);
+        else
+            wxLogError("The stored report \"%s\" runs the trigger \"%s\", which does not "
+                       "exist",
+                       label, trigger);
+        ok = false;
+    }
+
     RunStatements(*db, db->GetString(t, "initQuery", id));
 
-    bool paramQueryRan = true;
     const wxString paramQuery = db->GetString(t, "ParamQuery", id);
-    if (paramQuery.empty()) {
+    if (!ok) {
+        // nothing between the statements
+    } else if (paramQuery.empty()) {
         krRunner runner(parent, db, 0);
         runner.RunTrigger(0, db->GetString(t, "trigger", id), nullptr);
+        ok = !runner.HasFailed();
     } else if (kcResult rows = db->RunQuery(paramQuery)) {
         // One runner for every row, so a Cancel stops the remaining rows too.
         krRunner runner(parent, db, 0);
-        while (rows.Next()) {
+        while (!runner.RunEnded() && rows.Next()) {
             const krTriggerValues v = TriggerValuesOfRow(rows);
             // Read again for each row: a trigger run may be what renames it.
             runner.RunTrigger(v.number, db->GetString(t, "trigger", id), &v.values);
         }
-    } else {
-        paramQueryRan = !db->HasError();
+        ok = !runner.HasFailed();
+    } else if (db->HasError()) {
+        wxLogError("The parameter query of the stored report \"%s\" failed: %s; no trigger ran",
+                   label, db->GetError());
+        ok = false;
     }
 
     RunStatements(*db, db->GetString(t, "cleanQuery", id));
-    return paramQueryRan;
+    return ok;
 }
 
 void RunStatements(kcDatabase& db, const wxString& text)

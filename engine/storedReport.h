@@ -12,7 +12,9 @@ class wxWindow;
 
 // Runs stored report `id`: pre-run statements, one trigger run per row of its parameter
 // query (or one run without values when it has none), post-run statements. The runs' dialogs
-// belong to `parent`. False when the parameter query failed (and so no trigger ran).
+// belong to `parent`. False, with the reason logged, when the run failed: its trigger does not
+// exist (then nothing runs), its parameter query failed (no trigger ran), or a statement of a
+// trigger run failed.
 bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id);
 
 // Runs each statement of `text` (separated by ";"; a ";" inside a quoted literal belongs to

@@ -146,7 +146,7 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
     kcResult rows = m_db->RunQuery(sql);
     if (!rows) {
         if (m_db->HasError())
-            wxLogMessage("Query Error - %s - %s", name, m_db->GetError());
+            QueryFailed(name);
         return;
     }
     int x = boxPx.x, y = boxPx.y, c = 1;

@@ -10,6 +10,7 @@
 #include "engine/krTriggerRules.h"
 
 #include <wx/cmndata.h>
+#include <wx/log.h>
 #include <wx/printdlg.h>
 #include <wx/window.h>
 
@@ -102,7 +103,10 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
     const char* const t = tables::kReportTriggers;
     kcResult triggers = m_db->RunQuery(
         wxString::Format("select id from %s where name=%s", t, m_db->Quote(triggerName)));
-    while (triggers && !m_cancelled && triggers.Next()) {
+    if (!triggers && m_db->HasError() && CheckConnection())
+        EndRun(wxString::Format("Cannot read the triggers named \"%s\": %s", triggerName,
+                                m_db->GetError()));
+    while (triggers && !m_cancelled && CheckConnection() && triggers.Next()) {
         unsigned long id = 0;
         if (!triggers.Field(0).ToULong(&id) || id == 0)
             continue;
@@ -130,9 +134,17 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
         }
         params.Free();
 
-        const long style = LongOf(m_db->GetString(t, "outputStyle", id), 0);
+        const wxString styleText = m_db->GetString(t, "outputStyle", id);
+        long style = 0;
+        if (!styleText.empty() && (!styleText.ToLong(&style) || style < 0 || style > 3)) {
+            // Nothing would be output, and nobody would know.
+            wxLogError("The trigger \"%s\" of report %u has the unknown output style %s: "
+                       "nothing was output",
+                       triggerName, r, styleText);
+            continue;
+        }
         const long copies = LongOf(m_db->GetString(t, "runAmount", id), 1);
-        for (long copy = 1; copy <= copies && !m_cancelled; ++copy) {
+        for (long copy = 1; copy <= copies && !m_cancelled && !m_failed; ++copy) {
             int page = 0;
             do {
                 ++page;

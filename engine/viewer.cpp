@@ -62,6 +62,9 @@ bool krRunner::View(unsigned reportId, int page)
         ComposePage(reportId, dc, wxRect(0, 0, w, h), page);
         dc.SelectObject(wxNullBitmap);
     }
+    // A run that ended has said why; its page would only show what is missing.
+    if (m_failed)
+        return false;
 
     wxDialog dialog(m_parent, wxID_ANY, "Report Viewer", wxDefaultPosition, wxDefaultSize,
                     wxCAPTION | wxSYSTEM_MENU);

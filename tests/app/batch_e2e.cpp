@@ -17,6 +17,7 @@
 #include <wx/notebook.h>
 #include <wx/image.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -308,6 +309,61 @@ TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
         EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     }
+}
+
+TEST_F(Batch, MissingTablesUnknownStylesAndTriggersFailTheRun)
+{
+    struct Case {
+        const char* change;  // made before the run
+        const char* undo;    // after it
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<std::string> save = {"--batch", "--profile", "Demo copy", "--save",
+                                           "Balances, 15 per page", "--output"};
+    auto saving = [&](const std::string& file) {
+        std::vector<std::string> args = save;
+        args.push_back(Path(file));
+        return args;
+    };
+    const std::vector<std::string> job = {"--batch", "--profile", "Demo copy", "--run-stored",
+                                          "Nightly customer files"};
+    const Case cases[] = {
+        {"rename table reportQueries to hidden", "rename table hidden to reportQueries",
+         saving("q.pdf"), "reportqueries' doesn't exist"},
+        {"rename table reportQueries to hidden", "rename table hidden to reportQueries",
+         saving("q.txt"), "reportqueries' doesn't exist"},
+        {"rename table reportQueryLayouts to hidden", "rename table hidden to reportQueryLayouts",
+         saving("l.pdf"), "reportquerylayouts' doesn't exist"},
+        {"rename table reportQueryLayouts to hidden", "rename table hidden to reportQueryLayouts",
+         saving("l.txt"), "reportquerylayouts' doesn't exist"},
+        {"rename table reportQueryLayouts to hidden", "rename table hidden to reportQueryLayouts",
+         saving("l.jpg"), "reportquerylayouts' doesn't exist"},
+        {"update reportTriggers set outputStyle=9 where name='Nightly customer files'",
+         "select 1", job, "\"Nightly customer files\" of report"},
+        {"update storedReports set `trigger`='Gone' where name='Nightly customer files'",
+         "select 1", job, "runs the trigger \"Gone\", which does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        tdb.Exec(c.change);
+        const Outcome run = Launch(c.args);
+        tdb.Exec(c.undo);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+
+    // A picture of a page whose data failed does not replace the older one.
+    tdb.Exec("update reportQueries set query='select nothing from nowhere' where name like '%'");
+    {
+        std::ofstream older(Path("older.jpg"), std::ios::binary);
+        older << "older";
+    }
+    const std::vector<std::string> args = saving("older.jpg");
+    const Outcome run = Launch(args);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Query Error - "), std::string::npos) << run.output;
+    EXPECT_EQ(FileBytes(Path("older.jpg")), "older");
 }
 
 }  // namespace

@@ -45,6 +45,20 @@ TEST(BatchOptions, TheThreeFormsParse)
     EXPECT_EQ(o.stored, "Nightly run");
     EXPECT_EQ(o.profile, "Main");
 
+    // The profile's Timeout stands unless --timeout replaces it; 0 is a value (no limit).
+    EXPECT_FALSE(o.haveTimeout);
+    ASSERT_TRUE(ParseBatchOptions(Args("--batch --profile Main --run-stored x --timeout 0"), &o,
+                                  &error))
+        << error;
+    EXPECT_TRUE(o.haveTimeout);
+    EXPECT_EQ(o.timeoutSeconds, 0u);
+    ASSERT_TRUE(ParseBatchOptions(Args("--batch --profile Main --save 1 --output a.txt "
+                                       "--timeout=45"),
+                                  &o, &error))
+        << error;
+    EXPECT_EQ(o.timeoutSeconds, 45u);
+    EXPECT_TRUE(BatchUsage().Contains("--timeout SECONDS"));
+
     for (const char* help : {"--help", "-h"}) {
         ASSERT_TRUE(ParseBatchOptions({"--batch", "--bogus", help}, &o, &error));
         EXPECT_EQ(o.action, BatchOptions::Action::Help);
@@ -74,6 +88,10 @@ TEST(BatchOptions, UsageErrorsNameTheProblem)
         {"--batch --profile Main --save 1 --output a.txt --colour red", "unknown option --colour"},
         {"--batch --profile Main --save 1 --output a.txt extra", "unexpected argument \"extra\""},
         {"--batch=yes --profile Main --save 1 --output a.txt", "--batch takes no value"},
+        {"--batch --profile Main --run-stored x --timeout 5s", "--timeout needs a number"},
+        {"--batch --profile Main --run-stored x --timeout -1", "--timeout needs a number"},
+        {"--batch --profile Main --run-stored x --timeout 99999999999", "--timeout needs a"},
+        {"--batch --profile Main --run-stored x --timeout 3 --timeout 4", "given twice"},
     };
     for (const Case& c : cases) {
         BatchOptions o;

@@ -52,7 +52,8 @@ ExpectWith<kcConfigEdit> SaveProfile(const kcProfile& p)
     return ExpectWith<kcConfigEdit>([p](kcConfigEdit* edit) {
         const std::pair<const char*, wxString> fields[] = {
             {"Title", p.title}, {"Host", p.host},  {"Port", p.port},
-            {"Database", p.database}, {"User", p.user}, {"Pass", p.pass}};
+            {"Database", p.database}, {"User", p.user}, {"Pass", p.pass},
+            {"Timeout", p.timeout}};
         for (const auto& [key, value] : fields) {
             auto* field = wxDynamicCast(edit->FindWindow(key), wxTextCtrl);
             EXPECT_NE(field, nullptr) << key;
@@ -124,9 +125,20 @@ TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering
                   }));
     Select(chooser, 1);
     wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_EDIT),
-                  SaveProfile({"Beta 2", "host-B2", "x", "db2", "me2", "pw2"}));
+                  SaveProfile({"Beta 2", "host-B2", "x", "db2", "me2", "pw2", "45"}));
     EXPECT_EQ(ListTitles(chooser), (std::vector<wxString>{"Alpha", "Beta 2", "Gamma"}));
     EXPECT_EQ(profiles::Read(store(), 1).pass, "pw2");
+    EXPECT_EQ(profiles::Read(store(), 1).timeout, "45");
+    // The editor shows the stored timeout again.
+    Select(chooser, 1);
+    wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_EDIT),
+                  ExpectWith<kcConfigEdit>([](kcConfigEdit* edit) {
+                      auto* timeout = wxDynamicCast(edit->FindWindow("Timeout"), wxTextCtrl);
+                      EXPECT_NE(timeout, nullptr);
+                      if (timeout)
+                          EXPECT_EQ(timeout->GetValue(), "45");
+                      return wxID_CANCEL;
+                  }));
 
     // Activating an item in setup mode edits it; the list keeps the old title until a refill.
     wxListEvent activate(wxEVT_LIST_ITEM_ACTIVATED, kcConfigChooser::ID_LIST);

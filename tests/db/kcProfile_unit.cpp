@@ -21,6 +21,20 @@ TEST(ProfilePort, WholeTextMustBeAnUnsignedDecimalNumber)
         EXPECT_EQ(profiles::ParsePort(c.text), c.port) << "'" << c.text << "'";
 }
 
+TEST(ProfileTimeout, SecondsWithZeroForNoLimitAndTheDefaultOtherwise)
+{
+    const struct {
+        const char* text;
+        unsigned seconds;
+    } cases[] = {
+        {"30", 30},  {"0", 0},      {" 45 ", 45},   {"", 600},         {"abc", 600},
+        {"-5", 600}, {"3.5", 600},  {"10s", 600},   {"999999999", 999999999u},
+        {"9999999999", 600},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(profiles::ParseTimeout(c.text), c.seconds) << "'" << c.text << "'";
+}
+
 class ProfileStore : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,6 +79,20 @@ TEST_F(ProfileStore, DeletionSurvivesReopeningTheStore)
     EXPECT_EQ(Titles(), (std::vector<wxString>{"one", "two"}));
 }
 
+TEST_F(ProfileStore, TimeoutIsStoredBesideTheOtherKeys)
+{
+    kcProfile p = profiles::Read(*store, 1);
+    EXPECT_TRUE(p.timeout.empty());
+    p.timeout = "45";
+    profiles::Write(*store, 1, p);
+    delete wxConfigBase::Set(nullptr);
+    store = myConfig::Get();
+    store->SetPath("/Databases");
+    EXPECT_EQ(store->Read("1/Timeout"), "45");
+    EXPECT_EQ(profiles::Read(*store, 1).timeout, "45");
+    EXPECT_EQ(profiles::Read(*store, 1).host, "h-one");
+}
+
 TEST_F(ProfileStore, AbsentKeysReadAsEmptyText)
 {
     store->SetPath("/Databases");
@@ -72,7 +100,7 @@ TEST_F(ProfileStore, AbsentKeysReadAsEmptyText)
     const kcProfile p = profiles::Read(*store, 3);
     EXPECT_EQ(p.title, "only a title");
     EXPECT_TRUE(p.host.empty() && p.port.empty() && p.database.empty() && p.user.empty() &&
-                p.pass.empty());
+                p.pass.empty() && p.timeout.empty());
     // Reading a profile that is not there must not make one.
     EXPECT_TRUE(profiles::Read(*store, 17).title.empty());
     EXPECT_EQ(profiles::Count(*store), 4u);

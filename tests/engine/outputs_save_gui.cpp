@@ -117,15 +117,15 @@ TEST_F(Save, AReportThatContainsItselfIsWrittenOnceAndNotWithoutEnd)
     EXPECT_TRUE(log.Contains("already being written"));
 }
 
-TEST_F(Save, AFailingQueryIsLoggedAndTheOthersAreStillWritten)
+TEST_F(Save, AFailingQueryIsLoggedAndFailsTheSave)
 {
     const unsigned report = reports.NewReport("Broken", 8, 11);
     reports.AddQuery(report, "Bad", "select nothing from nowhere", 1, 0, 0, 1, 1);
     reports.AddQuery(report, "Good", "select 'ok'", 1, 0, 0, 1, 1);
     LogRecorder log;
-    const std::string path = dir + "/broken.txt";
-    ASSERT_TRUE(runner.Save(report, path, true, 1));
-    EXPECT_EQ(Text(path), "ok");
+    // The file would lack the failed query's records and pass for the report.
+    EXPECT_FALSE(runner.Save(report, dir + "/broken.txt", true, 1));
+    EXPECT_TRUE(runner.HasFailed());
     EXPECT_TRUE(log.Contains("Query Error - Bad - "));
 }
 
