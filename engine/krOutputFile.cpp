@@ -93,7 +93,7 @@ bool krOutputFile::Write(const void* bytes, size_t length)
 bool krOutputFile::Commit()
 {
     if (m_done)
-        return IsOk();
+        return m_committed;
     if (m_fd >= 0) {
         // Errors of delayed writes (NFS, quotas) are reported only here.
         if (::close(m_fd) != 0)
@@ -107,7 +107,7 @@ bool krOutputFile::Commit()
         return false;
     }
     m_temp.clear();
-    m_done = true;
+    m_done = m_committed = true;
     return true;
 }
 

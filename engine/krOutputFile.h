@@ -57,6 +57,7 @@ private:
     std::string m_temp;   // empty when writing straight to the target
     int m_fd = -1;
     int m_errno = 0;
-    bool m_done = false;
+    bool m_done = false;  // committed or given up
+    bool m_committed = false;
     FileStream m_stream{*this};
 };

@@ -77,17 +77,18 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
     if (!AskParameters(reportId))
         return false;
 
-    // Each page of a picture report is a file of its own, complete or not written.
-    krOutputFile file(kind == krOutputKind::kText ? path : PageFilePath(path, page));
-    if (!file.IsOk()) {
-        saveErrors::Show(saveErrors::kCannotOpen, file.Target(), file.Error(), m_parent);
-        return false;
-    }
     if (kind == krOutputKind::kText) {
+        krOutputFile file(path);
+        if (!file.IsOk()) {
+            saveErrors::Show(saveErrors::kCannotOpen, path, file.Error(), m_parent);
+            return false;
+        }
         const bool complete = WriteText(reportId, &file.Stream());
         return saveErrors::Finish(file, complete && !m_cancelled && !failures.Failed(), m_parent);
     }
 
+    // The page is composed before its file is made: a page loop learns from it whether
+    // another page follows, also when this one cannot be written.
     const int w = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "width", reportId) *
                                m_screenPPI);
     const int h = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "height", reportId) *
@@ -95,11 +96,20 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
     wxImage picture;
     if (w > 0 && h > 0 && viewer::PageFitsBitmap(w, h))
         picture = ComposePicture(reportId, w, h, page);
+    const wxString pagePath = PageFilePath(path, page);
     if (!picture.IsOk()) {
-        file.Discard();
-        saveErrors::Show(saveErrors::kCannotWrite, file.Target(),
+        saveErrors::Show(saveErrors::kCannotWrite, pagePath,
                          wxString::Format("the page of %d x %d pixels cannot be made", w, h),
                          m_parent);
+        return false;
+    }
+    // Whatever failed has said so; the older file stays.
+    if (m_cancelled || failures.Failed())
+        return false;
+    // Each page of a picture report is a file of its own, complete or not written.
+    krOutputFile file(pagePath);
+    if (!file.IsOk()) {
+        saveErrors::Show(saveErrors::kCannotOpen, pagePath, file.Error(), m_parent);
         return false;
     }
     bool encoded = false;
@@ -108,9 +118,9 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
         encoded = picture.SaveFile(file.Stream(), wxBITMAP_TYPE_JPEG);
     }
     if (encoded || !file.IsOk())
-        return saveErrors::Finish(file, !m_cancelled && !failures.Failed(), m_parent);
+        return saveErrors::Finish(file, true, m_parent);
     file.Discard();
-    saveErrors::Show(saveErrors::kCannotWrite, file.Target(), "the picture could not be encoded",
+    saveErrors::Show(saveErrors::kCannotWrite, pagePath, "the picture could not be encoded",
                      m_parent);
     return false;
 }

@@ -438,4 +438,28 @@ TEST_F(Batch, APdfPageOutsideWhatPdfAllowsIsRefused)
     }
 }
 
+TEST_F(Batch, ATriggersPageLoopGoesOnAfterAPageThatFailed)
+{
+    engine_test::Reports reports(tdb.db());
+    const unsigned report = reports.NewReport("Three pages", 2, 1);
+    reports.AddQuery(report, "One a page", "select name from customers where id <= 3 order by id", 1,
+                     0, 0, 2, 1, {{"RecordsPerPage", "1"}});
+    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                              "path) values (%u, 'Pages', 1, 2, %s)",
+                              report, tdb->Quote(Path("page.jpg"))));
+    tdb.Exec("insert into storedReports (name, `trigger`) values ('Pages job', 'Pages')");
+    // Page 2 cannot be written: a folder holds its name.
+    std::filesystem::create_directories(Path("page-2.jpg"));
+
+    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Pages job"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(Path("page-2.jpg") + ": Is a directory"), std::string::npos)
+        << run.output;
+    for (const char* page : {"page.jpg", "page-3.jpg"}) {
+        wxImage picture;
+        EXPECT_TRUE(picture.LoadFile(Path(page), wxBITMAP_TYPE_JPEG)) << page;
+    }
+    EXPECT_FALSE(wxFileName::FileExists(Path("page-4.jpg")));
+}
+
 }  // namespace
