@@ -39,6 +39,11 @@ krOutputFile::krOutputFile(const wxString& target) : m_target(target)
                 Fail(errno);
             return;
         }
+        // A file the user may not write is not replaced behind its back either.
+        if (::access(m_final.c_str(), W_OK) != 0) {
+            Fail(errno);
+            return;
+        }
         // A replaced file keeps who may read it.
         mode = st.st_mode & 07777;
     }

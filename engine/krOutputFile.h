@@ -13,7 +13,8 @@ class krOutputFile {
 public:
     // Makes the temporary file (`target` + ".partial-XXXXXX") in the target's folder. A target
     // that exists and is not a regular file (a device, a pipe) is written to directly: it has
-    // no older contents to keep. A symbolic link is followed, so the link stays a link.
+    // no older contents to keep. A symbolic link is followed, so the link stays a link; a
+    // file the user may not write is refused, as opening it would be.
     explicit krOutputFile(const wxString& target);
     // Gives the file up unless Commit succeeded.
     ~krOutputFile();

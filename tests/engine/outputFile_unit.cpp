@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +101,16 @@ TEST(OutputFile, FailuresSayWhyAndLeaveNothing)
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
     EXPECT_EQ(Entries(dir), 1u);
+    // A file its owner made read-only is not replaced (root may write anything).
+    if (::geteuid() != 0) {
+        const std::string kept = dir + "/kept.txt";
+        ASSERT_TRUE(WriteFile(kept, "kept"));
+        ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+        krOutputFile file(kept);
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.Error(), "Permission denied");
+        EXPECT_EQ(FileBytes(kept), "kept");
+    }
 }
 
 }  // namespace
