@@ -44,6 +44,7 @@ void Show(const wxString& message, const wxString& path, const wxString& reason,
         ShowErrorBox(message, kCaption, parent);
         return;
     }
+    // A batch run's one line is all the owner of a cron job sees: it says which file and why.
     wxString line = message;
     if (!path.empty())
         line += ": " + path;
