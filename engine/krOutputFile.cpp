@@ -79,6 +79,27 @@ bool krOutputFile::Write(const void* bytes, size_t length)
 {
     if (m_fd < 0 || !IsOk())
         return false;
+    // Writers such as the PDF surface hand over a few bytes at a time.
+    if (m_buffer.size() + length <= kBufferBytes) {
+        m_buffer.append(static_cast<const char*>(bytes), length);
+        return true;
+    }
+    return Flush() && WriteAll(bytes, length);
+}
+
+bool krOutputFile::Flush()
+{
+    if (m_buffer.empty())
+        return IsOk();
+    const bool written = WriteAll(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return written;
+}
+
+bool krOutputFile::WriteAll(const void* bytes, size_t length)
+{
+    if (m_fd < 0 || !IsOk())
+        return false;
     const char* at = static_cast<const char*>(bytes);
     while (length > 0) {
         const ssize_t n = ::write(m_fd, at, length);
@@ -100,6 +121,7 @@ bool krOutputFile::Commit()
     if (m_done)
         return m_committed;
     if (m_fd >= 0) {
+        Flush();
         // Errors of delayed writes (NFS, quotas) are reported only here.
         if (::close(m_fd) != 0)
             Fail(errno);
@@ -118,6 +140,7 @@ bool krOutputFile::Commit()
 
 void krOutputFile::Discard()
 {
+    m_buffer.clear();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

@@ -28,7 +28,8 @@ public:
     wxString Error() const;
     const wxString& Target() const { return m_target; }
 
-    // Writes every byte (a short write is retried for the rest); false on failure.
+    // Writes every byte (a short write is retried for the rest), through a buffer of
+    // kBufferBytes; false on failure, which may also show only at a later write or Commit.
     bool Write(const void* bytes, size_t length);
     // Closes and renames onto the target; false, with the temporary file removed, when any
     // write, the close or the rename failed.
@@ -52,11 +53,16 @@ private:
         krOutputFile& m_file;
     };
 
+    static constexpr size_t kBufferBytes = 1 << 16;
+
     void Fail(int error);
+    bool Flush();
+    bool WriteAll(const void* bytes, size_t length);
 
     wxString m_target;
     std::string m_final;  // where the file goes: the target, or what its link points to
     std::string m_temp;   // empty when writing straight to the target
+    std::string m_buffer;
     int m_fd = -1;
     int m_errno = 0;
     bool m_done = false;  // committed or given up

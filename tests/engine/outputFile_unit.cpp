@@ -80,14 +80,22 @@ TEST(OutputFile, FailuresSayWhyAndLeaveNothing)
         EXPECT_FALSE(file.Write("x", 1));
         EXPECT_FALSE(file.Commit());
     }
-    // A device is written to as it is: the full one refuses, and stays a device.
+    // A device is written to as it is: the full one refuses, and stays a device. A small
+    // write waits in the buffer and fails at the latest when the file is completed.
     {
         krOutputFile file("/dev/full");
         ASSERT_TRUE(file.IsOk()) << file.Error();
-        EXPECT_FALSE(file.Write("x", 1));
-        file.Stream().Write("y", 1);
+        EXPECT_TRUE(file.Write("x", 1));
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.Error(), "No space left on device");
+    }
+    {
+        krOutputFile file("/dev/full");
+        const std::string block(1 << 20, 'b');
+        file.Stream().Write(block.data(), block.size());
         EXPECT_EQ(file.Stream().GetLastError(), wxSTREAM_WRITE_ERROR);
         EXPECT_EQ(file.Error(), "No space left on device");
+        EXPECT_FALSE(file.Write("x", 1));
         EXPECT_FALSE(file.Commit());
     }
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
