@@ -48,13 +48,20 @@ wxString PageFilePath(const wxString& path, int page)
     return path.Left(dot) + suffix + path.Mid(dot);
 }
 
-// A path without any "." has no text after one (AfterLast would give the whole path).
-bool IsTextOutputPath(const wxString& path)
+krOutputKind OutputKindOf(const wxString& path)
 {
-    return path.Contains(".") && path.AfterLast('.') == "txt";
+    const wxString name = path.AfterLast('/');
+    // A name without any "." has no extension (AfterLast would give the whole name).
+    if (!name.Contains("."))
+        return krOutputKind::kJpeg;
+    const wxString extension = name.AfterLast('.').Lower();
+    if (extension == "txt")
+        return krOutputKind::kText;
+    if (extension == "pdf")
+        return krOutputKind::kPdf;
+    return krOutputKind::kJpeg;
 }
 
-bool IsPdfOutputPath(const wxString& path)
-{
-    return path.Contains(".") && path.AfterLast('.') == "pdf";
-}
+bool IsTextOutputPath(const wxString& path) { return OutputKindOf(path) == krOutputKind::kText; }
+
+bool IsPdfOutputPath(const wxString& path) { return OutputKindOf(path) == krOutputKind::kPdf; }

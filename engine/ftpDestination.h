@@ -15,16 +15,17 @@ struct krFtpDestination {
 
 // The user is the text before the first "@" up to its first ":", the password the text after
 // the last ":" before the first "@", the host the text after the last "@" up to the first
-// "/", the remote path everything after the first "/". Text output is chosen when the text
-// after the last "." is exactly "txt". User and password can therefore hold none of ":",
+// "/", the remote path everything after the first "/". Text output is chosen when the file
+// name ends in ".txt" (OutputKindOf). User and password can therefore hold none of ":",
 // "@" and "/".
 krFtpDestination SplitConnectString(const wxString& connect);
 
-// Text output is chosen for a path whose text after the last "." is exactly "txt"; any
-// other ending ("TXT" too) gives a JPEG picture.
+// What a path asks to be written as, by the extension of its file name in any letter case:
+// "txt" is text, "pdf" one PDF document of every page, anything else (or none) a JPEG
+// picture per page. Every route (save, trigger, send, batch) asks this one rule.
+enum class krOutputKind { kText, kPdf, kJpeg };
+krOutputKind OutputKindOf(const wxString& path);
 bool IsTextOutputPath(const wxString& path);
-// A picture path whose text after the last "." is exactly "pdf" gets one PDF document of all
-// pages instead of a JPEG file per page.
 bool IsPdfOutputPath(const wxString& path);
 
 // "host:2121" gives host and 2121; a host without a port (or with one that is not a number

@@ -53,7 +53,9 @@ public:
     // the one file at `path`, so the caller's page loop ends with this call.
     bool SavePdf(unsigned reportId, const wxString& path, int page);
     // Text, or a JPEG picture of page `page` (page p > 1 beside `path`, "-p" before the
-    // extension); false when cancelled or the file cannot be written.
+    // extension), as `textOnly` or else the path's kind (OutputKindOf) says. False when
+    // cancelled, when the run failed or when the file cannot be written; the older file of
+    // that name is then as it was.
     bool Save(unsigned reportId, const wxString& path, bool textOnly, int page);
     // The report's text output; false without a stream or when the user cancelled.
     bool WriteText(unsigned reportId, wxOutputStream* out);

@@ -1,6 +1,7 @@
 #include "engine/pdfOutput.h"
 
 #include "engine/headless.h"
+#include "engine/krOutputFile.h"
 
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
@@ -165,15 +166,38 @@ public:
     }
 };
 
+namespace {
+constexpr double kSmallestSidePt = 3;
+constexpr double kLargestSidePt = 14400;
+
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length)
+{
+    return static_cast<krOutputFile*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                   : CAIRO_STATUS_WRITE_ERROR;
+}
+}  // namespace
+
+bool krPdfDocument::PageSizeFits(double pageWidthIn, double pageHeightIn)
+{
+    const auto fits = [](double sideIn) {
+        const double pt = sideIn * kPointsPerInch;
+        return pt >= kSmallestSidePt && pt <= kLargestSidePt;  // false for NaN
+    };
+    return fits(pageWidthIn) && fits(pageHeightIn);
+}
+
 krPdfDocument::krPdfDocument(const wxString& path, double pageWidthIn, double pageHeightIn)
 {
+    if (!PageSizeFits(pageWidthIn, pageHeightIn))
+        return;
     const double widthPt = pageWidthIn * kPointsPerInch;
     const double heightPt = pageHeightIn * kPointsPerInch;
     m_pageRectPx = wxRect(0, 0, static_cast<int>(pageWidthIn * kPixelsPerInch),
                           static_cast<int>(pageHeightIn * kPixelsPerInch));
-    if (!(widthPt > 0) || !(heightPt > 0))
+    m_file = std::make_unique<krOutputFile>(path);
+    if (!m_file->IsOk())
         return;
-    m_surface = cairo_pdf_surface_create(path.fn_str(), widthPt, heightPt);
+    m_surface = cairo_pdf_surface_create_for_stream(WriteToFile, m_file.get(), widthPt, heightPt);
     if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(m_surface);
         m_surface = nullptr;
@@ -183,7 +207,7 @@ krPdfDocument::krPdfDocument(const wxString& path, double pageWidthIn, double pa
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATOR, "VEXA SQL Reports");
 }
 
-krPdfDocument::~krPdfDocument() { Close(); }
+krPdfDocument::~krPdfDocument() { Abandon(); }
 
 bool krPdfDocument::IsOk() const { return m_surface != nullptr; }
 
@@ -223,7 +247,10 @@ bool krPdfDocument::Close(wxString* error)
     m_closed = true;
     if (!m_surface) {
         if (error)
-            *error = "the file could not be created";
+            *error = m_file && !m_file->IsOk() ? m_file->Error()
+                                               : wxString("the file could not be created");
+        if (m_file)
+            m_file->Discard();
         return false;
     }
     EndPage();
@@ -231,10 +258,29 @@ bool krPdfDocument::Close(wxString* error)
     const cairo_status_t status = cairo_surface_status(m_surface);
     cairo_surface_destroy(m_surface);
     m_surface = nullptr;
-    if (status != CAIRO_STATUS_SUCCESS) {
-        if (error)
-            *error = cairo_status_to_string(status);
-        return false;
+    if (status == CAIRO_STATUS_SUCCESS && m_file->Commit())
+        return true;
+    if (error)
+        *error = !m_file->IsOk() ? m_file->Error() : wxString(cairo_status_to_string(status));
+    m_file->Discard();
+    return false;
+}
+
+void krPdfDocument::Abandon()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // Given up first, so that what the surface still writes as it ends goes nowhere.
+    if (m_file)
+        m_file->Discard();
+    if (m_surface) {
+        m_dc.reset();
+        if (m_cr) {
+            cairo_destroy(m_cr);
+            m_cr = nullptr;
+        }
+        cairo_surface_destroy(m_surface);
+        m_surface = nullptr;
     }
-    return true;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class wxDC;
+class krOutputFile;
 class krPdfPageDC;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
@@ -17,9 +18,13 @@ class krPdfDocument {
 public:
     static constexpr int kPixelsPerInch = 96;
 
-    // Creates (or truncates) the file at `path`; nothing is written when it cannot be opened.
+    // What a PDF page may measure: 3 to 14,400 points a side (1/24 to 200 inches).
+    static bool PageSizeFits(double pageWidthIn, double pageHeightIn);
+
+    // Writes beside `path` (krOutputFile); nothing is written when the file cannot be made or
+    // the page size does not fit.
     krPdfDocument(const wxString& path, double pageWidthIn, double pageHeightIn);
-    // Finishes the file if Close was not called.
+    // Abandons the file if Close was not called.
     ~krPdfDocument();
     krPdfDocument(const krPdfDocument&) = delete;
     krPdfDocument& operator=(const krPdfDocument&) = delete;
@@ -35,10 +40,14 @@ public:
     void EndPage();
     int PageCount() const { return m_pages; }
 
-    // Writes the rest of the file; false with a reason when anything failed on the way.
+    // Writes the rest of the file and puts it in place; false with a reason when anything
+    // failed on the way (the older file at the path is then untouched).
     bool Close(wxString* error = nullptr);
+    // Ends the document without putting anything in place.
+    void Abandon();
 
 private:
+    std::unique_ptr<krOutputFile> m_file;
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_cr = nullptr;
     std::unique_ptr<krPdfPageDC> m_dc;

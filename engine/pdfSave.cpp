@@ -7,31 +7,36 @@
 #include "db/tables.h"
 #include "engine/headless.h"
 #include "engine/pdfOutput.h"
-
-#include <cmath>
+#include "engine/runFailure.h"
+#include "engine/saveErrors.h"
 
 namespace {
-const char* const kSaveErrorCaption = "Error Saving Report";
-const char* const kCannotOpen = "Could not open file.  Report not saved";
-const char* const kNoPageSize = "The report's page has no size.  Report not saved";
+const char* const kPageSizeNotPdf =
+    "The report's page is %g x %g inches; a PDF page is 1/24 to 200 inches a side.  "
+    "Report not saved";
 }  // namespace
 
 bool krRunner::SavePdf(unsigned reportId, const wxString& path, int page)
 {
     m_morePages = false;
+    krRunFailureWatch failures;
     if (!AskParameters(reportId))
         return false;
     const double widthIn = m_db->GetDouble(tables::kReportLayouts, "width", reportId);
     const double heightIn = m_db->GetDouble(tables::kReportLayouts, "height", reportId);
     if (!CheckConnection())
         return false;
-    if (!(widthIn > 0) || !(heightIn > 0) || !std::isfinite(widthIn) || !std::isfinite(heightIn)) {
-        ShowErrorBox(kNoPageSize, kSaveErrorCaption, m_parent);
+    // Cairo would write whatever it is given (a MediaBox of inf) into a file no reader opens.
+    if (!krPdfDocument::PageSizeFits(widthIn, heightIn)) {
+        ShowErrorBox(wxString::Format(kPageSizeNotPdf, widthIn, heightIn), saveErrors::kCaption,
+                     m_parent);
         return false;
     }
     krPdfDocument pdf(path, widthIn, heightIn);
     if (!pdf.IsOk()) {
-        ShowErrorBox(kCannotOpen, kSaveErrorCaption, m_parent);
+        wxString why;
+        pdf.Close(&why);
+        saveErrors::Show(saveErrors::kCannotOpen, path, why, m_parent);
         return false;
     }
     // The page loop of the caller, run here: the pages of one document are one output.
@@ -45,13 +50,15 @@ bool krRunner::SavePdf(unsigned reportId, const wxString& path, int page)
         ++page;
     }
     m_morePages = false;
-    // A document cut short by a failure must not pass for the report; the failure has been
-    // reported where it happened.
-    if (HasFailed())
+    if (m_cancelled || failures.Failed() || HasFailed()) {
+        // A document cut short by a failure must not pass for the report; whatever failed
+        // has said so, and the older file stays.
+        pdf.Abandon();
         return false;
+    }
     wxString why;
     if (!pdf.Close(&why)) {
-        ShowErrorBox(wxString::Format("%s (%s)", kCannotOpen, why), kSaveErrorCaption, m_parent);
+        saveErrors::Show(saveErrors::kCannotWrite, path, why, m_parent);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // Saving a report: as text (the records of its queries, joined by the separators stored in
 // their layouts) or as a JPEG picture of one composed page; a ".pdf" path takes the PDF
-// document route (pdfSave.cpp) instead.
+// document route (pdfSave.cpp) instead. Every file is written beside its target and put in
+// place only when it is complete and the run went well.
 
 #include "engine/krRunner.h"
 
@@ -9,7 +10,10 @@
 #include "engine/ftpDestination.h"
 #include "engine/headless.h"
 #include "engine/layoutMath.h"
+#include "engine/krOutputFile.h"
 #include "engine/progress.h"
+#include "engine/runFailure.h"
+#include "engine/saveErrors.h"
 #include "engine/saveText.h"
 
 #include <wx/bitmap.h>
@@ -19,7 +23,6 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/wfstream.h>
 
 #include <algorithm>
 #include <memory>
@@ -29,48 +32,66 @@ namespace viewer {
 bool PageFitsBitmap(int widthPx, int heightPx);
 }  // namespace viewer
 
-namespace {
-const char* const kSaveErrorCaption = "Error Saving Report";
+namespace saveErrors {
+const char* const kCaption = "Error Saving Report";
 const char* const kCannotOpen = "Could not open file.  Report not saved";
 const char* const kCannotWrite = "Could not write file.  Report not saved";
-}  // namespace
+
+void Show(const wxString& message, const wxString& path, const wxString& reason,
+          wxWindow* parent)
+{
+    if (!IsHeadless()) {
+        ShowErrorBox(message, kCaption, parent);
+        return;
+    }
+    // A batch run's one line is all the owner of a cron job sees: it says which file and why.
+    wxString line = message;
+    if (!path.empty())
+        line += ": " + path;
+    if (!reason.empty())
+        line += ": " + reason;
+    ShowErrorBox(line, kCaption, parent);
+}
+
+bool Finish(krOutputFile& file, bool runOk, wxWindow* parent)
+{
+    if (!runOk) {
+        // Whatever failed has said so; the older file stays.
+        file.Discard();
+        return false;
+    }
+    if (!file.Commit()) {
+        Show(kCannotWrite, file.Target(), file.Error(), parent);
+        return false;
+    }
+    return true;
+}
+}  // namespace saveErrors
 
 bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int page)
 {
-    if (!textOnly && IsPdfOutputPath(path))
+    const krOutputKind kind = textOnly ? krOutputKind::kText : OutputKindOf(path);
+    if (kind == krOutputKind::kPdf)
         return SavePdf(reportId, path, page);
     m_morePages = false;
+    krRunFailureWatch failures;
     if (!AskParameters(reportId))
         return false;
 
-    if (textOnly) {
-        std::unique_ptr<wxFileOutputStream> out;
-        {
-            // The toolkit would log the failure as well; the box below says it once.
-            wxLogNull quiet;
-            out = std::make_unique<wxFileOutputStream>(path);
-        }
-        if (!out->IsOk()) {
-            ShowErrorBox(kCannotOpen, kSaveErrorCaption, m_parent);
+    if (kind == krOutputKind::kText) {
+        krOutputFile file(path);
+        if (!file.IsOk()) {
+            saveErrors::Show(saveErrors::kCannotOpen, path, file.Error(), m_parent);
             return false;
         }
-        WriteText(reportId, out.get());
+        const bool complete = WriteText(reportId, &file.Stream());
         // The data of a failed run is incomplete and must not pass for the report.
-        if (HasFailed())
-            return false;
-        bool written = out->GetLastError() != wxSTREAM_WRITE_ERROR;
-        {
-            wxLogNull quiet;
-            written = out->Close() && written;
-        }
-        if (!written) {
-            // A full disk leaves a cut-off file that would otherwise pass for the report.
-            ShowErrorBox(kCannotWrite, kSaveErrorCaption, m_parent);
-            return false;
-        }
-        return true;
+        return saveErrors::Finish(file, complete && !m_cancelled && !failures.Failed() && !HasFailed(),
+                                  m_parent);
     }
 
+    // The page is composed before its file is made: a page loop learns from it whether
+    // another page follows, also when this one cannot be written.
     const int w = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "width", reportId) *
                                m_screenPPI);
     const int h = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "height", reportId) *
@@ -80,18 +101,33 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
         return false;
     if (w > 0 && h > 0 && viewer::PageFitsBitmap(w, h))
         picture = ComposePicture(reportId, w, h, page);
-    if (HasFailed())
+    const wxString pagePath = PageFilePath(path, page);
+    if (!picture.IsOk()) {
+        saveErrors::Show(saveErrors::kCannotWrite, pagePath,
+                         wxString::Format("the page of %d x %d pixels cannot be made", w, h),
+                         m_parent);
         return false;
-    bool saved = false;
-    if (picture.IsOk()) {
+    }
+    // Whatever failed has said so; the older file stays.
+    if (m_cancelled || failures.Failed() || HasFailed())
+        return false;
+    // Each page of a picture report is a file of its own, complete or not written.
+    krOutputFile file(pagePath);
+    if (!file.IsOk()) {
+        saveErrors::Show(saveErrors::kCannotOpen, pagePath, file.Error(), m_parent);
+        return false;
+    }
+    bool encoded = false;
+    {
         wxLogNull quiet;
-        saved = picture.SaveFile(PageFilePath(path, page), wxBITMAP_TYPE_JPEG);
+        encoded = picture.SaveFile(file.Stream(), wxBITMAP_TYPE_JPEG);
     }
-    if (!saved) {
-        ShowErrorBox(picture.IsOk() ? kCannotOpen : kCannotWrite, kSaveErrorCaption, m_parent);
-        return false;
-    }
-    return true;
+    if (encoded || !file.IsOk())
+        return saveErrors::Finish(file, true, m_parent);
+    file.Discard();
+    saveErrors::Show(saveErrors::kCannotWrite, pagePath, "the picture could not be encoded",
+                     m_parent);
+    return false;
 }
 
 wxImage krRunner::ComposePicture(unsigned reportId, int widthPx, int heightPx, int page)

@@ -51,12 +51,15 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
                     bool passive, int page)
 {
     TemporaryFiles temp;
-    // A PDF document holds every page and is sent once, under the remote name as it is.
-    const bool pdf = !textOnly && IsPdfOutputPath(remotePath);
+    // The remote name says what is sent, as a local path would. A PDF document holds every
+    // page and is sent once, under the remote name as it is.
+    const krOutputKind kind = textOnly ? krOutputKind::kText : OutputKindOf(remotePath);
+    const bool text = kind == krOutputKind::kText;
+    const bool pdf = kind == krOutputKind::kPdf;
     const wxString saveTo = pdf ? temp.Path() + ".pdf" : temp.Path();
-    const wxString localFile = textOnly || pdf ? saveTo : PageFilePath(saveTo, page);
+    const wxString localFile = text || pdf ? saveTo : PageFilePath(saveTo, page);
     temp.SetSaved(localFile);
-    if (temp.Path().empty() || !Save(reportId, saveTo, textOnly, page)) {
+    if (temp.Path().empty() || !Save(reportId, saveTo, text, page)) {
         wxLogMessage("Could not generate report");
         return false;
     }

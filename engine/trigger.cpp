@@ -67,7 +67,7 @@ bool PrinterTriggerData(kcDatabase& db, wxWindow* parent, unsigned triggerId, wx
     return true;
 }
 
-// Outputs one page by the trigger's style; false when the page loop must end here.
+// Outputs one page by the trigger's style; false when the page was not output.
 bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, unsigned reportId,
                        long style, int page)
 {
@@ -148,8 +148,12 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
             int page = 0;
             do {
                 ++page;
-                if (!OutputTriggerPage(*this, *m_db, static_cast<unsigned>(id), r, style, page))
-                    break;
+                // A page whose output failed or was declined has been told of; the next page
+                // is still due. Each output sets what follows from the page it composed, so a
+                // page that was not composed at all (a printer setup nobody gave) ends the
+                // loop instead of asking again for pages nobody knows exist.
+                m_morePages = false;
+                OutputTriggerPage(*this, *m_db, static_cast<unsigned>(id), r, style, page);
             } while (HasMorePages());
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/krRunner.h"
 #include "tests/app/appTest.h"
 #include "tests/design/designFixture.h"
+#include "tests/engine/reportFixture.h"
 #include "tests/support/demo.h"
 #include "tests/support/harness.h"
 #include "tests/support/pdf.h"
@@ -17,9 +18,14 @@
 #include <wx/notebook.h>
 #include <wx/image.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -364,6 +370,151 @@ TEST_F(Batch, MissingTablesUnknownStylesAndTriggersFailTheRun)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Query Error - "), std::string::npos) << run.output;
     EXPECT_EQ(FileBytes(Path("older.jpg")), "older");
+}
+
+// A folder on a tmpfs of its own (the tests run as root in CI), filled so that only about
+// `freeBytes` are left; unmounted again at the end.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& dir, size_t freeBytes) : m_dir(dir)
+    {
+        m_mounted = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") == 0;
+        if (!m_mounted)
+            m_why = std::strerror(errno);
+        m_freeBytes = freeBytes;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_dir.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return m_mounted; }
+    const std::string& Why() const { return m_why; }
+    // Takes all the space but `freeBytes`: a reserve is written first, the rest filled up to
+    // the last byte, and the reserve given back.
+    void Fill()
+    {
+        const std::string reserve = m_dir + "/reserve";
+        ASSERT_TRUE(testing_support::WriteFile(reserve, std::string(m_freeBytes, 'r')));
+        std::ofstream filler(m_dir + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+        std::filesystem::remove(reserve);
+    }
+    // Every name in the folder, to show that nothing was left behind.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string m_dir;
+    std::string m_why;
+    size_t m_freeBytes = 0;
+    bool m_mounted = false;
+};
+
+TEST_F(Batch, AFullDiskFailsTheRunAndKeepsTheOlderFile)
+{
+    const std::string disk = Path("disk");
+    std::filesystem::create_directories(disk);
+    SmallDisk small(disk, 8192);
+    if (!small.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs on " << disk << " (" << small.Why()
+                     << "); the full disk is tested where the tests run as root";
+
+    // Some thousand records: every kind of output is larger than the space that is left.
+    engine_test::Reports reports(tdb.db());
+    const unsigned big = reports.NewReport("Big", 8.5, 11);
+    reports.AddQuery(big, "Records",
+                     "with recursive n(i) as (select 1 union all select i+1 from n where i<3000) "
+                     "select concat('record ', i, ' of the big report, with its text') from n",
+                     0, 0.5, 0.5, 7.5, 10, {{"recordSeparator", "'\\\\n'"}});
+    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                              "textOnly, path) values (%u, 'Big file', 1, 2, 1, %s)",
+                              big, tdb->Quote(disk + "/trigger.txt")));
+    tdb.Exec("insert into storedReports (name, `trigger`) values ('Big job', 'Big file')");
+
+    const std::vector<std::string> save = {"--batch", "--profile", "Demo copy", "--save", "Big",
+                                           "--output"};
+    struct Case {
+        std::string file;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"big.txt", {}},
+        {"big.pdf", {}},
+        {"big.jpg", {}},
+        {"trigger.txt", {"--batch", "--profile", "Demo copy", "--run-stored", "Big job"}},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(testing_support::WriteFile(disk + "/" + c.file, "the older " + c.file));
+    small.Fill();
+    const std::vector<std::string> before = small.Names();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = disk + "/" + c.file;
+        std::vector<std::string> args = c.args;
+        if (args.empty()) {
+            args = save;
+            args.push_back(path);
+        }
+        const Outcome run = Launch(args);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(path + ": No space left on device"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "not one line:\n" << run.output;
+        EXPECT_EQ(FileBytes(path), "the older " + c.file);
+        EXPECT_EQ(small.Names(), before) << "a temporary file was left";
+    }
+}
+
+TEST_F(Batch, APdfPageOutsideWhatPdfAllowsIsRefused)
+{
+    engine_test::Reports reports(tdb.db());
+    const unsigned report = reports.NewReport("Odd page", 8.5, 11);
+    reports.AddQuery(report, "One", "select 'one'", 0, 0, 0, 2, 1);
+    for (const char* width : {"1e308", "1e-300", "10000", "nan"}) {
+        SCOPED_TRACE(width);
+        reports.SetPage(report, "width", width);
+        const std::string out = Path(std::string("odd-") + width + ".pdf");
+        const Outcome run =
+            Launch({"--batch", "--profile", "Demo copy", "--save", "Odd page", "--output", out});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("a PDF page is 1/24 to 200 inches a side"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "not one line:\n" << run.output;
+        EXPECT_FALSE(wxFileName::FileExists(out));
+    }
+}
+
+TEST_F(Batch, ATriggersPageLoopGoesOnAfterAPageThatFailed)
+{
+    engine_test::Reports reports(tdb.db());
+    const unsigned report = reports.NewReport("Three pages", 2, 1);
+    reports.AddQuery(report, "One a page", "select name from customers where id <= 3 order by id", 1,
+                     0, 0, 2, 1, {{"RecordsPerPage", "1"}});
+    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                              "path) values (%u, 'Pages', 1, 2, %s)",
+                              report, tdb->Quote(Path("page.jpg"))));
+    tdb.Exec("insert into storedReports (name, `trigger`) values ('Pages job', 'Pages')");
+    // Page 2 cannot be written: a folder holds its name.
+    std::filesystem::create_directories(Path("page-2.jpg"));
+
+    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Pages job"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(Path("page-2.jpg") + ": Is a directory"), std::string::npos)
+        << run.output;
+    for (const char* page : {"page.jpg", "page-3.jpg"}) {
+        wxImage picture;
+        EXPECT_TRUE(picture.LoadFile(Path(page), wxBITMAP_TYPE_JPEG)) << page;
+    }
+    EXPECT_FALSE(wxFileName::FileExists(Path("page-4.jpg")));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(ConnectString, SplitsIntoAccountHostPathAndOutputKind)
         // Only the text after the last colon before the "@" is the password.
         {"joe:pa:ss@host/r.txt", "joe", "ss", "host", 21, "r.txt", true},
         {"joe:pw@host/r.jpg", "joe", "pw", "host", 21, "r.jpg", false},
-        {"joe:pw@host/r.TXT", "joe", "pw", "host", 21, "r.TXT", false},
+        {"joe:pw@host/r.TXT", "joe", "pw", "host", 21, "r.TXT", true},
         {"joe:pw@host/report", "joe", "pw", "host", 21, "report", false},
         // The host is what follows the last "@".
         {"joe:pw@relay@host/a/b/c.txt", "joe", "pw", "host", 21, "a/b/c.txt", true},

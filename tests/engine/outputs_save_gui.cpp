@@ -104,7 +104,7 @@ TEST_F(Save, AReportLayoutExpandsEachRecordIntoItsSubReport)
                           "#1|Ann|Oslo\n");
 }
 
-TEST_F(Save, AReportThatContainsItselfIsWrittenOnceAndNotWithoutEnd)
+TEST_F(Save, AReportThatContainsItselfIsRefusedAndNotWrittenWithoutEnd)
 {
     const unsigned report = reports.NewReport("Loop", 8, 11);
     reports.AddQuery(report, "Text", "select 'line'", 1, 0, 0, 1, 1, Separators("", "\\n"));
@@ -112,33 +112,54 @@ TEST_F(Save, AReportThatContainsItselfIsWrittenOnceAndNotWithoutEnd)
                      {{"subReportId", wxString::Format("%u", report)}});
     LogRecorder log;
     const std::string path = dir + "/loop.txt";
-    ASSERT_TRUE(runner.Save(report, path, true, 1));
-    EXPECT_EQ(Text(path), "line\n");
+    EXPECT_FALSE(runner.Save(report, path, true, 1));
     EXPECT_TRUE(log.Contains("already being written"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "nothing written, no temporary file left";
 }
 
-TEST_F(Save, AFailingQueryIsLoggedAndFailsTheSave)
+TEST_F(Save, AFailingQueryIsLoggedFailsTheSaveAndTheOlderFileIsKept)
 {
-    const unsigned report = reports.NewReport("Broken", 8, 11);
+    const unsigned report = reports.NewReport("Broken", 2, 1);
     reports.AddQuery(report, "Bad", "select nothing from nowhere", 1, 0, 0, 1, 1);
     reports.AddQuery(report, "Good", "select 'ok'", 1, 0, 0, 1, 1);
-    LogRecorder log;
-    // The file would lack the failed query's records and pass for the report.
-    EXPECT_FALSE(runner.Save(report, dir + "/broken.txt", true, 1));
-    EXPECT_TRUE(runner.HasFailed());
-    EXPECT_TRUE(log.Contains("Query Error - Bad - "));
+    for (const char* name : {"broken.txt", "broken.jpg", "broken.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + "/" + name;
+        testing_support::WriteFile(path, "the older file");
+        LogRecorder log;
+        // The file would lack the failed query's records and pass for the report.
+        EXPECT_FALSE(runner.Save(report, path, IsTextOutputPath(path), 1));
+        EXPECT_TRUE(runner.HasFailed());
+        EXPECT_TRUE(log.Contains("Query Error - Bad - "));
+        EXPECT_EQ(Text(path), "the older file");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              3)
+        << "no temporary file left";
 }
 
-TEST_F(Save, AnUpperCaseTxtPathGetsAPictureAndEveryPageItsOwnFile)
+TEST_F(Save, AnyLetterCaseOfTheExtensionPicksTheKindAndEveryPictureGetsItsOwnFile)
 {
-    EXPECT_TRUE(IsTextOutputPath("/x/report.txt"));
-    EXPECT_FALSE(IsTextOutputPath("/x/report.TXT"));
-    EXPECT_FALSE(IsTextOutputPath("/x/report.jpg"));
+    const unsigned people = reports.NewReport("Names", 2, 1);
+    reports.AddQuery(people, "Names", "select name from people order by id", 1, 0, 0, 1, 1,
+                     Separators("", "\\n"));
+    for (const char* name : {"upper.TXT", "mixed.Txt"}) {
+        const std::string path = dir + "/" + name;
+        ASSERT_TRUE(runner.Save(people, path, IsTextOutputPath(path), 1)) << name;
+        EXPECT_EQ(Text(path), "Ann\nBob\nCy\n") << name;
+    }
+    // The route itself asks the path, whatever the caller said: a trigger's path without
+    // "Text Only" ticked.
+    ASSERT_TRUE(runner.Save(people, dir + "/trigger.TXT", false, 1));
+    EXPECT_EQ(Text(dir + "/trigger.TXT"), "Ann\nBob\nCy\n");
+    ASSERT_TRUE(runner.Save(people, dir + "/upper.PDF", false, 1));
+    EXPECT_EQ(Text(dir + "/upper.PDF").substr(0, 5), "%PDF-");
 
     const unsigned report = reports.NewReport("Pages", 2, 1);
     reports.AddQuery(report, "One a page", "select name from people order by id", 1, 0, 0, 2, 1,
                      {{"RecordsPerPage", "1"}});
-    const std::string path = dir + "/report.TXT";
+    const std::string path = dir + "/report.JPG";
     int page = 1;
     ASSERT_TRUE(runner.Save(report, path, IsTextOutputPath(path), page));
     while (runner.HasMorePages())
@@ -146,7 +167,7 @@ TEST_F(Save, AnUpperCaseTxtPathGetsAPictureAndEveryPageItsOwnFile)
     EXPECT_EQ(page, 3);
 
     std::vector<std::vector<char>> files;
-    for (const char* name : {"report.TXT", "report-2.TXT", "report-3.TXT"}) {
+    for (const char* name : {"report.JPG", "report-2.JPG", "report-3.JPG"}) {
         SCOPED_TRACE(name);
         files.push_back(ReadLocal(dir + "/" + name));
         EXPECT_TRUE(IsJpeg(files.back()));
@@ -158,7 +179,7 @@ TEST_F(Save, AnUpperCaseTxtPathGetsAPictureAndEveryPageItsOwnFile)
     // Each page shows its own record.
     EXPECT_NE(files[0], files[1]);
     EXPECT_NE(files[1], files[2]);
-    EXPECT_FALSE(std::filesystem::exists(dir + "/report-4.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/report-4.JPG"));
 }
 
 TEST_F(Save, FilesThatCannotBeWrittenAreReportedAndSaveFails)
@@ -204,7 +225,7 @@ TEST_F(Save, CancelInAParameterDialogWritesNothing)
     }
 }
 
-TEST_F(Save, CancelWhileGatheringWritesNoFurtherRecordButKeepsTheFile)
+TEST_F(Save, CancelWhileGatheringKeepsTheOlderFile)
 {
     const unsigned report = reports.NewReport("Stop", 2, 1);
     reports.AddQuery(report, "First", "select 'a'", 1, 0, 0, 1, 1);
@@ -219,10 +240,11 @@ TEST_F(Save, CancelWhileGatheringWritesNoFurtherRecordButKeepsTheFile)
             }
     });
     const std::string path = dir + "/stop.txt";
-    EXPECT_TRUE(runner.Save(report, path, true, 1));
+    testing_support::WriteFile(path, "the older file");
+    EXPECT_FALSE(runner.Save(report, path, true, 1));
     krProgress::SetUpdateHook({});
-    // The Cancel came with the step of "Second": "First" is complete, nothing follows.
-    EXPECT_EQ(Text(path), "a");
+    // A report cut short by the user is not put in place of the one it was to replace.
+    EXPECT_EQ(Text(path), "the older file");
     EXPECT_TRUE(runner.IsCancelled());
 
     wxMemoryOutputStream more;

@@ -12,6 +12,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -136,22 +137,58 @@ TEST_F(PdfDocumentTest, AFileThatCannotBeCreatedIsReported)
     EXPECT_FALSE(why.empty());
 }
 
-TEST(OutputPath, OnlyTheExactExtensionAfterTheLastDotPicksTextOrPdf)
+TEST(OutputPath, TheFileNamesExtensionInAnyCasePicksTheKind)
 {
+    const krOutputKind text = krOutputKind::kText, pdf = krOutputKind::kPdf,
+                       jpeg = krOutputKind::kJpeg;
     struct Case {
         const char* path;
-        bool text, pdf;
+        krOutputKind kind;
     };
     const Case cases[] = {
-        {"report.pdf", false, true},        {"/tmp/a.b/report.pdf", false, true},
-        {"report.PDF", false, false},       {"report.pdf.txt", true, false},
-        {"pdf", false, false},              {"txt", false, false},
-        {"/tmp/x.pdf/report", false, false}, {"report.", false, false},
-        {"report.txt", true, false},        {"report.jpg", false, false},
+        {"report.pdf", pdf},          {"/tmp/a.b/report.pdf", pdf},
+        {"report.PDF", pdf},          {"report.Pdf", pdf},
+        {"report.TXT", text},         {"report.tXt", text},
+        {"report.pdf.txt", text},     {"report.txt.jpg", jpeg},
+        {"pdf", jpeg},                {"txt", jpeg},
+        {"/tmp/x.pdf/report", jpeg},  {"/tmp/x.txt/", jpeg},
+        {"report.", jpeg},            {"report.txt", text},
+        {"report.jpg", jpeg},         {"report.JPEG", jpeg},
+        {"report.txt ", jpeg},        {"user:pw@host/dir/file.TXT", text},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsTextOutputPath(c.path), c.text) << c.path;
-        EXPECT_EQ(IsPdfOutputPath(c.path), c.pdf) << c.path;
+        EXPECT_EQ(OutputKindOf(c.path), c.kind) << c.path;
+        EXPECT_EQ(IsTextOutputPath(c.path), c.kind == text) << c.path;
+        EXPECT_EQ(IsPdfOutputPath(c.path), c.kind == pdf) << c.path;
+    }
+    EXPECT_TRUE(SplitConnectString("u:p@host/dir/file.TXT").textOnly);
+}
+
+TEST(PdfPageSize, OnlySidesOf3To14400PointsFit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double widthIn, heightIn;
+        bool fits;
+    };
+    const Case cases[] = {
+        {8.5, 11, true},     {3.0 / 72, 200, true},  {200, 3.0 / 72, true},
+        {2.9 / 72, 11, false}, {8.5, 200.01, false}, {1e308, 11, false},
+        {8.5, 1e-300, false}, {10000, 10000, false}, {0, 11, false},
+        {-8.5, 11, false},   {nan, 11, false},       {8.5, inf, false},
+        {-inf, 11, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(krPdfDocument::PageSizeFits(c.widthIn, c.heightIn), c.fits)
+            << c.widthIn << " x " << c.heightIn;
+        if (!c.fits) {
+            const std::string path = PdfPath("refused.pdf");
+            krPdfDocument pdf(path, c.widthIn, c.heightIn);
+            EXPECT_FALSE(pdf.IsOk());
+            EXPECT_FALSE(pdf.Close());
+            EXPECT_FALSE(wxFileExists(path));
+        }
     }
 }
 
