@@ -1,6 +1,7 @@
 #include "app/kfReport.h"
 
 #include "app/KAVOFrame.h"
+#include "app/myConfig.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "design/krParam.h"
@@ -188,17 +189,17 @@ void kfReport::OnAction(wxCommandEvent& event)
             frame->Dispatch(kCmdOpenReport, 0);
         break;
     case kBackupDatabaseId: {
-        KAVOBackup backup(m_db, this);
+        KAVOBackup backup(m_db, this, *myConfig::Get());
         backup.ShowBackup();
         break;
     }
     case kBackupReportsId: {
-        KAVOBackup backup(m_db, this);
+        KAVOBackup backup(m_db, this, *myConfig::Get());
         backup.ShowBackupReports();
         break;
     }
     case kRestoreId: {
-        KAVOBackup backup(m_db, this);
+        KAVOBackup backup(m_db, this, *myConfig::Get());
         backup.ShowRestore();
         break;
     }

@@ -1,6 +1,6 @@
 #include "design/krQueryEditor.h"
 
-#include "app/KAVOFrame.h"
+#include "db/kcShell.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "design/kcChoice.h"
@@ -165,8 +165,8 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     top->SetSizeHints(this);
 
     // Over the notebook, as wide as the page up to the right edge of the queries panel.
-    if (KAVOFrame* frame = MainFrame(); frame && frame->GetNotebook() && parent) {
-        const wxPoint at = frame->GetNotebook()->GetScreenPosition();
+    if (kcShell* shell = kcShell::Get(); shell && parent) {
+        const wxPoint at = shell->PagesScreenRect().GetPosition();
         const int width = parent->GetPosition().x + parent->GetSize().x;
         SetSize(at.x, at.y, std::max(width, GetSize().x), GetSize().y);
     } else {
@@ -281,8 +281,8 @@ void krQueryEditor::OnOpenSubReport(wxCommandEvent&)
         wxBell();
         return;
     }
-    if (KAVOFrame* frame = MainFrame())
-        frame->Dispatch(kCmdOpenReport, wxAtoi(subReport));
+    if (kcShell* shell = kcShell::Get())
+        shell->OpenReport(wxAtoi(subReport));
     EndModal(0);
 }
 

@@ -3,7 +3,7 @@
 
 #include "engine/krRunner.h"
 
-#include "app/KAVOFrame.h"
+#include "db/kcShell.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/headless.h"
@@ -45,7 +45,7 @@ long LongOf(const wxString& text, long fallback)
 bool PrinterTriggerData(kcDatabase& db, wxWindow* parent, unsigned triggerId, wxPrintData& data)
 {
     const wxPrintData base =
-        MainFrame() ? MainFrame()->GetPageSetupData().GetPrintData() : wxPrintData();
+        kcShell::Get() ? kcShell::Get()->PageSetupPrintData() : wxPrintData();
     data = triggerRules::TriggerPrintData(db, triggerId, base);
     if (triggerRules::PrintDataUsable(data))
         return true;
