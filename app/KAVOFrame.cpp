@@ -139,6 +139,12 @@ KAVOFrame::~KAVOFrame()
         g_mainFrame = nullptr;
 }
 
+unsigned KAVOFrame::ChooseFromClass(wxWindow* parent, kcDatabase* db,
+                                    const wxString& quickPickClass, bool offerNew)
+{
+    return ChooseFromQuickPicks(parent, db, quickPickClass, offerNew);
+}
+
 wxRect KAVOFrame::PagesScreenRect() const
 {
     if (!m_notebook)

@@ -70,6 +70,8 @@ public:
     wxRect PagesScreenRect() const override;
     wxFont PageFont() const override { return GetFont(); }
     wxPrintData PageSetupPrintData() const override { return m_pageSetupData.GetPrintData(); }
+    unsigned ChooseFromClass(wxWindow* parent, kcDatabase* db, const wxString& quickPickClass,
+                             bool offerNew) override;
 
     // The key of the page that Dispatch(command, argument) opens.
     static wxString PageKey(int command, int argument);

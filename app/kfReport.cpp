@@ -10,8 +10,9 @@
 #include "design/krReport.h"
 #include "engine/ftpDestination.h"
 #include "engine/krRunner.h"
-#include "engine/krTarget.h"
-#include "engine/krTrigger.h"
+#include "engine/storedReport.h"
+#include "design/krTarget.h"
+#include "design/krTrigger.h"
 #include "resources/images.h"
 #include "tools/KAVOBackup.h"
 #include "tools/KAVOQuickPicks.h"
@@ -84,7 +85,10 @@ void kfReport::BuildStoredReports()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new krTarget(this, m_db, 0), 1, wxEXPAND);
+    row->Add(new krTarget(this, m_db, 0,
+                               [](wxWindow* parent, kcDatabase* db, unsigned id) {
+                                   RunStoredReport(parent, db, id);
+                               }), 1, wxEXPAND);
 
     auto* grid = new wxGridSizer(2, 3, 0);
     wxButton* editor = nullptr;

@@ -8,6 +8,7 @@
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 
+class kcDatabase;
 class wxWindow;
 
 class kcShell {
@@ -26,6 +27,10 @@ public:
     virtual wxFont PageFont() const = 0;
     // The printer settings of the last page setup.
     virtual wxPrintData PageSetupPrintData() const = 0;
+    // The chooser over the quick picks of `quickPickClass`, with "New" when `offerNew`; the
+    // chosen row's id, 0 when the user chose none.
+    virtual unsigned ChooseFromClass(wxWindow* parent, kcDatabase* db,
+                                     const wxString& quickPickClass, bool offerNew) = 0;
 
     static kcShell* Get();
     // Null uninstalls; the caller keeps ownership.

@@ -7,8 +7,7 @@
 #include "design/kcItem.h"
 #include "design/kcQuery.h"
 #include "design/krPreview.h"
-#include "engine/fontCodes.h"
-#include "tools/KAVOChooser.h"
+#include "db/fontCodes.h"
 
 #include <wx/button.h>
 #include <wx/fontdlg.h>
@@ -266,9 +265,8 @@ void krQueryEditor::OnChooseSubReport(wxCommandEvent&)
 {
     unsigned chosen = 0;
     {
-        KAVOChooser chooser(m_db, this, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
-        chooser.LoadClass("Reports");
-        chosen = chooser.Choose(true, "", false);
+        if (kcShell* shell = kcShell::Get())
+            chosen = shell->ChooseFromClass(this, m_db, "Reports", true);
     }
     if (chosen > 0)
         SetSubReport(chosen);

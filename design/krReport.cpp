@@ -5,7 +5,7 @@
 #include "db/tables.h"
 #include "design/kcItem.h"
 #include "design/krPreview.h"
-#include "tools/kcPicture.h"
+#include "db/kcPicture.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

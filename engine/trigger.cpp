@@ -7,7 +7,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/headless.h"
-#include "engine/krTriggerRules.h"
+#include "db/krTriggerRules.h"
 
 #include <wx/cmndata.h>
 #include <wx/printdlg.h>

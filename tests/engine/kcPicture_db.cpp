@@ -3,7 +3,7 @@
 #include "db/kcDatabase.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
-#include "tools/kcPicture.h"
+#include "db/kcPicture.h"
 
 #include <wx/filename.h>
 

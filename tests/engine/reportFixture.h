@@ -6,7 +6,7 @@
 #include "db/tables.h"
 #include "engine/krRunner.h"
 #include "tests/support/modal.h"
-#include "tools/kcPicture.h"
+#include "db/kcPicture.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>

@@ -4,7 +4,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/krRunner.h"
-#include "engine/krTriggerRules.h"
+#include "db/krTriggerRules.h"
 #include "engine/storedReport.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
