@@ -52,8 +52,10 @@ protected:
         db().SetUnsigned(t, "reportId", id, reportId);
         if (name)
             db().SetField(t, "name", id, db().Quote(name));
-        for (const auto& [column, expression] : columns)
-            EXPECT_TRUE(db().SetField(t, column, id, expression)) << column;
+        for (const auto& [column, expression] : columns) {
+            db().SetField(t, column, id, expression);
+            EXPECT_TRUE(testing_support::Written(db())) << column;
+        }
         return id;
     }
     wxString Trigger(unsigned id, const char* column)
