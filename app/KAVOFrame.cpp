@@ -85,6 +85,7 @@ KAVOFrame::KAVOFrame(const wxString& title, const wxPoint& pos, const wxSize& si
 {
     // Pages and the Escape key reach the frame while it is still being built.
     g_mainFrame = this;
+    kcShell::Install(this);
     m_dialUp = std::make_unique<krDialUpManager>();
     krDialUpManager::Install(m_dialUp.get());
     SetBackgroundColour(wxTheColourDatabase->Find("GREY"));
@@ -132,8 +133,23 @@ KAVOFrame::~KAVOFrame()
     if (&krDialUpManager::Get() == m_dialUp.get())
         krDialUpManager::Install(nullptr);
     KAVOUser::SetCurrent(nullptr);
+    if (kcShell::Get() == this)
+        kcShell::Install(nullptr);
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
+}
+
+unsigned KAVOFrame::ChooseFromClass(wxWindow* parent, kcDatabase* db,
+                                    const wxString& quickPickClass, bool offerNew)
+{
+    return ChooseFromQuickPicks(parent, db, quickPickClass, offerNew);
+}
+
+wxRect KAVOFrame::PagesScreenRect() const
+{
+    if (!m_notebook)
+        return GetScreenRect();
+    return m_notebook->GetScreenRect();
 }
 
 void KAVOFrame::BuildMenus()

@@ -1,6 +1,8 @@
 #pragma once
 // The one main window: notebook of pages, top bar, menus and the command dispatcher.
 
+#include "db/kcShell.h"
+
 #include <wx/cmndata.h>
 #include <wx/frame.h>
 
@@ -23,7 +25,7 @@ enum : int {
     kCmdDone = 6004,
 };
 
-class KAVOFrame : public wxFrame {
+class KAVOFrame : public wxFrame, public kcShell {
 public:
     // Control and menu ids.
     enum {
@@ -57,10 +59,19 @@ public:
     wxPrintData& GetPrintData() { return m_printData; }
     wxPrintDialogData& GetPrintDialogData() { return m_printDialogData; }
     krDialUpManager& GetDialUpManager();
-    bool IsClosing() const { return m_closing; }
     wxString GetCaption() const;
     const std::vector<wxString>& GetPageKeys() const { return m_pageKeys; }
     wxMenu* GetGoMenu() const { return m_goMenu; }
+
+    // kcShell: what the lower layers ask of the frame.
+    bool IsClosing() const override { return m_closing; }
+    void OpenReport(int reportId) override { Dispatch(kCmdOpenReport, reportId); }
+    wxWindow* MainWindow() override { return this; }
+    wxRect PagesScreenRect() const override;
+    wxFont PageFont() const override { return GetFont(); }
+    wxPrintData PageSetupPrintData() const override { return m_pageSetupData.GetPrintData(); }
+    unsigned ChooseFromClass(wxWindow* parent, kcDatabase* db, const wxString& quickPickClass,
+                             bool offerNew) override;
 
     // The key of the page that Dispatch(command, argument) opens.
     static wxString PageKey(int command, int argument);

@@ -1,6 +1,7 @@
 #include "app/kfReport.h"
 
 #include "app/KAVOFrame.h"
+#include "app/myConfig.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "design/krParam.h"
@@ -9,8 +10,9 @@
 #include "design/krReport.h"
 #include "engine/ftpDestination.h"
 #include "engine/krRunner.h"
-#include "engine/krTarget.h"
-#include "engine/krTrigger.h"
+#include "engine/storedReport.h"
+#include "design/krTarget.h"
+#include "design/krTrigger.h"
 #include "resources/images.h"
 #include "tools/KAVOBackup.h"
 #include "tools/KAVOQuickPicks.h"
@@ -83,7 +85,10 @@ void kfReport::BuildStoredReports()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new krTarget(this, m_db, 0), 1, wxEXPAND);
+    row->Add(new krTarget(this, m_db, 0,
+                               [](wxWindow* parent, kcDatabase* db, unsigned id) {
+                                   RunStoredReport(parent, db, id);
+                               }), 1, wxEXPAND);
 
     auto* grid = new wxGridSizer(2, 3, 0);
     wxButton* editor = nullptr;
@@ -188,17 +193,17 @@ void kfReport::OnAction(wxCommandEvent& event)
             frame->Dispatch(kCmdOpenReport, 0);
         break;
     case kBackupDatabaseId: {
-        KAVOBackup backup(m_db, this);
+        KAVOBackup backup(m_db, this, *myConfig::Get());
         backup.ShowBackup();
         break;
     }
     case kBackupReportsId: {
-        KAVOBackup backup(m_db, this);
+        KAVOBackup backup(m_db, this, *myConfig::Get());
         backup.ShowBackupReports();
         break;
     }
     case kRestoreId: {
-        KAVOBackup backup(m_db, this);
+        KAVOBackup backup(m_db, this, *myConfig::Get());
         backup.ShowRestore();
         break;
     }

@@ -1,5 +1,7 @@
 #include "app/myConfig.h"
 
+#include "db/settings.h"
+
 #include <wx/filename.h>
 #include <wx/utils.h>
 
@@ -50,17 +52,9 @@ myConfig* myConfig::Get()
     return store;
 }
 
-wxString myConfig::ReadRoot(const wxString& key)
-{
-    SetPath("/");
-    wxString value;
-    Read(key, &value);
-    return value;
-}
+wxString myConfig::ReadRoot(const wxString& key) { return settings::ReadRoot(*this, key); }
 
 void myConfig::WriteRoot(const wxString& key, const wxString& value)
 {
-    SetPath("/");
-    Write(key, value);
-    Flush();
+    settings::WriteRoot(*this, key, value);
 }

@@ -1,13 +1,12 @@
 #include "db/kcConfigChooser.h"
 
-#include "app/KAVOFrame.h"
-#include "app/myConfig.h"
 #include "db/kcConfigEdit.h"
 #include "db/kcDatabase.h"
 #include "db/kcProfile.h"
 #include "resources/images.h"
 
 #include <wx/button.h>
+#include <wx/config.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -29,8 +28,8 @@ wxBEGIN_EVENT_TABLE(kcConfigChooser, wxDialog)
     EVT_CLOSE(kcConfigChooser::OnClose)
 wxEND_EVENT_TABLE()
 
-kcConfigChooser::kcConfigChooser(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, kChooseTitle), m_store(myConfig::Get())
+kcConfigChooser::kcConfigChooser(wxWindow* parent, wxConfigBase& store)
+    : wxDialog(parent, wxID_ANY, kChooseTitle), m_store(&store)
 {
     m_list = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(200, 100),
                             wxLC_ICON | wxLC_SINGLE_SEL);
@@ -116,8 +115,6 @@ void kcConfigChooser::SetSetupMode(bool setup)
 void kcConfigChooser::Quit()
 {
     m_quit = true;
-    if (KAVOFrame* frame = MainFrame())
-        frame->Close(true);
     EndDialog(0);
 }
 

@@ -17,7 +17,8 @@ class kcConfigChooser : public wxDialog {
 public:
     enum { ID_LIST = 7001, ID_OK, ID_SETUP, ID_EDIT, ID_QUIT };
 
-    explicit kcConfigChooser(wxWindow* parent);
+    // The profiles are read from and written to `store`.
+    kcConfigChooser(wxWindow* parent, wxConfigBase& store);
     ~kcConfigChooser() override;
 
     // Shows the dialog modally and connects with the chosen profile, whose values become the
@@ -28,6 +29,8 @@ public:
     static wxString GetProfileTitle();
 
     bool IsSetupMode() const { return m_setup; }
+    // True when the dialog ended with "&Quit" (or its close box): the program is to end.
+    bool QuitChosen() const { return m_quit; }
     wxListCtrl* GetList() const { return m_list; }
 
     void Dump(std::ostream& out) const;

@@ -80,3 +80,23 @@ bool CreateReportTables(kcDatabase& db, wxString* error)
     }
     return true;
 }
+
+bool InstallReportTables(kcDatabase& db, wxString* error)
+{
+    if (!CreateReportTables(db, error))
+        return false;
+    // SetField reports nothing of its own: the connection's error after the writes tells.
+    const unsigned id = db.NewRow(tables::kQuickPicks);
+    if (id != 0) {
+        db.SetField(tables::kQuickPicks, "class", id, db.Quote("Reports"));
+        if (!db.HasError())
+            db.SetField(tables::kQuickPicks, "title", id, db.Quote("All Reports"));
+        if (!db.HasError())
+            db.SetField(tables::kQuickPicks, "query", id,
+                        db.Quote("select id,name from reports order by name"));
+    }
+    const bool ok = id != 0 && !db.HasError();
+    if (!ok && error)
+        *error = db.GetError();
+    return ok;
+}

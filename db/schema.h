@@ -13,5 +13,9 @@ std::vector<wxString> ReportTableStatements();
 bool ReportTablesExist(kcDatabase& db);
 // Runs every statement; false with the server's message on the first failure.
 bool CreateReportTables(kcDatabase& db, wxString* error);
+// Creates the report tables and files the quick pick that lists every report under
+// "Reports", so that the report chooser has something to offer. False with the server's
+// message on the first failure.
+bool InstallReportTables(kcDatabase& db, wxString* error);
 // Splits SQL text at ";" that ends a statement (outside quotes and comments).
 std::vector<wxString> SplitStatements(const wxString& sql);

@@ -1,6 +1,6 @@
 #include "design/kcItem.h"
 
-#include "app/KAVOFrame.h"
+#include "db/kcShell.h"
 #include "db/kcDatabase.h"
 
 #include <wx/toplevel.h>
@@ -86,8 +86,8 @@ void kcItem::Save()
 
 void kcItem::OnFocus(wxFocusEvent& event)
 {
-    const KAVOFrame* frame = MainFrame();
-    if ((GetParent() && !GetParent()->IsShown()) || (frame && frame->IsClosing()))
+    const kcShell* shell = kcShell::Get();
+    if ((GetParent() && !GetParent()->IsShown()) || (shell && shell->IsClosing()))
         return;
     if (m_table.empty()) {
         event.Skip();

@@ -3,7 +3,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "design/previewGeometry.h"
-#include "tools/kcPicture.h"
+#include "db/kcPicture.h"
 
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>

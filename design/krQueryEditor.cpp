@@ -1,14 +1,13 @@
 #include "design/krQueryEditor.h"
 
-#include "app/KAVOFrame.h"
+#include "db/kcShell.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
 #include "design/kcQuery.h"
 #include "design/krPreview.h"
-#include "engine/fontCodes.h"
-#include "tools/KAVOChooser.h"
+#include "db/fontCodes.h"
 
 #include <wx/button.h>
 #include <wx/fontdlg.h>
@@ -165,8 +164,8 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     top->SetSizeHints(this);
 
     // Over the notebook, as wide as the page up to the right edge of the queries panel.
-    if (KAVOFrame* frame = MainFrame(); frame && frame->GetNotebook() && parent) {
-        const wxPoint at = frame->GetNotebook()->GetScreenPosition();
+    if (kcShell* shell = kcShell::Get(); shell && parent) {
+        const wxPoint at = shell->PagesScreenRect().GetPosition();
         const int width = parent->GetPosition().x + parent->GetSize().x;
         SetSize(at.x, at.y, std::max(width, GetSize().x), GetSize().y);
     } else {
@@ -266,9 +265,8 @@ void krQueryEditor::OnChooseSubReport(wxCommandEvent&)
 {
     unsigned chosen = 0;
     {
-        KAVOChooser chooser(m_db, this, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
-        chooser.LoadClass("Reports");
-        chosen = chooser.Choose(true, "", false);
+        if (kcShell* shell = kcShell::Get())
+            chosen = shell->ChooseFromClass(this, m_db, "Reports", true);
     }
     if (chosen > 0)
         SetSubReport(chosen);
@@ -281,8 +279,8 @@ void krQueryEditor::OnOpenSubReport(wxCommandEvent&)
         wxBell();
         return;
     }
-    if (KAVOFrame* frame = MainFrame())
-        frame->Dispatch(kCmdOpenReport, wxAtoi(subReport));
+    if (kcShell* shell = kcShell::Get())
+        shell->OpenReport(wxAtoi(subReport));
     EndModal(0);
 }
 

@@ -1,11 +1,11 @@
 #include "design/krReport.h"
 
-#include "app/KAVOFrame.h"
+#include "db/kcShell.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "design/kcItem.h"
 #include "design/krPreview.h"
-#include "tools/kcPicture.h"
+#include "db/kcPicture.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -130,7 +130,7 @@ void krReport::StoreBackground(const wxString& path)
 
 void krReport::OnChooseImage(wxCommandEvent&)
 {
-    KAVOFrame* frame = MainFrame();
+    wxWindow* frame = kcShell::Get() ? kcShell::Get()->MainWindow() : nullptr;
     if (frame)
         frame->Enable(false);
     const wxString path = wxFileSelector("Locate the background image :", "", "", "",

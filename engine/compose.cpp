@@ -7,7 +7,7 @@
 #include "db/tables.h"
 #include "engine/layoutMath.h"
 #include "engine/progress.h"
-#include "tools/kcPicture.h"
+#include "db/kcPicture.h"
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>

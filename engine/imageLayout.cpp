@@ -4,7 +4,7 @@
 
 #include "db/kcDatabase.h"
 #include "engine/layoutMath.h"
-#include "tools/kcPicture.h"
+#include "db/kcPicture.h"
 
 #include <wx/log.h>
 

@@ -4,7 +4,7 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "engine/fontCodes.h"
+#include "db/fontCodes.h"
 #include "engine/layoutMath.h"
 
 #include <wx/dc.h>

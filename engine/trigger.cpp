@@ -3,11 +3,11 @@
 
 #include "engine/krRunner.h"
 
-#include "app/KAVOFrame.h"
+#include "db/kcShell.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/headless.h"
-#include "engine/krTriggerRules.h"
+#include "db/krTriggerRules.h"
 
 #include <wx/cmndata.h>
 #include <wx/log.h>
@@ -46,7 +46,7 @@ long LongOf(const wxString& text, long fallback)
 bool PrinterTriggerData(kcDatabase& db, wxWindow* parent, unsigned triggerId, wxPrintData& data)
 {
     const wxPrintData base =
-        MainFrame() ? MainFrame()->GetPageSetupData().GetPrintData() : wxPrintData();
+        kcShell::Get() ? kcShell::Get()->PageSetupPrintData() : wxPrintData();
     data = triggerRules::TriggerPrintData(db, triggerId, base);
     if (triggerRules::PrintDataUsable(data))
         return true;

@@ -1,6 +1,6 @@
 #include "tools/KAVOBackup.h"
 
-#include "app/myConfig.h"
+#include "db/settings.h"
 #include "db/kcDatabase.h"
 #include "tools/backupCommand.h"
 
@@ -19,10 +19,11 @@ wxBEGIN_EVENT_TABLE(KAVOBackup, wxDialog)
     EVT_BUTTON(KAVOBackup::ID_START, KAVOBackup::OnStart)
 wxEND_EVENT_TABLE()
 
-KAVOBackup::KAVOBackup(kcDatabase* db, wxWindow* parent)
+KAVOBackup::KAVOBackup(kcDatabase* db, wxWindow* parent, wxConfigBase& store)
     : wxDialog(parent, wxID_ANY, "Backup Manager", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
-      m_db(db)
+      m_db(db),
+      m_store(store)
 {
     if (parent)
         SetFont(parent->GetFont());
@@ -100,8 +101,7 @@ void KAVOBackup::OnBrowse(wxCommandEvent&)
 
 wxString KAVOBackup::LocateTool(const backup::ToolInfo& tool)
 {
-    myConfig* store = myConfig::Get();
-    wxString path = store->ReadRoot(tool.settingsKey);
+    wxString path = settings::ReadRoot(m_store, tool.settingsKey);
     bool asked = false;
     while (path.empty() || !wxFileName::FileExists(path)) {
         if (wxMessageBox(tool.locateMessage, "Not Found", wxOK | wxCANCEL, this) != wxOK)
@@ -113,7 +113,7 @@ wxString KAVOBackup::LocateTool(const backup::ToolInfo& tool)
         asked = true;
     }
     if (asked)
-        store->WriteRoot(tool.settingsKey, path);
+        settings::WriteRoot(m_store, tool.settingsKey, path);
     return path;
 }
 

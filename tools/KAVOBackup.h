@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 class kcDatabase;
+class wxConfigBase;
 class wxTextCtrl;
 namespace backup {
 struct ToolInfo;
@@ -17,7 +18,8 @@ public:
     enum { ID_BROWSE = 7501, ID_START, ID_FILE };
 
     // Borrows `db`; nothing is shown until one of the Show calls.
-    KAVOBackup(kcDatabase* db, wxWindow* parent);
+    // Tool paths are remembered in `store`.
+    KAVOBackup(kcDatabase* db, wxWindow* parent, wxConfigBase& store);
 
     // Each builds the dialog in its mode and runs it modally until the user closes it.
     void ShowBackup();
@@ -37,6 +39,7 @@ private:
     wxString LocateTool(const backup::ToolInfo& tool);
 
     kcDatabase* m_db;
+    wxConfigBase& m_store;
     bool m_reportTables = false;
     bool m_restore = false;
     wxTextCtrl* m_file = nullptr;

@@ -143,3 +143,11 @@ void KAVOChooser::OnActivated(wxTreeEvent& event)
 }
 
 void KAVOChooser::Dump(std::ostream& out) const { out << "Dump : KAVOChooser\n"; }
+
+unsigned ChooseFromQuickPicks(wxWindow* parent, kcDatabase* db, const wxString& quickPickClass,
+                              bool offerNew)
+{
+    KAVOChooser chooser(db, parent, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+    chooser.LoadClass(quickPickClass);
+    return chooser.Choose(offerNew, "", false);
+}

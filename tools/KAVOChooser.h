@@ -12,6 +12,11 @@ class kcQueryList;
 class wxButton;
 class wxTreeEvent;
 
+// The chooser as the designer opens it: the quick picks of `quickPickClass`, "New" when
+// `offerNew`, no "Find"; the chosen row's id, 0 for none.
+unsigned ChooseFromQuickPicks(wxWindow* parent, kcDatabase* db, const wxString& quickPickClass,
+                              bool offerNew);
+
 class KAVOChooser : public wxDialog {
 public:
     enum {

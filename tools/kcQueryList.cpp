@@ -1,6 +1,6 @@
 #include "tools/kcQueryList.h"
 
-#include "app/KAVOFrame.h"
+#include "db/kcShell.h"
 #include "db/kcDatabase.h"
 #include "tools/fetchRows.h"
 
@@ -16,8 +16,8 @@ namespace {
 
 wxFont MainFrameFont(wxWindow* fallback)
 {
-    if (KAVOFrame* frame = MainFrame())
-        return frame->GetFont();
+    if (kcShell* shell = kcShell::Get())
+        return shell->PageFont();
     return fallback->GetFont();
 }
 

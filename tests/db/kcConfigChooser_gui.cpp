@@ -74,7 +74,7 @@ protected:
 
 TEST_F(ConfigChooserTest, EmptyStoreShowsAnEmptyListAndOkDoesNotEnd)
 {
-    kcConfigChooser chooser(nullptr);
+    kcConfigChooser chooser(nullptr, *myConfig::Get());
     EXPECT_EQ(chooser.GetTitle(), "Choose Database");
     EXPECT_EQ(chooser.GetList()->GetItemCount(), 0);
     EXPECT_TRUE(chooser.GetList()->HasFlag(wxLC_ICON));
@@ -90,7 +90,7 @@ TEST_F(ConfigChooserTest, EmptyStoreShowsAnEmptyListAndOkDoesNotEnd)
 
 TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering)
 {
-    kcConfigChooser chooser(nullptr);
+    kcConfigChooser chooser(nullptr, *myConfig::Get());
     Click(&chooser, kcConfigChooser::ID_SETUP);
     EXPECT_TRUE(chooser.IsSetupMode());
     EXPECT_EQ(chooser.GetTitle(), "Database Setup");
@@ -177,7 +177,7 @@ TEST_F(ConfigChooserTest, ClosingTheWindowActsAsQuitAndConnectsNothing)
 {
     testing_support::ResetSettings(ProfilesFile({{"Somewhere", "127.0.0.1", "1", "", "", ""}}));
     profiles::SetCurrent({});
-    kcConfigChooser chooser(nullptr);
+    kcConfigChooser chooser(nullptr, *myConfig::Get());
     std::unique_ptr<kcDatabase> db;
     wxTEST_DIALOG(db = chooser.Connect(), ExpectWith<kcConfigChooser>([](kcConfigChooser* d) {
                       d->Close();
@@ -194,7 +194,7 @@ TEST_F(ConfigChooserTest, PortThatIsNotANumberConnectsWithPortZero)
         app_test::ProfileText p = TestProfile("Odd port", tdb.name());
         p.port = port;
         testing_support::ResetSettings(ProfilesFile({p}));
-        kcConfigChooser chooser(nullptr);
+        kcConfigChooser chooser(nullptr, *myConfig::Get());
         std::unique_ptr<kcDatabase> db;
         wxTEST_DIALOG(db = chooser.Connect(),
                       ExpectWith<kcConfigChooser>([](kcConfigChooser*) { return 0; }));
@@ -207,7 +207,7 @@ TEST_F(ConfigChooserTest, PortThatIsNotANumberConnectsWithPortZero)
     app_test::ProfileText p = TestProfile("Closed port", tdb.name());
     p.port = std::to_string(app_test::ClosedPort());
     testing_support::ResetSettings(ProfilesFile({p}));
-    kcConfigChooser chooser(nullptr);
+    kcConfigChooser chooser(nullptr, *myConfig::Get());
     std::unique_ptr<kcDatabase> db;
     wxTEST_DIALOG(db = chooser.Connect(),
                   ExpectWith<kcConfigChooser>([](kcConfigChooser*) { return 0; }));
@@ -220,7 +220,7 @@ TEST_F(ConfigChooserTest, ScreenshotOfChooseDatabase)
     testing_support::ResetSettings(ProfilesFile(
         {{"Demo database", "127.0.0.1", "3306", "demo", "vexa", "vexa"},
          {"Accounts", "127.0.0.1", "3306", "accounts", "vexa", "vexa"}}));
-    kcConfigChooser chooser(nullptr);
+    kcConfigChooser chooser(nullptr, *myConfig::Get());
     chooser.Show();
     testing_support::PumpEvents(300);
     if (const char* dir = std::getenv("VEXA_SCREENSHOT_DIR"))

@@ -4,11 +4,14 @@
 #include "db/kcDatabase.h"
 #include "tests/support/harness.h"
 #include "tests/support/modal.h"
+#include "tests/support/shell.h"
 
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+
+#include <memory>
 
 namespace design_testing {
 
@@ -18,11 +21,13 @@ protected:
     {
         frame = new wxFrame(nullptr, wxID_ANY, "designer test", wxPoint(0, 0), wxSize(1100, 760));
         panel = new wxPanel(frame);
+        shell = std::make_unique<testing_support::TestShell>(frame);
         frame->Show();
         testing_support::PumpEvents(20);
     }
     void TearDown() override
     {
+        shell.reset();
         frame->Destroy();
         testing_support::PumpEvents(20);
     }
@@ -40,6 +45,7 @@ protected:
 
     wxFrame* frame = nullptr;
     wxPanel* panel = nullptr;
+    std::unique_ptr<testing_support::TestShell> shell;
 };
 
 using testing_support::Click;

@@ -3,7 +3,7 @@
 #include "db/kcDatabase.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
-#include "tools/kcPicture.h"
+#include "db/kcPicture.h"
 
 #include <wx/filename.h>
 
@@ -97,7 +97,8 @@ TEST_F(Pictures, BytesWithZerosQuotesAndBackslashesSurvive)
     const unsigned char extra[] = {0, '\'', '\\', '"', 0, 0x1a, '\n'};
     // Bytes after the end marker are ignored by decoders, kept by the store.
     tricky.insert(tricky.end(), std::begin(extra), std::end(extra));
-    ASSERT_TRUE(db().SetBlob("pics", "image", id, tricky.data(), tricky.size()));
+    db().SetBlob("pics", "image", id, tricky.data(), tricky.size());
+    ASSERT_TRUE(testing_support::Written(db()));
     std::vector<unsigned char> back;
     ASSERT_TRUE(db().QueryBlob(wxString::Format("select image from pics where id=%u", id), back));
     EXPECT_EQ(back, tricky);

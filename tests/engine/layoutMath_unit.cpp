@@ -1,4 +1,4 @@
-#include "engine/fontCodes.h"
+#include "db/fontCodes.h"
 #include "engine/layoutMath.h"
 
 #include <gtest/gtest.h>

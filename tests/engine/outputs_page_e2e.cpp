@@ -3,10 +3,10 @@
 
 #include "app/kfReport.h"
 #include "db/tables.h"
-#include "engine/krTarget.h"
-#include "engine/krTargetEditor.h"
-#include "engine/krTrigger.h"
-#include "engine/krTriggerEditor.h"
+#include "design/krTarget.h"
+#include "design/krTargetEditor.h"
+#include "design/krTrigger.h"
+#include "design/krTriggerEditor.h"
 #include "tests/design/designFixture.h"
 #include "tests/engine/outputs_support.h"
 

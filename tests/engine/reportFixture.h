@@ -4,9 +4,10 @@
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"
+#include "db/kcPicture.h"
 #include "engine/krRunner.h"
+#include "tests/support/harness.h"
 #include "tests/support/modal.h"
-#include "tools/kcPicture.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
@@ -62,8 +63,10 @@ public:
         m_db.SetDouble(t, "y", id, y);
         m_db.SetDouble(t, "width", id, w);
         m_db.SetDouble(t, "height", id, h);
-        for (const auto& [column, expression] : layout)
-            EXPECT_TRUE(m_db.SetField(t, column, id, expression)) << column;
+        for (const auto& [column, expression] : layout) {
+            m_db.SetField(t, column, id, expression);
+            EXPECT_TRUE(testing_support::Written(m_db)) << column;
+        }
         return id;
     }
 

@@ -4,7 +4,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/krRunner.h"
-#include "engine/krTriggerRules.h"
+#include "db/krTriggerRules.h"
 #include "engine/storedReport.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
@@ -70,8 +70,10 @@ protected:
         db().SetUnsigned(t, "reportId", id, reportId);
         db().SetField(t, "name", id, db().Quote(name));
         db().SetField(t, "outputStyle", id, wxString::Format("%d", style));
-        for (const auto& [column, expression] : columns)
-            EXPECT_TRUE(db().SetField(t, column, id, expression)) << column;
+        for (const auto& [column, expression] : columns) {
+            db().SetField(t, column, id, expression);
+            EXPECT_TRUE(testing_support::Written(db())) << column;
+        }
         return id;
     }
     unsigned FileTrigger(unsigned reportId, const wxString& name, const std::string& file,

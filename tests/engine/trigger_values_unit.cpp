@@ -1,4 +1,4 @@
-#include "engine/krTriggerRules.h"
+#include "db/krTriggerRules.h"
 
 #include <gtest/gtest.h>
 

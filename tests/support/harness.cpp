@@ -115,9 +115,25 @@ bool LogRecorder::Contains(const wxString& part) const
     return false;
 }
 
+bool LogRecorder::Contains(const wxString& part, wxLogLevel level) const
+{
+    for (std::size_t i = 0; i < m_messages.size(); ++i)
+        if (m_levels[i] == level && m_messages[i].Contains(part))
+            return true;
+    return false;
+}
+
 void LogRecorder::DoLogTextAtLevel(wxLogLevel level, const wxString& msg)
 {
     m_messages.push_back(msg);
+    m_levels.push_back(level);
+}
+
+::testing::AssertionResult Written(kcDatabase& db)
+{
+    if (!db.HasError())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the server refused the write: " << db.GetError();
 }
 
 bool TakeScreenshot(const std::string& path)

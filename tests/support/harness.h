@@ -53,6 +53,11 @@ private:
     std::unique_ptr<kcDatabase> m_db;
 };
 
+// Success when the connection's last statement went through. SetField and SetBlob report
+// nothing of their own, so a fixture checks this after each write: a misspelt column fails
+// the test at the line that wrote it.
+::testing::AssertionResult Written(kcDatabase& db);
+
 // Fixture for tests that work on one fresh database.
 class DbTest : public ::testing::Test {
 protected:
@@ -67,14 +72,23 @@ public:
     LogRecorder();
     ~LogRecorder() override;
     const std::vector<wxString>& Messages() const { return m_messages; }
+    // The level of each message, in the same order (wxLOG_Error, wxLOG_Warning, ...).
+    const std::vector<wxLogLevel>& Levels() const { return m_levels; }
     bool Contains(const wxString& part) const;
-    void Clear() { m_messages.clear(); }
+    // True when a message holding `part` was logged at `level`.
+    bool Contains(const wxString& part, wxLogLevel level) const;
+    void Clear()
+    {
+        m_messages.clear();
+        m_levels.clear();
+    }
 
 protected:
     void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override;
 
 private:
     std::vector<wxString> m_messages;
+    std::vector<wxLogLevel> m_levels;
     wxLog* m_previous;
 };
 

@@ -1,6 +1,7 @@
 // The Backup Manager as the user meets it: its three modes, the questions for the tools,
 // and the status messages, with Debian's mysqldump and mysql against the private server.
 
+#include "app/myConfig.h"
 #include "tools/KAVOBackup.h"
 
 #include "app/myConfig.h"
@@ -175,7 +176,7 @@ TEST_F(BackupManagerTest, EachModeShowsItsLabelAndButtons)
     parent.Show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        KAVOBackup dialog(&db(), &parent);
+        KAVOBackup dialog(&db(), &parent, *myConfig::Get());
         bool checked = false;
         dialog.CallAfter([&] {
             testing_support::PumpEvents(200);
@@ -222,7 +223,7 @@ TEST_F(BackupManagerTest, TheFirstBackupAsksForMysqldumpTheSecondAsksNothing)
     const wxString first = (dir / "first backup.bck").string();
     Asked browse, notFound, where, status;
     {
-        KAVOBackup dialog(&db(), nullptr);
+        KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
         wxTEST_DIALOG(dialog.ShowBackup(),
                       ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
                       ExpectFile(first, &browse), ExpectMessage(&notFound),
@@ -252,7 +253,7 @@ TEST_F(BackupManagerTest, TheFirstBackupAsksForMysqldumpTheSecondAsksNothing)
     delete wxConfigBase::Set(nullptr);
     const wxString second = (dir / "second.bck").string();
     {
-        KAVOBackup dialog(&db(), nullptr);
+        KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
         wxTEST_DIALOG(dialog.ShowBackup(),
                       ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
                       ExpectFile(second, &browse), ExpectMessage(&status));
@@ -270,7 +271,7 @@ TEST_F(BackupManagerTest, AToolThatWasDeletedIsAskedForAgain)
     fs::remove(dir / "old dump");
     tdb.Exec("CREATE TABLE customers (ID INT PRIMARY KEY)");
     Asked browse, notFound, where, status;
-    KAVOBackup dialog(&db(), nullptr);
+    KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
     wxTEST_DIALOG(dialog.ShowBackupReports(),
                   ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
                   ExpectFile((dir / "reports.bck").string(), &browse), ExpectMessage(&notFound),
@@ -300,7 +301,7 @@ TEST_F(BackupManagerTest, WhileTheToolRunsTheWindowsAreDisabled)
     myConfig::Get()->WriteRoot("Tools/mysqldump", tool.string());
     wxFrame frame(nullptr, wxID_ANY, "main");
     frame.Show();
-    KAVOBackup dialog(&db(), &frame);
+    KAVOBackup dialog(&db(), &frame, *myConfig::Get());
     int seen = -1;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { seen = frame.IsEnabled() ? 1 : 0; });
@@ -320,7 +321,7 @@ TEST_F(BackupManagerTest, GivingUpOnTheToolRunsNothing)
     const fs::path dir = Scratch("give up");
     Asked browse, notFound, where, again;
     const long flushes = FlushCount(db());
-    KAVOBackup dialog(&db(), nullptr);
+    KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
     // The selector cancelled: the question comes back; Cancel there ends the operation.
     wxTEST_DIALOG(dialog.ShowRestore(),
                   ExpectManager({KAVOBackup::ID_START}), ExpectMessage(&notFound),
@@ -340,7 +341,7 @@ TEST_F(BackupManagerTest, RestoreBringsBackTheBackupAndFailuresSayWhatRan)
     const wxString file = (dir / "my backup.bck").string();
     Asked browse, status;
     {
-        KAVOBackup dialog(&db(), nullptr);
+        KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
         wxTEST_DIALOG(dialog.ShowBackup(),
                       ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
                       ExpectFile(file, &browse), ExpectMessage(&status));
@@ -349,7 +350,7 @@ TEST_F(BackupManagerTest, RestoreBringsBackTheBackupAndFailuresSayWhatRan)
     tdb.Exec("DELETE FROM reports WHERE name = 'first'");
     const long flushes = FlushCount(db());
     {
-        KAVOBackup dialog(&db(), nullptr);
+        KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
         wxTEST_DIALOG(dialog.ShowRestore(),
                       ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
                       ExpectFile(file, &browse), ExpectMessage(&status));
@@ -378,7 +379,7 @@ TEST_F(BackupManagerTest, RestoreBringsBackTheBackupAndFailuresSayWhatRan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix);
-        KAVOBackup dialog(&db(), nullptr);
+        KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
         wxTEST_DIALOG((dialog.*c.show)(),
                       ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
                       ExpectFile(file, &browse), ExpectMessage(&status));

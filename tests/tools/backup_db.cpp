@@ -89,7 +89,8 @@ void Fill(testing_support::TestDatabase& tdb)
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
     const unsigned picture = tdb->NewRow(tables::kReportPictures);
-    ASSERT_TRUE(tdb->SetBlob(tables::kReportPictures, "image", picture, bytes.data(), bytes.size()));
+    tdb->SetBlob(tables::kReportPictures, "image", picture, bytes.data(), bytes.size());
+    ASSERT_TRUE(testing_support::Written(tdb.db()));
     tdb.Exec("CREATE TABLE customers (ID INT PRIMARY KEY, name VARCHAR(64), note TEXT)");
     tdb.Exec(wxString::FromUTF8(
         "INSERT INTO customers VALUES (1, 'Ann', NULL), (2, 'Bob', ''), (3, 'Zo\xc3\xab', 'x')"));
@@ -217,7 +218,7 @@ TEST_F(BackupTest, APictureAboveTheToolsDefaultPacketSurvivesBackupAndRestore)
         bytes[i] = static_cast<char>((i * 7) % 251);
     const unsigned picture = tdb->NewRow(tables::kReportPictures);
     tdb->SetBlob(tables::kReportPictures, "image", picture, bytes.data(), bytes.size());
-    ASSERT_FALSE(tdb->HasError()) << tdb->GetError();
+    ASSERT_TRUE(testing_support::Written(tdb.db()));
     const fs::path file = Scratch("large-picture") / "pictures.bck";
 
     const backup::Outcome saved = backup::Backup(kMysqldump, LoginFor(tdb), file.string(), true);

@@ -1,4 +1,4 @@
-#include "engine/krTargetEditor.h"
+#include "design/krTargetEditor.h"
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"

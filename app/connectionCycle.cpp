@@ -1,30 +1,16 @@
-#include "db/connectionCycle.h"
+// The connection cycle of the main frame: choose a profile, connect, offer the report tables.
 
 #include "app/KAVOFrame.h"
+#include "app/myConfig.h"
 #include "app/product.h"
 #include "db/KAVOUser.h"
 #include "db/kcConfigChooser.h"
 #include "db/kcDatabase.h"
 #include "db/schema.h"
-#include "db/tables.h"
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
-
-bool InstallReportTables(kcDatabase& db, wxString* error)
-{
-    if (!CreateReportTables(db, error))
-        return false;
-    const unsigned id = db.NewRow(tables::kQuickPicks);
-    const bool ok = id != 0 && db.SetField(tables::kQuickPicks, "class", id, db.Quote("Reports")) &&
-                    db.SetField(tables::kQuickPicks, "title", id, db.Quote("All Reports")) &&
-                    db.SetField(tables::kQuickPicks, "query", id,
-                                db.Quote("select id,name from reports order by name"));
-    if (!ok && error)
-        *error = db.GetError();
-    return ok;
-}
 
 bool KAVOFrame::EnsureUser()
 {
@@ -56,9 +42,12 @@ bool KAVOFrame::EnsureUser()
             Layout();
         }
         {
-            kcConfigChooser chooser(this);
+            kcConfigChooser chooser(this, *myConfig::Get());
             m_db = chooser.Connect();
-            m_caption->SetLabel(kcConfigChooser::GetProfileTitle());
+            if (chooser.QuitChosen())
+                Close(true);
+            else
+                m_caption->SetLabel(kcConfigChooser::GetProfileTitle());
         }
         Layout();
         // Raising a frame that start-up has not shown yet would show it early, unplaced.

@@ -1,10 +1,10 @@
-#include "engine/krTriggerEditor.h"
+#include "design/krTriggerEditor.h"
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
-#include "engine/krTriggerRules.h"
+#include "db/krTriggerRules.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

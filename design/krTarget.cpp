@@ -1,9 +1,8 @@
-#include "engine/krTarget.h"
+#include "design/krTarget.h"
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"
-#include "engine/krTargetEditor.h"
-#include "engine/storedReport.h"
+#include "design/krTargetEditor.h"
 
 #include <wx/listbox.h>
 
@@ -28,8 +27,8 @@ krListPanel::Setup TargetSetup()
 }
 }  // namespace
 
-krTarget::krTarget(wxWindow* parent, kcDatabase* db, unsigned reportId)
-    : krListPanel(parent, db, reportId, TargetSetup())
+krTarget::krTarget(wxWindow* parent, kcDatabase* db, unsigned reportId, RunFunction run)
+    : krListPanel(parent, db, reportId, TargetSetup()), m_run(std::move(run))
 {
     // Lines name their trigger and can be long; the list would otherwise claim their width
     // and push the page's tool buttons out of the window.
@@ -78,8 +77,8 @@ void krTarget::OnEdit()
 void krTarget::OnLead()
 {
     const unsigned id = GetSelectedId();
-    if (id != 0)
-        RunStoredReport(this, m_db, id);
+    if (id != 0 && m_run)
+        m_run(this, m_db, id);
 }
 
 std::vector<wxString> krTarget::DeleteStatements(unsigned id)

@@ -4,10 +4,11 @@
 #include "db/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
-#include "engine/krTarget.h"
-#include "engine/krTargetEditor.h"
-#include "engine/krTrigger.h"
-#include "engine/krTriggerEditor.h"
+#include "design/krTarget.h"
+#include "design/krTargetEditor.h"
+#include "design/krTrigger.h"
+#include "design/krTriggerEditor.h"
+#include "engine/storedReport.h"
 #include "tests/design/designFixture.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/support/printServer.h"
@@ -51,8 +52,10 @@ protected:
         db().SetUnsigned(t, "reportId", id, reportId);
         if (name)
             db().SetField(t, "name", id, db().Quote(name));
-        for (const auto& [column, expression] : columns)
-            EXPECT_TRUE(db().SetField(t, column, id, expression)) << column;
+        for (const auto& [column, expression] : columns) {
+            db().SetField(t, column, id, expression);
+            EXPECT_TRUE(testing_support::Written(db())) << column;
+        }
         return id;
     }
     wxString Trigger(unsigned id, const char* column)
@@ -184,7 +187,7 @@ TEST_F(TriggerPanels, StoredReportLinesQuoteTheTriggerColumn)
     const unsigned a = db().NewRow(s);
     db().SetField(s, "name", a, "'Daily'");
     db().SetField(s, "trigger", a, "'Ann''s run'");
-    auto* list = new krTarget(panel, &db(), 0);
+    auto* list = new krTarget(panel, &db(), 0, RunStoredReport);
     Place(list);
     EXPECT_EQ(Lines(list),
               (std::vector<wxString>{"Daily [runs Ann's run]", "Weekly [runs <nothing>]"}));
@@ -218,7 +221,7 @@ TEST_F(TriggerPanels, ATriggerNameWithAnApostropheIsChosenStoredAndRun)
     AddTrigger(report, "Bob");
     AddTrigger(report, "Bob");
 
-    auto* list = new krTarget(panel, &db(), 0);
+    auto* list = new krTarget(panel, &db(), 0, RunStoredReport);
     Place(list);
     wxTEST_DIALOG(Click(list->GetButton(krTarget::kNewId)),
                   ExpectWith<krTargetEditor>([&](krTargetEditor* ed) {

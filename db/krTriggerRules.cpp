@@ -1,4 +1,4 @@
-#include "engine/krTriggerRules.h"
+#include "db/krTriggerRules.h"
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"

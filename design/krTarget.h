@@ -4,6 +4,8 @@
 
 #include "design/listPanel.h"
 
+#include <functional>
+
 class krTarget : public krListPanel {
 public:
     enum {
@@ -14,8 +16,11 @@ public:
         kListId = 18764,
     };
 
-    // `reportId` is unused (0): stored reports belong to no report.
-    krTarget(wxWindow* parent, kcDatabase* db, unsigned reportId);
+    // Runs the stored report of that id; the runner lives above the designer.
+    using RunFunction = std::function<void(wxWindow* parent, kcDatabase* db, unsigned id)>;
+
+    // `reportId` is unused (0): stored reports belong to no report. "&Run" calls `run`.
+    krTarget(wxWindow* parent, kcDatabase* db, unsigned reportId, RunFunction run);
 
     void OnNew() override;
     void OnEdit() override;
@@ -29,4 +34,7 @@ public:
 protected:
     wxString ListStatement() const override;
     std::vector<wxString> DeleteStatements(unsigned id) override;
+
+private:
+    RunFunction m_run;
 };

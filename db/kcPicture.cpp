@@ -1,4 +1,4 @@
-#include "tools/kcPicture.h"
+#include "db/kcPicture.h"
 
 #include "db/kcDatabase.h"
 

@@ -1,4 +1,4 @@
-#include "db/connectionCycle.h"
+#include "db/schema.h"
 #include "db/kcDatabase.h"
 #include "db/schema.h"
 #include "db/tables.h"

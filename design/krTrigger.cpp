@@ -1,7 +1,7 @@
-#include "engine/krTrigger.h"
+#include "design/krTrigger.h"
 
 #include "db/kcDatabase.h"
-#include "engine/krTriggerEditor.h"
+#include "design/krTriggerEditor.h"
 
 #include <ostream>
 
