@@ -13,5 +13,6 @@ std::vector<wxString> ReportTableStatements();
 bool ReportTablesExist(kcDatabase& db);
 // Runs every statement; false with the server's message on the first failure.
 bool CreateReportTables(kcDatabase& db, wxString* error);
-// Splits SQL text at ";" that ends a statement (outside quotes and comments).
+// Splits SQL text at ";" that ends a statement, reading quotes and comments as the server
+// does; statements keep their comments, pieces of only blanks and comments are left out.
 std::vector<wxString> SplitStatements(const wxString& sql);

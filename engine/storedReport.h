@@ -15,8 +15,8 @@ class wxWindow;
 // belong to `parent`. False when the parameter query failed (and so no trigger ran).
 bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id);
 
-// Runs each statement of `text` (separated by ";"; a ";" inside a quoted literal belongs to
-// its statement). Results and errors are ignored: the list is a job's own preparation or
+// Runs each statement of `text` (separated by ";"; a ";" inside a quoted literal or a
+// comment belongs to its statement, see SplitStatements). Results and errors are ignored: the list is a job's own preparation or
 // clean-up, and the job goes on regardless.
 void RunStatements(kcDatabase& db, const wxString& text);
 
