@@ -108,7 +108,7 @@ wxString krRunner::GetPagedQueryText(const krQueryLayout& values, int page)
 bool krRunner::PagedRowsFit(const krQueryLayout& values, const kcResult& rows, bool log)
 {
     const long m = values.recordsPerPage;
-    if (m <= 0 || rows.RowCount() <= static_cast<unsigned long long>(m) + 1)
+    if (layout::PagedRowsFit(m, rows.RowCount()))
         return true;
     if (log)
         wxLogMessage("Query Error - %s - the paged statement returned %llu rows where its "

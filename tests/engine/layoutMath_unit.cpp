@@ -38,6 +38,21 @@ TEST(PageLimit, AsksForOneRecordMoreThanFitsOnALineOfItsOwn)
         EXPECT_EQ(PageLimitClause(c.m, c.page), c.clause) << c.m << " page " << c.page;
 }
 
+TEST(PageLimit, APagedStatementMayGiveOneRowMoreThanFitsAndNoMore)
+{
+    constexpr long kLargest = std::numeric_limits<long>::max();
+    const struct {
+        long m;
+        unsigned long long rows;
+        bool fits;
+    } cases[] = {
+        {0, 5000, true},   {-1, 5000, true},  {10, 0, true},          {10, 11, true},
+        {10, 12, false},   {1, 3, false},     {kLargest, ~0ull, true}, {kLargest, 1, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PagedRowsFit(c.m, c.rows), c.fits) << c.m << " " << c.rows;
+}
+
 TEST(ImageTiles, CutsLargePicturesIntoBoundedTilesColumnByColumn)
 {
     const std::vector<wxRect> tiles = ImageTiles(5000, 9000);
