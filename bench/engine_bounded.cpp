@@ -148,7 +148,8 @@ void Picture(bench::BenchDatabase& database)
     const bench::PeakMemory peak;
     const double s = ComposeSeconds(db, report);
     const long kb = peak.GrowthKb();
-    bench::PrintBench(bench::Format("page with a %zu-byte JPEG claiming 20000 x 20000", bytes.size()),
+    bench::PrintBench(bench::Format("page with a %zu-byte JPEG claiming 20000 x 20000",
+                                    bytes.size()),
                       bench::Format("%.3f s", s),
                       bench::Format("%.3f s with the 8 x 8 picture itself", baseline),
                       bench::Format("%.2f", s / baseline));
