@@ -46,8 +46,9 @@ TEST(PageLimit, APagedStatementMayGiveOneRowMoreThanFitsAndNoMore)
         unsigned long long rows;
         bool fits;
     } cases[] = {
-        {0, 5000, true},   {-1, 5000, true},  {10, 0, true},          {10, 11, true},
-        {10, 12, false},   {1, 3, false},     {kLargest, ~0ull, true}, {kLargest, 1, true},
+        {0, 5000, true},  {-1, 5000, true}, {10, 0, true},
+        {10, 11, true},   {10, 12, false},  {1, 3, false},
+        {kLargest, 1ull << 63, true},       {kLargest, ~0ull, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PagedRowsFit(c.m, c.rows), c.fits) << c.m << " " << c.rows;
