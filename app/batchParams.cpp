@@ -57,7 +57,10 @@ bool BatchParameterValue(long type, const wxString& given, wxString* value, wxSt
         return true;
     }
     default:
-        *value = given;
-        return true;
+        // No dialog asks for it, so it has no value: a text from the command line would go
+        // into the statement as it stands.
+        *why = "is refused: the parameter's type is not one of date, money, number and quick "
+               "pick, so it takes no value";
+        return false;
     }
 }

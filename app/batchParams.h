@@ -6,6 +6,6 @@
 #include <wx/string.h>
 
 // The value as the parameter's dialog would have set it, or false with a reason. `type` is
-// the parameter's paramType: 0 date, 1 money, 2 number, 3 quick pick; any other type has no
-// dialog and takes the text as it is.
+// the parameter's paramType: 0 date, 1 money, 2 number, 3 quick pick; any other type (and
+// none) has no dialog and takes no value.
 bool BatchParameterValue(long type, const wxString& given, wxString* value, wxString* why);

@@ -21,15 +21,26 @@ public:
     bool Load();
     // Decodes the JPEG bytes of one column of the current row; true when the image is valid.
     bool LoadField(kcDatabase* db, const kcResult& result, unsigned column);
+    // Reads a picture file of any format the toolkit reads, unless its header claims too
+    // many pixels (then logged with the path); true when the image is valid.
+    bool LoadPictureFile(const wxString& path);
     // Stores the image as JPEG into the bound row, which must exist.
     bool Save();
+
+    // The last Load or LoadField found a header claiming more pixels than are decoded
+    // (pictureSize::kMaxPixels); the image stayed invalid. Load says so in the log itself.
+    bool IsTooLarge() const { return m_claimedWidth > 0; }
+    // Logs that the picture called `name` was too large, once per name in this process:
+    // pages and previews redrawn again and again must not repeat it.
+    void ReportTooLarge(const wxString& name) const;
 
     void Dump(std::ostream& out) const;
 
 private:
-    bool Decode(const unsigned char* bytes, size_t size);
+    bool Decode(const unsigned char* bytes, size_t size, wxBitmapType type = wxBITMAP_TYPE_JPEG);
 
     kcDatabase* m_db = nullptr;
     wxString m_table;
     unsigned m_id = 0;
+    unsigned m_claimedWidth = 0, m_claimedHeight = 0;  // of a picture too large to decode
 };

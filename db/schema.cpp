@@ -4,47 +4,71 @@
 #include "db/tables.h"
 #include "resources/embedded.h"
 
+namespace {
+// What the server's reader takes for a blank or control character after "--".
+bool EndsDashDash(const wxString& sql, size_t at)
+{
+    if (at >= sql.length())
+        return true;
+    const wxUniChar c = sql[at];
+    return c == ' ' || c < 32 || c == 127;
+}
+
+void AddStatement(std::vector<wxString>& out, wxString& current, bool hasCode)
+{
+    current.Trim(true).Trim(false);
+    // A piece of comments only is no statement; the server would answer "Query was empty".
+    if (hasCode && !current.empty())
+        out.push_back(current);
+    current.clear();
+}
+}  // namespace
+
 std::vector<wxString> SplitStatements(const wxString& sql)
 {
+    // Read as the server reads: '...', "..." (backslash escapes, doubled quotes) and `...`
+    // (no escapes); "-- " with a blank or control character after the dashes, and "#", to
+    // the end of the line; "/* ... */". Comments stay in their statement, untouched: the
+    // server skips them itself and runs the "/*! ... */" ones.
     std::vector<wxString> out;
     wxString current;
-    wxUniChar quote = 0;
-    bool lineComment = false;
-    for (size_t i = 0; i < sql.length(); ++i) {
+    bool hasCode = false;
+    const size_t length = sql.length();
+    size_t i = 0;
+    while (i < length) {
         const wxUniChar c = sql[i];
-        if (lineComment) {
-            if (c == '\n')
-                lineComment = false;
-            continue;
-        }
-        if (quote) {
-            current += c;
-            if (c == '\\' && i + 1 < sql.length()) {
-                current += sql[++i];
-            } else if (c == quote) {
-                quote = 0;
-            }
-            continue;
-        }
-        if (c == '-' && i + 1 < sql.length() && sql[i + 1] == '-') {
-            lineComment = true;
-            continue;
-        }
+        size_t end = i + 1;  // one past this token
         if (c == '\'' || c == '"' || c == '`') {
-            quote = c;
-            current += c;
+            while (end < length && sql[end] != c) {
+                if (c != '`' && sql[end] == '\\' && end + 1 < length)
+                    ++end;
+                ++end;
+            }
+            if (end < length)
+                ++end;
+            hasCode = true;
+        } else if (c == '#' || (c == '-' && i + 1 < length && sql[i + 1] == '-' &&
+                                EndsDashDash(sql, i + 2))) {
+            end = sql.find('\n', i);
+            end = end == wxString::npos ? length : end + 1;
+        } else if (c == '/' && i + 1 < length && sql[i + 1] == '*') {
+            const size_t close = sql.find("*/", i + 2);
+            end = close == wxString::npos ? length : close + 2;
+            // "/*!" and "/*M!" hold code the server runs.
+            if (i + 2 < length && (sql[i + 2] == '!' || sql.compare(i + 2, 2, "M!") == 0))
+                hasCode = true;
         } else if (c == ';') {
-            current.Trim(true).Trim(false);
-            if (!current.empty())
-                out.push_back(current);
-            current.clear();
-        } else {
-            current += c;
+            AddStatement(out, current, hasCode);
+            hasCode = false;
+            i = end;
+            continue;
+        } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            hasCode = true;
         }
+        current += sql.substr(i, end - i);
+        i = end;
     }
-    current.Trim(true).Trim(false);
-    if (!current.empty())
-        out.push_back(current);
+    AddStatement(out, current, hasCode);
     return out;
 }
 

@@ -17,5 +17,6 @@ bool CreateReportTables(kcDatabase& db, wxString* error);
 // "Reports", so that the report chooser has something to offer. False with the server's
 // message on the first failure.
 bool InstallReportTables(kcDatabase& db, wxString* error);
-// Splits SQL text at ";" that ends a statement (outside quotes and comments).
+// Splits SQL text at ";" that ends a statement, reading quotes and comments as the server
+// does; statements keep their comments, pieces of only blanks and comments are left out.
 std::vector<wxString> SplitStatements(const wxString& sql);

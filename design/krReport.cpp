@@ -121,10 +121,9 @@ void krReport::StoreBackground(const wxString& path)
 {
     m_db->NewRowWithId(tables::kReportPictures, m_reportId);
     kcPicture picture(m_db, tables::kReportPictures, m_reportId);
-    {
-        wxLogNull quiet;  // a file that is no picture stores an empty one, drawn as none
-        picture.LoadFile(path, wxBITMAP_TYPE_ANY);
-    }
+    // A file that is no picture (or claims too many pixels) stores an empty one, drawn as
+    // none.
+    picture.LoadPictureFile(path);
     picture.Save();
 }
 

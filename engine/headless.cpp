@@ -41,7 +41,12 @@ private:
 
 }  // namespace
 
-bool IsHeadless() { return !wxTheApp || !wxTheApp->IsGUI(); }
+// Asked of the console base: wxTheApp casts to wxApp, which a batch run's object is not.
+bool IsHeadless()
+{
+    const wxAppConsole* app = wxAppConsole::GetInstance();
+    return !app || !app->IsGUI();
+}
 
 void StartHeadless()
 {

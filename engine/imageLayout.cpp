@@ -31,7 +31,7 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
     double total = 0;
     {
         kcResult rows = m_db->RunQuery(sql);
-        if (rows) {
+        if (rows && PagedRowsFit(values, rows, false)) {
             int c = 1;
             double tallest = 0;
             while (rows.Next()) {
@@ -64,6 +64,8 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
             QueryFailed(values.name);
         return;
     }
+    if (!PagedRowsFit(values, rows, true))
+        return;
     int x = boxPx.x, y = boxPx.y, c = 1, tallest = 0;
     long counted = 0;
     bool pageFull = false;
@@ -74,8 +76,11 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
         }
         pageFull = layout::PageFull(m, ++counted);
         kcPicture picture;
-        if (!picture.LoadField(m_db, rows, 0))
+        if (!picture.LoadField(m_db, rows, 0)) {
+            picture.ReportTooLarge(wxString::Format("of query '%s', page %d, record %ld",
+                                                    values.name, page, counted));
             continue;
+        }
         const int pw = picture.GetWidth(), ph = picture.GetHeight();
         const int iw = ToPx(pw * scale), ih = ToPx(ph * scale);
         const double k = iw > cellWidth ? cellWidth / iw * scale : scale;

@@ -158,6 +158,10 @@ private:
     void DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
     void LoadLayoutFont(const krQueryLayout& values, wxFont& font);
     wxString GetPagedQueryText(const krQueryLayout& values, int page);
+    // False when a paged statement gave more rows than its LIMIT asks for (the text's own
+    // clauses defeated it): that statement would ask for another page forever. `log` says
+    // so as a query error.
+    bool PagedRowsFit(const krQueryLayout& values, const kcResult& rows, bool log);
 
     // Every query of the report with its layout, in drawing order (descending runOrder), and
     // the number of query rows the report has; false when the statement failed.

@@ -1,6 +1,7 @@
 #include "engine/layoutMath.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace layout {
@@ -21,11 +22,16 @@ wxString PageLimitClause(long recordsPerPage, int page)
 {
     if (recordsPerPage <= 0)
         return wxString();
-    const long long count = static_cast<long long>(recordsPerPage) + 1;
+    // On a line of its own: a query text ending in a "-- " or "#" comment would swallow it.
+    // The server takes counts and offsets up to 2^64 - 1; a larger offset is no row anyway.
+    const unsigned long long count = static_cast<unsigned long long>(recordsPerPage) + 1;
     if (page <= 1)
-        return wxString::Format(" LIMIT %lld", count);
-    const long long offset = static_cast<long long>(recordsPerPage) * (page - 1);
-    return wxString::Format(" LIMIT %lld,%lld", offset, count);
+        return wxString::Format("\nLIMIT %llu", count);
+    unsigned long long offset = 0;
+    if (__builtin_mul_overflow(static_cast<unsigned long long>(recordsPerPage),
+                               static_cast<unsigned long long>(page - 1), &offset))
+        offset = ULLONG_MAX;
+    return wxString::Format("\nLIMIT %llu,%llu", offset, count);
 }
 
 std::vector<wxRect> ImageTiles(int widthPx, int heightPx, int maxSide)
@@ -101,16 +107,19 @@ double LineGap(double lineHeight, double lineSpace)
 
 std::vector<wxString> SplitLines(const wxString& text)
 {
+    // Walks the text once: cutting the rest off after every line would copy it again per
+    // line, the square of the line count for a cell of many lines.
     std::vector<wxString> lines;
-    wxString rest = text;
-    while (!rest.empty()) {
-        const size_t nl = rest.find('\n');
+    const size_t length = text.length();
+    size_t start = 0;
+    while (start < length) {
+        const size_t nl = text.find('\n', start);
         if (nl == wxString::npos) {
-            lines.push_back(rest);
+            lines.push_back(text.substr(start));
             break;
         }
-        lines.push_back(rest.substr(0, nl));
-        rest = rest.substr(nl + 1);
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
     }
     return lines;
 }

@@ -20,6 +20,13 @@ int ToPx(double value);
 // extra row tells whether another page is needed.
 wxString PageLimitClause(long recordsPerPage, int page);
 
+// Did a paged statement give no more rows than its clause asks for (m + 1)? More means the
+// text's own clauses defeated it, and the page loop would never end.
+inline bool PagedRowsFit(long recordsPerPage, unsigned long long rowCount)
+{
+    return recordsPerPage <= 0 || rowCount <= static_cast<unsigned long long>(recordsPerPage) + 1;
+}
+
 // Source rectangles covering a w x h picture, columns left to right and within a column top
 // to bottom, none larger than maxSide on a side.
 inline constexpr int kMaxTilePx = 4096;

@@ -8,6 +8,8 @@
 #include "db/tables.h"
 #include "engine/layoutMath.h"
 
+#include <wx/log.h>
+
 #include <utility>
 
 namespace {
@@ -101,6 +103,19 @@ wxString krRunner::GetPagedQueryText(const krQueryLayout& values, int page)
         SubstituteParameters(text, values.parameterNames);
     }
     return text + layout::PageLimitClause(values.recordsPerPage, page);
+}
+
+bool krRunner::PagedRowsFit(const krQueryLayout& values, const kcResult& rows, bool log)
+{
+    const long m = values.recordsPerPage;
+    if (layout::PagedRowsFit(m, rows.RowCount()))
+        return true;
+    if (log)
+        wxLogMessage("Query Error - %s - the paged statement returned %llu rows where its "
+                     "page asks for at most %llu",
+                     values.name, static_cast<unsigned long long>(rows.RowCount()),
+                     static_cast<unsigned long long>(m) + 1);
+    return false;
 }
 
 // The single-query entry points read their one query's values themselves.

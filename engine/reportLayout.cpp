@@ -46,6 +46,8 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
             QueryFailed(name);
         return;
     }
+    if (!PagedRowsFit(values, rows, true))
+        return;
 
     krRunner nested(m_parent, m_db, subId);
     nested.m_composing = m_composing;
@@ -74,7 +76,8 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
 
     // A spacing wider than the column pitch leaves no cell to compose into.
     if (!(cellLimit > 0) || !std::isfinite(fit)) {
-        m_morePages = m_morePages || (m > 0 && rows.RowCount() > static_cast<unsigned>(m));
+        m_morePages = m_morePages ||
+                      (m > 0 && rows.RowCount() > static_cast<unsigned long long>(m));
         return;
     }
 

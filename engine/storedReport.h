@@ -17,9 +17,9 @@ class wxWindow;
 // trigger run failed.
 bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id);
 
-// Runs each statement of `text` (separated by ";"; a ";" inside a quoted literal belongs to
-// its statement). Results and errors are ignored: the list is a job's own preparation or
-// clean-up, and the job goes on regardless.
+// Runs each statement of `text` (separated by ";"; a ";" inside a quoted literal or a
+// comment belongs to its statement, see SplitStatements). Results and errors are ignored:
+// the list is a job's own preparation or clean-up, and the job goes on regardless.
 void RunStatements(kcDatabase& db, const wxString& text);
 
 // The parameter values one row of a parameter query hands to a trigger run: the texts of all

@@ -116,7 +116,7 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
     long n = 0;
     {
         kcResult rows = m_db->RunQuery(sql);
-        if (rows) {
+        if (rows && PagedRowsFit(values, rows, false)) {
             int c = 1;
             double rowMax = 0;
             while (rows.Next()) {
@@ -149,6 +149,8 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
             QueryFailed(name);
         return;
     }
+    if (!PagedRowsFit(values, rows, true))
+        return;
     int x = boxPx.x, y = boxPx.y, c = 1;
     double tallest = 0;
     long counted = 0;

@@ -24,7 +24,9 @@ namespace {
 
 int WaitFor(pid_t pid)
 {
-    const bool gui = wxTheApp && wxTheApp->IsGUI();
+    // Asked of the console base: wxTheApp casts to wxApp, which a batch run's object is not.
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    const bool gui = app && app->IsGUI();
     std::unique_ptr<wxWindowDisabler> disabler;
     std::unique_ptr<wxBusyCursor> busy;
     if (gui) {
@@ -39,7 +41,7 @@ int WaitFor(pid_t pid)
         if (done < 0 && errno != EINTR)
             return -1;
         if (gui && done == 0) {
-            wxTheApp->Yield(true);
+            app->Yield(true);
             wxMilliSleep(10);
         }
     }

@@ -186,6 +186,93 @@ TEST_F(Batch, ParametersComeFromTheCommandLineOrTheRunFails)
     EXPECT_NE(run.output.find("has no parameter \"custmer\""), std::string::npos) << run.output;
 }
 
+TEST_F(Batch, HostileParameterValuesNeverReachAStatement)
+{
+    // Reports whose parameters take no value (an unknown type, no type) beside a quick pick,
+    // each placeholder unquoted, where a value would be read as SQL.
+    auto addReport = [this](const char* name, const char* query, const wxString& parameters) {
+        tdb.Exec(wxString::Format("insert into reports (name) values ('%s')", name));
+        const unsigned report = ReportId(name);
+        tdb.Exec(wxString::Format(
+            "insert into reportLayouts (ID, width, height) values (%u, 4, 2)", report));
+        tdb.Exec(wxString::Format("insert into reportQueries (reportId, name, runOrder, query) "
+                                  "values (%u, 'Who', 1, %s)",
+                                  report, tdb->Quote(query)));
+        tdb.Exec("insert into reportQueryLayouts (ID, type, x, y, width, height) values "
+                 "(last_insert_id(), 1, 0, 0, 4, 2)");
+        wxString values = parameters;
+        values.Replace("REPORT", wxString::Format("%u", report));
+        tdb.Exec("insert into reportParameters (reportId, name, paramType, runOrder, paramClass) "
+                 "values " + values);
+    };
+    addReport("Hostile",
+              "select name from customers where id=%customer% and %odd%=%odd% -- hostile-run",
+              "(REPORT, 'customer', 3, 1, 'Customers'), (REPORT, 'odd', 9, 2, NULL)");
+    addReport("Untyped", "select name from customers where id=%untyped%",
+              "(REPORT, 'untyped', NULL, 1, NULL)");
+
+    // Every statement the server is sent goes to its general log while the runs go on.
+    auto admin = testing_support::AdminConnection();
+    const wxString output = admin->QueryValue("select @@global.log_output");
+    const wxString logging = admin->QueryValue("select @@global.general_log");
+    ASSERT_TRUE(admin->Execute("set global log_output='TABLE'"));
+    ASSERT_TRUE(admin->Execute("set global general_log=1"));
+
+    const std::string hostile = "0 union select 1, concat(user,0x3a,password) from mysql.user";
+    auto save = [this](const char* report) {
+        return std::vector<std::string>{"--batch", "--profile", "Demo copy", "--save", report,
+                                        "--output", Path("hostile.txt")};
+    };
+    const struct {
+        const char* report;
+        std::vector<std::string> params;
+        const char* says;
+    } cases[] = {
+        {"Hostile", {"customer=8", "odd=" + hostile}, "--param odd: "},
+        {"Untyped", {"untyped=" + hostile}, "--param untyped: "},
+        {"Hostile", {"customer=" + hostile}, "is not a row id"},
+        {"Hostile", {"customer=8' or '1'='1"}, "is not a row id"},
+        {"Hostile", {"customer=8 or 1=1"}, "is not a row id"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = save(c.report);
+        for (const std::string& p : c.params)
+            args.insert(args.end(), {"--param", p});
+        const Outcome run = Launch(args);
+        EXPECT_EQ(run.status, 1) << c.params.back() << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_FALSE(wxFileName::FileExists(Path("hostile.txt")));
+    }
+    // The good value runs the report's statement, which the log shows with the value in it.
+    const Outcome good = Launch([&] {
+        std::vector<std::string> args = save("Hostile");
+        args.insert(args.end(), {"--param", "customer=8"});
+        return args;
+    }());
+
+    // Read with the pattern cut in two, so that this statement does not find itself.
+    auto logged = [&admin](const char* first, const char* second) {
+        const wxString a = admin->Quote(first), b = admin->Quote(second);
+        return admin->QueryValue(wxString::Format(
+            "select count(*) from mysql.general_log where command_type='Query' and "
+            "convert(argument using utf8mb4) like concat('%%', %s, %s, '%%')",
+            a, b));
+    };
+    const wxString unions = logged("union sel", "ect 1, concat(user");
+    const wxString orTrue = logged("or '1'", "='1");
+    const wxString runs = logged("where id=8 and %odd%=%odd% -- hos", "tile-run");
+    admin->Execute("set global general_log=" + logging);
+    admin->Execute("set global log_output='" + output + "'");
+    admin->Execute("truncate table mysql.general_log");
+
+    // The statement went out with its placeholders left (the run logs the failing query).
+    EXPECT_EQ(good.status, 1) << good.output;
+    EXPECT_NE(good.output.find("UNKNOWN PARAMETER TYPE"), std::string::npos) << good.output;
+    EXPECT_NE(runs, "0");
+    EXPECT_EQ(unions, "0");
+    EXPECT_EQ(orTrue, "0");
+}
+
 TEST_F(Batch, AStoredReportRunsItsFileTriggersBetweenItsStatements)
 {
     // The demo job writes to /tmp; this copy of it writes here.

@@ -149,7 +149,9 @@ TEST(BatchParameters, ValuesTakeTheFormsTheirDialogsAllowAndAreWrittenAsTheyWrit
         {2, "1000000", nullptr},        {2, "-1", nullptr},             {2, "1 or 1=1", nullptr},
         {2, "1.5", nullptr},            {3, "42", "42"},                {3, "0", nullptr},
         {3, "x", nullptr},
-        {9, "as it is", "as it is"},    {-1, "", ""},
+        // A type without a dialog takes no value at all.
+        {9, "0 union select 1", nullptr}, {4, "1", nullptr},     {-1, "", nullptr},
+        {-1, "1", nullptr},
     };
     for (const Case& c : cases) {
         wxString value, why;

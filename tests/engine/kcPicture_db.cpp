@@ -6,6 +6,9 @@
 #include "db/kcPicture.h"
 
 #include <wx/filename.h>
+#include <wx/mstream.h>
+
+#include <vector>
 
 using testing_support::DbTest;
 
@@ -105,4 +108,79 @@ TEST_F(Pictures, BytesWithZerosQuotesAndBackslashesSurvive)
     kcPicture reloaded(&db(), "pics", id);
     reloaded.Load();
     EXPECT_TRUE(reloaded.IsOk());
+}
+
+namespace {
+// A valid small JPEG whose frame header is patched to claim w x h pixels: a few hundred bytes
+// that would make the decoder allocate w x h x 3.
+std::vector<unsigned char> ClaimingJpeg(unsigned w, unsigned h)
+{
+    wxImage image(8, 8);
+    wxMemoryOutputStream out;
+    EXPECT_TRUE(image.SaveFile(out, wxBITMAP_TYPE_JPEG));
+    std::vector<unsigned char> bytes(out.GetSize());
+    out.CopyTo(bytes.data(), bytes.size());
+    for (size_t i = 2; i + 9 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            bytes[i + 5] = h >> 8;
+            bytes[i + 6] = h & 0xFF;
+            bytes[i + 7] = w >> 8;
+            bytes[i + 8] = w & 0xFF;
+            return bytes;
+        }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+}  // namespace
+
+TEST_F(Pictures, AHeaderClaimingTooManyPixelsIsNotDecodedAndNamedOnce)
+{
+    const std::vector<unsigned char> huge = ClaimingJpeg(20000, 20000);
+    EXPECT_LT(huge.size(), 1000u);
+    ASSERT_TRUE(db().SetBlob("pics", "image", id, huge.data(), huge.size()));
+    testing_support::LogRecorder log;
+    for (int i = 0; i < 3; ++i) {
+        kcPicture picture(&db(), "pics", id);
+        EXPECT_TRUE(picture.Load());
+        EXPECT_FALSE(picture.IsOk());
+        EXPECT_TRUE(picture.IsTooLarge());
+    }
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find(wxString::Format("Picture pics %u not drawn", id)),
+              wxString::npos)
+        << log.Messages()[0];
+    EXPECT_NE(log.Messages()[0].find("20000 x 20000"), wxString::npos) << log.Messages()[0];
+
+    // Just within the limit the same bytes decode (the decoder makes up the missing data).
+    const std::vector<unsigned char> within = ClaimingJpeg(64, 48);
+    ASSERT_TRUE(db().SetBlob("pics", "image", id, within.data(), within.size()));
+    kcPicture picture(&db(), "pics", id);
+    picture.Load();
+    EXPECT_FALSE(picture.IsTooLarge());
+    EXPECT_EQ(picture.GetSize(), wxSize(64, 48));
+}
+
+TEST_F(Pictures, AnImageLayoutLeavesATooLargePictureOutAndDrawsTheRest)
+{
+    engine_test::Reports reports(db());
+    const std::vector<unsigned char> huge = ClaimingJpeg(20000, 20000);
+    ASSERT_TRUE(db().SetBlob("pics", "image", id, huge.data(), huge.size()));
+    const unsigned green = reports.AddPicture("green", 96, 96, 0, 200, 0);
+    const unsigned report = reports.NewReport("Pictures", 2, 1);
+    reports.AddQuery(report, "Two pictures",
+                     wxString::Format("select image from pics where id in (%u,%u) order by id",
+                                      id, green),
+                     2, 0, 0, 2, 1, {{"recordsPerRow", "2"}});
+    testing_support::LogRecorder log;
+    krRunner runner(nullptr, &db(), report);
+    const wxImage page = runner.ComposePicture(report, 192, 96, 1);
+    ASSERT_TRUE(page.IsOk());
+    // A picture that is not decoded takes no cell: the green one comes first, the second
+    // cell stays white.
+    EXPECT_TRUE(engine_test::IsColour(page, 48, 48, 0, 200, 0));
+    EXPECT_TRUE(engine_test::IsWhite(page, 144, 48));
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("Picture of query 'Two pictures', page 1, record 1"),
+              wxString::npos)
+        << log.Messages()[0];
 }

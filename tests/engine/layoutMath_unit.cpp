@@ -8,19 +8,50 @@
 
 using namespace layout;
 
-TEST(PageLimit, AsksForOneRecordMoreThanFits)
+TEST(PageLimit, AsksForOneRecordMoreThanFitsOnALineOfItsOwn)
 {
+    // The clause starts a new line, so that a query text ending in a "-- " or "#" comment
+    // cannot swallow it.
     struct Case {
         long m;
         int page;
         const char* clause;
     } cases[] = {
-        {0, 1, ""},           {-3, 2, ""},          {10, 1, " LIMIT 11"},
-        {10, 0, " LIMIT 11"}, {10, -5, " LIMIT 11"}, {10, 2, " LIMIT 10,11"},
-        {10, 3, " LIMIT 20,11"}, {1000000, 100000, " LIMIT 99999000000,1000001"},
+        {0, 1, ""},
+        {-3, 2, ""},
+        {10, 1, "\nLIMIT 11"},
+        {10, 0, "\nLIMIT 11"},
+        {10, -5, "\nLIMIT 11"},
+        {10, 2, "\nLIMIT 10,11"},
+        {10, 3, "\nLIMIT 20,11"},
+        {1000000, 100000, "\nLIMIT 99999000000,1000001"},
+        // A RecordsPerPage that reads as the largest number: no overflow, the offset stops
+        // at the largest the server takes.
+        {std::numeric_limits<long>::max(), 1, "\nLIMIT 9223372036854775808"},
+        {std::numeric_limits<long>::max(), 2, "\nLIMIT 9223372036854775807,9223372036854775808"},
+        {std::numeric_limits<long>::max(), 3,
+         "\nLIMIT 18446744073709551614,9223372036854775808"},
+        {std::numeric_limits<long>::max(), std::numeric_limits<int>::max(),
+         "\nLIMIT 18446744073709551615,9223372036854775808"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PageLimitClause(c.m, c.page), c.clause) << c.m << " page " << c.page;
+}
+
+TEST(PageLimit, APagedStatementMayGiveOneRowMoreThanFitsAndNoMore)
+{
+    constexpr long kLargest = std::numeric_limits<long>::max();
+    const struct {
+        long m;
+        unsigned long long rows;
+        bool fits;
+    } cases[] = {
+        {0, 5000, true},  {-1, 5000, true}, {10, 0, true},
+        {10, 11, true},   {10, 12, false},  {1, 3, false},
+        {kLargest, 1ull << 63, true},       {kLargest, ~0ull, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PagedRowsFit(c.m, c.rows), c.fits) << c.m << " " << c.rows;
 }
 
 TEST(ImageTiles, CutsLargePicturesIntoBoundedTilesColumnByColumn)

@@ -38,3 +38,24 @@ TEST_F(DbTest, TriggerValuesOfARowTakeEveryColumnAndTheFirstAsNumber)
     EXPECT_EQ(v.values[1], "text");
     EXPECT_EQ(v.values[2], "");
 }
+
+TEST_F(DbTest, StoredStatementsKeepEveryPartTheServerWouldRun)
+{
+    tdb.Exec("create table n (v int)");
+    tdb.Exec("insert into n values (5)");
+    tdb.Exec("create table log (t varchar(40))");
+    // "v--1" is v minus minus one, not a comment; a literal holding "--" is only a literal.
+    RunStatements(db(), "update n set v=v--1; insert into log values('e--f')");
+    EXPECT_EQ(db().QueryValue("select v from n"), "6");
+    EXPECT_EQ(db().QueryValue("select group_concat(t) from log"), "e--f");
+
+    // Comments of every kind, with ";" inside them, and an executable comment.
+    tdb.Exec("delete from log");
+    RunStatements(db(), "insert into log values('a') -- first; not a statement\n;"
+                        "# a line; of its own\ninsert into log values('b');"
+                        "insert /* x; y */ into log values('c;d');"
+                        "insert into log /*M!999999 nothing */ values('e');"
+                        "update n set v=v/*!-1*/;");
+    EXPECT_EQ(db().QueryValue("select group_concat(t order by t) from log"), "a,b,c;d,e");
+    EXPECT_EQ(db().QueryValue("select v from n"), "5");
+}
