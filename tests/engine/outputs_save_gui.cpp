@@ -3,10 +3,10 @@
 
 #include "engine/ftpDestination.h"
 #include "engine/krRunner.h"
-#include "engine/progress.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/runHost.h"
 
 #include <wx/filename.h>
 #include <wx/mstream.h>
@@ -231,7 +231,7 @@ TEST_F(Save, CancelWhileGatheringKeepsTheOlderFile)
     reports.AddQuery(report, "First", "select 'a'", 1, 0, 0, 1, 1);
     reports.AddQuery(report, "Second", "select 'b'", 1, 0, 0, 1, 1);
     reports.AddQuery(report, "Third", "select 'c'", 1, 0, 0, 1, 1);
-    krProgress::SetUpdateHook([](wxProgressDialog& dialog) {
+    testing_support::ProgressDialogHook progressHook([](wxProgressDialog& dialog) {
         if (dialog.GetMessage() == "Second")
             if (wxWindow* cancel = dialog.FindWindow(wxID_CANCEL)) {
                 wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
@@ -242,7 +242,6 @@ TEST_F(Save, CancelWhileGatheringKeepsTheOlderFile)
     const std::string path = dir + "/stop.txt";
     testing_support::WriteFile(path, "the older file");
     EXPECT_FALSE(runner.Save(report, path, true, 1));
-    krProgress::SetUpdateHook({});
     // A report cut short by the user is not put in place of the one it was to replace.
     EXPECT_EQ(Text(path), "the older file");
     EXPECT_TRUE(runner.IsCancelled());
