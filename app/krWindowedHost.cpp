@@ -1,7 +1,7 @@
 #include "app/krWindowedHost.h"
 
 #include "app/ftpReview.h"
-#include "engine/printJobs.h"
+#include "app/printJobs.h"
 #include "tools/KAVOChooser.h"
 #include "tools/progressDialog.h"
 
