@@ -172,34 +172,25 @@ void krRunner::DrawBackground(unsigned reportId, bool scaleImage, wxDC& dc, cons
 
 void krRunner::DrawQuery(const krQueryLayout& query, wxDC& dc, const wxRect& boxPx, int page)
 {
-    const wxString& typeText = query.typeText;
-    if (typeText.empty())
-        return;
-    long display = 0;
-    query.displayPage.ToLong(&display);
-    if (display == 1 && page != 1)
-        return;
-    if (display == 2 && page == 1)
-        return;
-    long type = -1;
-    if (!typeText.ToLong(&type))
+    using storedCodes::LayoutType;
+    if (query.type == LayoutType::kNone || !storedCodes::ShowsOnPage(query.showOn, page))
         return;
 
     wxBusyCursor busy;
-    switch (type) {
-    case 0:
+    switch (query.type) {
+    case LayoutType::kText:
         DrawTextQuery(query, dc, boxPx, page);
         break;
-    case 1:
+    case LayoutType::kString:
         DrawStrings(query, dc, boxPx, page);
         break;
-    case 2:
+    case LayoutType::kImage:
         DrawImages(query, dc, boxPx, page);
         break;
-    case 3:
+    case LayoutType::kReport:
         DrawSubReports(query, dc, boxPx, page);
         break;
-    default:
+    case LayoutType::kNone:
         break;
     }
 }

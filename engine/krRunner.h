@@ -6,6 +6,8 @@
 // print.cpp (the screen and printer outputs), save.cpp and send.cpp (files and FTP),
 // trigger.cpp (stored output routes); queryLayouts.cpp reads the layouts of a page.
 
+#include "db/storedCodes.h"
+
 #include <wx/arrstr.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
@@ -30,7 +32,9 @@ struct krQueryLayout {
     unsigned id = 0;
     bool hasReport = false;  // the query row names a report (its text gets substituted)
     wxString name, query;
-    wxString typeText, displayPage, subReportId;
+    storedCodes::LayoutType type = storedCodes::LayoutType::kNone;
+    storedCodes::ShowOn showOn = storedCodes::ShowOn::kAllPages;
+    wxString subReportId;
     double xIn = 0, yIn = 0, widthIn = 0, heightIn = 0, lineSpace = 0, vSpacing = 0;
     long recordsPerRow = 0, recordsPerPage = 0;
     wxString fontName, fontSize, fontStyle, fontWeight, fontUnderline;

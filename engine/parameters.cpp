@@ -15,10 +15,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-namespace {
-enum ParamType { kDate = 0, kMoney = 1, kNumber = 2, kQuickPick = 3 };
-}
-
 void krRunner::ClearParameters()
 {
     m_names.Clear();
@@ -69,20 +65,19 @@ bool krRunner::AskParameter(unsigned parameterId)
     const wxString name = m_db->GetString(tables::kReportParameters, "name", parameterId);
     if (FindParameter(name))
         return true;
-    const wxString typeText = m_db->GetString(tables::kReportParameters, "paramType", parameterId);
-    if (typeText.empty())
+    using storedCodes::ParameterType;
+    const ParameterType type = storedCodes::ParameterTypeOf(
+        m_db->GetString(tables::kReportParameters, "paramType", parameterId));
+    if (type == ParameterType::kNone)
         return false;
     const wxString prompt = m_db->GetString(tables::kReportParameters, "prompt", parameterId);
-    long type = -1;
-    if (!typeText.ToLong(&type))
-        type = -1;
 
-    if (IsHeadless() && type >= kDate && type <= kQuickPick) {
+    if (IsHeadless() && type != ParameterType::kUnknown) {
         HeadlessCannotAsk(wxString::Format("a value for the parameter \"%s\"", name));
         return false;
     }
     switch (type) {
-    case kDate: {
+    case ParameterType::kDate: {
         wxDialog dialog(m_parent, wxID_ANY, "Parameter", wxDefaultPosition, wxDefaultSize,
                         wxCAPTION | wxSYSTEM_MENU);
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -104,8 +99,8 @@ bool krRunner::AskParameter(unsigned parameterId)
                                             date.GetDay()));
         return true;
     }
-    case kMoney:
-    case kNumber: {
+    case ParameterType::kMoney:
+    case ParameterType::kNumber: {
         const long value =
             wxGetNumberFromUser(prompt, "Value", "Caption", 0, 0, 999999, m_parent);
         if (value < 0)
@@ -113,7 +108,7 @@ bool krRunner::AskParameter(unsigned parameterId)
         SetParameter(name, wxString::Format("%d", static_cast<int>(value)));
         return true;
     }
-    case kQuickPick: {
+    case ParameterType::kQuickPick: {
         KAVOChooser chooser(m_db, m_parent, -1, wxCAPTION | wxSYSTEM_MENU);
         const wxString paramClass =
             m_db->GetString(tables::kReportParameters, "paramClass", parameterId);

@@ -28,8 +28,8 @@ void FromRow(const kcResult& row, unsigned first, krQueryLayout& values)
     values.hasReport = !text().empty();
     values.name = text();
     values.query = text();
-    values.typeText = text();
-    values.displayPage = text();
+    values.type = storedCodes::LayoutTypeOf(text());
+    values.showOn = storedCodes::ShowOnOf(text());
     values.subReportId = text();
     values.xIn = number();
     values.yIn = number();

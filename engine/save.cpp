@@ -233,10 +233,10 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
                                 m_db->GetError()));
     if (typeText.empty() || !out)
         return false;
-    long type = -1;
-    typeText.ToLong(&type);
+    using storedCodes::LayoutType;
+    const LayoutType type = storedCodes::LayoutTypeOf(typeText);
 
-    if (type == 0 || type == 1) {
+    if (type == LayoutType::kText || type == LayoutType::kString) {
         kcResult rows = RunQueryLogged(queryId);
         if (!rows)
             return false;
@@ -261,7 +261,7 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
         return true;
     }
 
-    if (type == 3) {
+    if (type == LayoutType::kReport) {
         const wxString subText = m_db->GetString(layouts, "subReportId", queryId);
         if (subText.empty())
             return false;

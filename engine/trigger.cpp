@@ -8,6 +8,7 @@
 #include "db/tables.h"
 #include "engine/headless.h"
 #include "db/krTriggerRules.h"
+#include "db/storedCodes.h"
 
 #include <wx/cmndata.h>
 #include <wx/log.h>
@@ -69,14 +70,15 @@ bool PrinterTriggerData(kcDatabase& db, wxWindow* parent, unsigned triggerId, wx
 
 // Outputs one page by the trigger's style; false when the page was not output.
 bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, unsigned reportId,
-                       long style, int page)
+                       storedCodes::OutputStyle style, int page)
 {
+    using storedCodes::OutputStyle;
     const char* const t = tables::kReportTriggers;
     auto text = [&](const char* column) { return db.GetString(t, column, triggerId); };
     switch (style) {
-    case 0:
+    case OutputStyle::kScreen:
         return runner.View(reportId, page);
-    case 1: {
+    case OutputStyle::kPrinter: {
         wxPrintData data;
         // The stored printer is missing and the user declined to choose another: printing
         // to whatever the default queue is would not be what the trigger asks for.
@@ -84,15 +86,16 @@ bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, uns
             return false;
         return runner.Print(reportId, data, page);
     }
-    case 2:
+    case OutputStyle::kSaveFile:
         return runner.Save(reportId, text("path"), !text("textOnly").empty(), page);
-    case 3:
+    case OutputStyle::kSendFtp:
         return runner.Send(reportId, text("path"), text("server"), text("username"),
                            text("password"), !text("textOnly").empty(),
                            !text("passive").empty(), page);
-    default:
-        return false;
+    case OutputStyle::kUnknown:
+        break;
     }
+    return false;
 }
 }  // namespace
 
@@ -135,8 +138,8 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
         params.Free();
 
         const wxString styleText = m_db->GetString(t, "outputStyle", id);
-        long style = 0;
-        if (!styleText.empty() && (!styleText.ToLong(&style) || style < 0 || style > 3)) {
+        const storedCodes::OutputStyle style = storedCodes::OutputStyleOf(styleText);
+        if (style == storedCodes::OutputStyle::kUnknown) {
             // Nothing would be output, and nobody would know.
             wxLogError("The trigger \"%s\" of report %u has the unknown output style %s: "
                        "nothing was output",
