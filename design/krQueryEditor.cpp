@@ -219,19 +219,9 @@ void krQueryEditor::OnChoiceChanged(wxCommandEvent& event)
 
 wxFont krQueryEditor::LoadFont()
 {
-    wxFont font = *wxNORMAL_FONT;
-    font.SetFaceName(m_db->GetString(kLayouts, "fontName", m_queryId));
-    const wxString size = m_db->GetString(kLayouts, "fontSize", m_queryId);
-    if (!size.empty())
-        font.SetPointSize(wxAtoi(size));
-    const wxString style = m_db->GetString(kLayouts, "fontStyle", m_queryId);
-    if (!style.empty())
-        font.SetStyle(fontCodes::StyleFromCode(wxAtol(style)));
-    const wxString weight = m_db->GetString(kLayouts, "fontWeight", m_queryId);
-    if (!weight.empty())
-        font.SetNumericWeight(fontCodes::WeightFromCode(wxAtol(weight)));
-    font.SetUnderlined(!m_db->GetString(kLayouts, "fontUnderline", m_queryId).empty());
-    return font;
+    auto cell = [this](const char* column) { return m_db->GetString(kLayouts, column, m_queryId); };
+    return fontCodes::LayoutFont({cell("fontName"), cell("fontSize"), cell("fontStyle"),
+                                  cell("fontWeight"), cell("fontUnderline")});
 }
 
 void krQueryEditor::SaveFont(const wxFont& font)

@@ -11,12 +11,6 @@ bool ParseWholeNumber(const wxString& text, double* value)
     return text.ToCDouble(value);
 }
 
-double LeadingNumber(const wxString& text)
-{
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::strtod(utf8.data(), nullptr);
-}
-
 PageGeometry FitPage(const wxSize& bitmapPx, double pageWidthIn, double pageHeightIn)
 {
     PageGeometry g;

@@ -92,10 +92,10 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     if (row.Next()) {
         useImage = !row.Field(0).empty();
         scaleImage = !row.Field(1).empty();
-        widthIn = kcDatabase::TextToDouble(row.Field(2));
-        heightIn = kcDatabase::TextToDouble(row.Field(3));
-        leftIn = kcDatabase::TextToDouble(row.Field(4));
-        topIn = kcDatabase::TextToDouble(row.Field(5));
+        widthIn = row.Double(2);
+        heightIn = row.Double(3);
+        leftIn = row.Double(4);
+        topIn = row.Double(5);
     }
     row.Free();
     if (useImage)

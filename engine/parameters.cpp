@@ -51,10 +51,10 @@ bool krRunner::AskParameters(unsigned reportId)
         return !m_failed;
     }
     while (params.Next()) {
-        unsigned long id = 0;
-        if (!params.Field(0).ToULong(&id) || id == 0)
+        const unsigned id = params.Id(0);
+        if (id == 0)
             continue;
-        if (!AskParameter(static_cast<unsigned>(id)))
+        if (!AskParameter(id))
             return false;
     }
     return CheckConnection();

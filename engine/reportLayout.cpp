@@ -67,8 +67,8 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
                                                         tables::kReportLayouts,
                                                         static_cast<unsigned>(subId)));
         size && size.Next()) {
-        subWidthIn = kcDatabase::TextToDouble(size.Field(0));
-        subHeightIn = kcDatabase::TextToDouble(size.Field(1));
+        subWidthIn = size.Double(0);
+        subHeightIn = size.Double(1);
     }
     const double gridHeight =
         std::trunc((lines - 1) * vSpacing * sy + std::trunc(subHeightIn * lines * sy));

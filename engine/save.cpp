@@ -188,14 +188,14 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
     krCancelStatements cancelStatements(*m_db, progress, m_cancelled);
     int n = 0;
     while (!m_cancelled && CheckConnection() && queries.Next()) {
-        unsigned long id = 0;
-        if (!queries.Field(0).ToULong(&id) || id == 0)
+        const unsigned id = queries.Id(0);
+        if (id == 0)
             continue;
         cancelStatements.SetStep(n, queries.Field(1));
         if (!progress.Update(n, queries.Field(1)))
             m_cancelled = true;
         ++n;
-        WriteQueryText(static_cast<unsigned>(id), out);
+        WriteQueryText(id, out);
     }
     queries.Free();
     if (!progress.Update(n, "Closing"))

@@ -17,9 +17,6 @@
 using layout::ToPx;
 
 namespace {
-// Point sizes beyond this are stored nonsense; the font keeps its default size.
-constexpr long kMaxPointSize = 1000;
-
 void LineExtent(wxDC& dc, const wxString& line, double& w, double& h)
 {
     wxCoord lw = 0, lh = 0;
@@ -66,16 +63,8 @@ void krRunner::DrawLines(wxDC& dc, const wxString& text, int xLogical, int yLogi
 
 void krRunner::LoadLayoutFont(const krQueryLayout& values, wxFont& font)
 {
-    font = wxFont(wxFontInfo());
-    font.SetFaceName(values.fontName);
-    long value = 0;
-    if (values.fontSize.ToLong(&value) && value > 0 && value <= kMaxPointSize)
-        font.SetPointSize(static_cast<int>(value));
-    if (values.fontStyle.ToLong(&value))
-        font.SetStyle(fontCodes::StyleFromCode(value));
-    if (values.fontWeight.ToLong(&value))
-        font.SetNumericWeight(fontCodes::WeightFromCode(value));
-    font.SetUnderlined(!values.fontUnderline.empty());
+    font = fontCodes::LayoutFont({values.fontName, values.fontSize, values.fontStyle,
+                                  values.fontWeight, values.fontUnderline});
 }
 
 void krRunner::DrawTextQuery(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx,

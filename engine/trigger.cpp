@@ -110,8 +110,8 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
         EndRun(wxString::Format("Cannot read the triggers named \"%s\": %s", triggerName,
                                 m_db->GetError()));
     while (triggers && !m_cancelled && CheckConnection() && triggers.Next()) {
-        unsigned long id = 0;
-        if (!triggers.Field(0).ToULong(&id) || id == 0)
+        const unsigned id = triggers.Id(0);
+        if (id == 0)
             continue;
         const wxString reportText = m_db->GetString(t, "reportId", id);
         unsigned long reportId = 0;
@@ -124,10 +124,8 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
             "select id from %s where reportId=%u order by runOrder", tables::kReportParameters, r));
         size_t k = 0;
         while (params && !m_cancelled && params.Next()) {
-            unsigned long paramId = 0;
-            params.Field(0).ToULong(&paramId);
-            const wxString name = m_db->GetString(tables::kReportParameters, "name",
-                                                  static_cast<unsigned>(paramId));
+            const wxString name =
+                m_db->GetString(tables::kReportParameters, "name", params.Id(0));
             if (name.empty())
                 continue;
             wxString value;
@@ -156,7 +154,7 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
                 // page that was not composed at all (a printer setup nobody gave) ends the
                 // loop instead of asking again for pages nobody knows exist.
                 m_morePages = false;
-                OutputTriggerPage(*this, *m_db, static_cast<unsigned>(id), r, style, page);
+                OutputTriggerPage(*this, *m_db, id, r, style, page);
             } while (HasMorePages());
         }
     }
