@@ -7,6 +7,7 @@
 #include "db/KAVOUser.h"
 #include "db/cellText.h"
 #include "db/kcDatabase.h"
+#include "db/programPath.h"
 #include "db/tables.h"
 #include "engine/dialup.h"
 #include "resources/images.h"
@@ -363,19 +364,19 @@ void KAVOFrame::OnCalculator(wxCommandEvent&) { LaunchCalculator(); }
 
 void KAVOFrame::LaunchCalculator()
 {
-    myConfig* store = myConfig::Get();
-    wxString path = store->ReadRoot(kCalculatorKey);
-    for (;;) {
-        if (!path.empty() && LaunchDetached(path)) {
-            store->WriteRoot(kCalculatorKey, path);
-            return;
-        }
-        if (wxMessageBox("Please locate the calculator program", "Not Found",
-                         wxOK | wxCANCEL | wxCENTRE, this) != wxOK)
-            return;
-        path = wxFileSelector("Where is the Calculator Program ?", "/usr/bin", wxString(),
-                              wxString(), "All files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
-    }
+    // Starting it is the test of a path: a file that does not run counts as not found.
+    programPath::Locate(
+        *myConfig::Get(), kCalculatorKey,
+        [](const wxString& path) { return !path.empty() && LaunchDetached(path); },
+        [this](wxString& path) {
+            if (wxMessageBox("Please locate the calculator program", "Not Found",
+                             wxOK | wxCANCEL | wxCENTRE, this) != wxOK)
+                return false;
+            path = wxFileSelector("Where is the Calculator Program ?", "/usr/bin", wxString(),
+                                  wxString(), "All files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                                  this);
+            return true;
+        });
 }
 
 void KAVOFrame::OnAbout(wxCommandEvent&)

@@ -180,4 +180,21 @@ private:
     // Reports being composed from the outermost runner down to this one, so that a Report
     // layout that reaches one of them again is refused instead of recursing without end.
     std::vector<unsigned> m_composing;
+
+    // Holds a report on m_composing while it is composed or written, whichever way that
+    // ends.
+    class ComposingScope {
+    public:
+        ComposingScope(std::vector<unsigned>& composing, unsigned reportId)
+            : m_composing(composing)
+        {
+            m_composing.push_back(reportId);
+        }
+        ~ComposingScope() { m_composing.pop_back(); }
+        ComposingScope(const ComposingScope&) = delete;
+        ComposingScope& operator=(const ComposingScope&) = delete;
+
+    private:
+        std::vector<unsigned>& m_composing;
+    };
 };

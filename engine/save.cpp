@@ -182,7 +182,7 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
         return !m_failed;
     }
 
-    m_composing.push_back(reportId);
+    const ComposingScope composing(m_composing, reportId);
     krProgress progress(m_parent, "Gathering Data", "Starting",
                         static_cast<int>(queries.RowCount()) + 1);
     krCancelStatements cancelStatements(*m_db, progress, m_cancelled);
@@ -201,7 +201,6 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
     if (!progress.Update(n, "Closing"))
         m_cancelled = true;
     CheckConnection();
-    m_composing.pop_back();
     return !m_cancelled && !HasFailed();
 }
 
