@@ -51,7 +51,8 @@ krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned paramete
     box->Add(row, 1, wxEXPAND);
     box->Add(new wxButton(this, wxID_CANCEL, "Done"), 0, wxALIGN_CENTER | wxALL, 5);
 
-    if (kcResult classes = db->RunQuery(wxString::Format("select class from %s group by class;", tables::kQuickPicks))) {
+    if (kcResult classes = db->RunQuery(
+            wxString::Format("select class from %s group by class;", tables::kQuickPicks))) {
         while (classes.Next())
             if (!classes.Field(0).empty())
                 m_class->Append(classes.Field(0));

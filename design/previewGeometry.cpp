@@ -1,7 +1,5 @@
 #include "design/previewGeometry.h"
 
-#include <cstdlib>
-
 namespace preview {
 
 bool ParseWholeNumber(const wxString& text, double* value)

@@ -78,8 +78,9 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
 
     // A spacing wider than the column pitch leaves no cell to compose into.
     if (!(cellLimitPx > 0) || !std::isfinite(fit)) {
-        m_morePages = m_morePages || (recordsPerPage > 0 &&
-                                      rows.RowCount() > static_cast<unsigned long long>(recordsPerPage));
+        m_morePages =
+            m_morePages || (recordsPerPage > 0 &&
+                            rows.RowCount() > static_cast<unsigned long long>(recordsPerPage));
         return;
     }
 

@@ -135,7 +135,8 @@ void KAVOQuickPicks::OnNew(wxCommandEvent&)
 void KAVOQuickPicks::OnDelete(wxCommandEvent&)
 {
     if (m_current != 0) {
-        m_db->RunQuery(wxString::Format("delete from %s where id=%u", tables::kQuickPicks, m_current));
+        m_db->RunQuery(
+            wxString::Format("delete from %s where id=%u", tables::kQuickPicks, m_current));
         FillList();
     }
     EnableEditing(false);
