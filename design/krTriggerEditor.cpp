@@ -12,15 +12,13 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/printdlg.h>
+#include "db/storedCodes.h"
+
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include <ostream>
-
-namespace {
-enum Style { kScreen = 0, kPrinter = 1, kMyComputer = 2, kAnotherComputer = 3 };
-}
 
 wxBEGIN_EVENT_TABLE(krTriggerEditor, wxDialog)
     EVT_TEXT(krTriggerEditor::kFieldId, krTriggerEditor::OnText)
@@ -114,11 +112,14 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
 
 void krTriggerEditor::ApplyStyle()
 {
+    using storedCodes::ChoiceIndex;
+    using storedCodes::OutputStyle;
     const int style = m_style->GetSelection();
-    const bool file = style == kMyComputer || style == kAnotherComputer;
-    const bool ftp = style == kAnotherComputer;
-    m_printSetup->Enable(style == kPrinter);
-    m_browse->Enable(style == kMyComputer);
+    const bool file = style == ChoiceIndex(OutputStyle::kSaveFile) ||
+                      style == ChoiceIndex(OutputStyle::kSendFtp);
+    const bool ftp = style == ChoiceIndex(OutputStyle::kSendFtp);
+    m_printSetup->Enable(style == ChoiceIndex(OutputStyle::kPrinter));
+    m_browse->Enable(style == ChoiceIndex(OutputStyle::kSaveFile));
     for (const Row& r : {m_path})
         r.label->Enable(file), r.field->Enable(file);
     for (const Row& r : {m_server, m_username, m_password})
