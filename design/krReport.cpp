@@ -98,7 +98,9 @@ void krReport::RedrawPreview()
 void krReport::OnText(wxCommandEvent& event)
 {
     SaveSendingItem(event);
-    if (event.GetId() != kNameId && m_ready)
+    if (event.GetId() == kNameId)
+        event.Skip();  // the page shows the name in its tab
+    else if (m_ready)
         RedrawPreview();
 }
 
