@@ -219,6 +219,7 @@ void kfReport::BuildDesigner()
 
     Layout();
     m_preview->Redraw();
+    layout->ShowStoredValues();
     FitInside();
 }
 

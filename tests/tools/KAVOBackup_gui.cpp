@@ -234,9 +234,9 @@ TEST_F(BackupManagerTest, TheFirstBackupAsksForMysqldumpTheSecondAsksNothing)
     EXPECT_EQ(browse.wildcard, "*.bck");
     EXPECT_TRUE(browse.style & wxFD_SAVE);
     EXPECT_TRUE(browse.style & wxFD_OVERWRITE_PROMPT);
-    EXPECT_EQ(notFound.message, "Please locate the mysqldump.exe program");
+    EXPECT_EQ(notFound.message, "Please locate the mysqldump program");
     EXPECT_EQ(notFound.title, "Not Found");
-    EXPECT_EQ(where.message, "Where is the mysqldump.exe program ?");
+    EXPECT_EQ(where.message, "Where is the mysqldump program ?");
     EXPECT_EQ(where.directory, backup::ToolFolder("mysqldump"));
     EXPECT_EQ(where.file, "mysqldump");
     EXPECT_TRUE(where.style & wxFD_FILE_MUST_EXIST);
@@ -278,7 +278,7 @@ TEST_F(BackupManagerTest, AToolThatWasDeletedIsAskedForAgain)
                   ExpectFile((dir / "new dump").string(), &where), ExpectMessage(&status));
     EXPECT_EQ(browse.message, "Choose the file you would like to save your reports to");
     EXPECT_EQ(browse.file, "reports");
-    EXPECT_EQ(notFound.message, "Please locate the mysqldump.exe program");
+    EXPECT_EQ(notFound.message, "Please locate the mysqldump program");
     EXPECT_EQ(status.message, "Backup Complete");
     EXPECT_EQ(Stored("Tools/mysqldump"), (dir / "new dump").string());
     // The report tables in list order, and nothing else.
@@ -326,8 +326,8 @@ TEST_F(BackupManagerTest, GivingUpOnTheToolRunsNothing)
     wxTEST_DIALOG(dialog.ShowRestore(),
                   ExpectManager({KAVOBackup::ID_START}), ExpectMessage(&notFound),
                   ExpectFile("", &where, wxID_CANCEL), ExpectMessage(&again, wxID_CANCEL));
-    EXPECT_EQ(notFound.message, "Please locate the mysql.exe program");
-    EXPECT_EQ(where.message, "Where is the mysql.exe program ?");
+    EXPECT_EQ(notFound.message, "Please locate the mysql program");
+    EXPECT_EQ(where.message, "Where is the mysql program ?");
     EXPECT_EQ(where.file, "mysql");
     EXPECT_EQ(again.message, notFound.message);
     EXPECT_EQ(Stored("Tools/mysql"), "");
