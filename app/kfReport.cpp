@@ -90,8 +90,10 @@ wxString SaveExtensionForFilter(int filterIndex)
 
 wxString PathForFilter(const wxString& path, int filterIndex)
 {
+    // The type the dialog starts with leaves the name as typed ("report.jpg" with the text
+    // type still shown); a type the user picked sets the extension.
     const wxString wanted = SaveExtensionForFilter(filterIndex);
-    if (wanted.empty() || path.empty())
+    if (filterIndex == 0 || wanted.empty() || path.empty())
         return path;
     wxFileName name(path);
     const wxString ext = name.GetExt();
