@@ -392,15 +392,16 @@ TEST_F(BackupManagerTest, RestoreBringsBackTheBackupAndFailuresSayWhatRan)
         SCOPED_TRACE(c.prefix);
         KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
         Asked confirm;
-        if (c.show == &KAVOBackup::ShowRestore)
+        if (c.show == &KAVOBackup::ShowRestore) {
             wxTEST_DIALOG((dialog.*c.show)(),
                           ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
                           ExpectFile(file, &browse), ExpectMessage(&confirm, wxID_YES),
                           ExpectMessage(&status));
-        else
+        } else {
             wxTEST_DIALOG((dialog.*c.show)(),
                           ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
                           ExpectFile(file, &browse), ExpectMessage(&status));
+        }
         EXPECT_TRUE(status.message.StartsWith(c.prefix)) << status.message;
         EXPECT_EQ(status.title, c.title);
         EXPECT_TRUE(status.message.Contains(wxString::FromUTF8(tdb.name())));
