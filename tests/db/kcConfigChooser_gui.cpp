@@ -158,7 +158,7 @@ TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering
                       asked = d->GetMessage();
                       return wxID_NO;
                   }));
-    EXPECT_TRUE(asked.Contains("\"Beta\"")) << asked;
+    EXPECT_TRUE(asked.Contains("\"Beta 2\"")) << asked;
     EXPECT_EQ(profiles::Count(store()), 3u);
     wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_QUIT),
                   wxExpectModal<wxMessageDialog>(wxID_YES));
