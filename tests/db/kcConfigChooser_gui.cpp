@@ -160,6 +160,7 @@ TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering
                   }));
     EXPECT_TRUE(asked.Contains("\"Beta 2\"")) << asked;
     EXPECT_EQ(profiles::Count(store()), 3u);
+    Select(chooser, 1);
     wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_QUIT),
                   wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_EQ(ListTitles(chooser), (std::vector<wxString>{"Alpha 2", "Gamma"}));
