@@ -195,8 +195,9 @@ void kfReport::BuildDesigner()
 
     auto* queries = new krQuery(this, m_db, m_reportId, m_preview);
 
+    // The output buttons above the preview: on a small screen the page scrolls, and the
+    // buttons a user looks for first stay in sight.
     auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(m_preview, 1, wxEXPAND);
     auto* firstRow = new wxBoxSizer(wxHORIZONTAL);
     firstRow->Add(new wxButton(this, kViewId, "&View"), 0, wxALIGN_CENTER | wxALL, 5);
     firstRow->Add(new wxButton(this, kPrintId, "&Print"), 0, wxALIGN_CENTER | wxALL, 5);
@@ -205,6 +206,7 @@ void kfReport::BuildDesigner()
     secondRow->Add(new wxButton(this, kSaveId, "&Save"), 0, wxALIGN_CENTER | wxALL, 5);
     secondRow->Add(new wxButton(this, kSendId, "Se&nd"), 0, wxALIGN_CENTER | wxALL, 5);
     right->Add(secondRow, 0, wxALIGN_CENTER | wxALL, 5);
+    right->Add(m_preview, 1, wxEXPAND);
     right->Add(new wxButton(this, kDeleteReportId, "Delete report"), 0,
                wxALIGN_CENTER | wxALL, 5);
 

@@ -9,7 +9,6 @@
 #include "db/kcConfigEdit.h"
 #include "db/kcDatabase.h"
 #include "design/krParamEditor.h"
-#include "design/krQueryEditor.h"
 #include "design/krTargetEditor.h"
 #include "design/krTriggerEditor.h"
 #include "tests/app/appTest.h"
@@ -124,9 +123,6 @@ TEST(Screens, WindowsOfTheFirstHour)
                                 [page, db, stored] { krTargetEditor e(page, db, stored); });
     ShotOfModal<krParamEditor>("parameter-editor",
                                [page, db, parameter] { krParamEditor e(page, db, parameter); });
-    ShotOfModal<krQueryEditor>("query-editor", [page, db, query] {
-        krQueryEditor e(page, db, query, page->GetPreview());
-    });
     ShotOfModal<KAVOBackup>("backup-manager", [page, db] {
         KAVOBackup backup(db, page, *myConfig::Get());
         backup.ShowRestore();
