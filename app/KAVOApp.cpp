@@ -2,7 +2,9 @@
 
 #include "app/KAVOFrame.h"
 #include "app/myConfig.h"
+#include "db/KAVOUser.h"
 
+#include <wx/crt.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/tooltip.h>
@@ -18,16 +20,37 @@ bool HandleEscapeKey(const wxKeyEvent& event)
     KAVOFrame* frame = MainFrame();
     if (!frame || event.GetKeyCode() != WXK_ESCAPE || !frame->IsEnabled())
         return false;
+    // The Escape that closes a menu is the menu's; with nobody signed in (a hidden frame is
+    // not disabled under the database choice) there is no page to close and Done would run
+    // the connection cycle again.
+    if (frame->IsMenuActive() || frame->InConnectionCycle())
+        return false;
+    const KAVOUser* user = KAVOUser::Current();
+    if (!user || !user->IsSignedIn())
+        return false;
     // The focused control may sit on the page that closes: let its key event finish first.
     frame->CallAfter([frame] {
-        if (MainFrame() == frame && !frame->IsClosing())
+        if (MainFrame() == frame && !frame->IsClosing() && !frame->InConnectionCycle() &&
+            !frame->IsMenuActive() && frame->IsEnabled())
             frame->Dispatch(kCmdDone, 1);
     });
     return true;
 }
 
+namespace {
+// A released program never shows the toolkit's assertion dialog to a user: the failed check
+// goes to the log (stderr) and the program carries on.
+void LogAssertion(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
+{
+    wxFprintf(stderr, "%s:%d: assertion \"%s\" failed in %s(): %s\n", file, line, cond, func,
+              msg);
+}
+}  // namespace
+
 bool KAVOApp::OnInit()
 {
+    wxSetAssertHandler(LogAssertion);
     wxInitAllImageHandlers();
     wxHandleFatalExceptions(true);
     krRunHost::Install(&m_runHost);

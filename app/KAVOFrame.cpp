@@ -24,6 +24,7 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -44,6 +45,8 @@ wxBEGIN_EVENT_TABLE(KAVOFrame, wxFrame)
     EVT_MENU_RANGE(KAVOFrame::ID_GO_FIRST, KAVOFrame::ID_GO_LAST, KAVOFrame::OnGo)
     EVT_MENU_RANGE(wxID_UNDO, wxID_PASTE, KAVOFrame::OnEditMenu)
     EVT_NOTEBOOK_PAGE_CHANGED(KAVOFrame::ID_NOTEBOOK, KAVOFrame::OnPageChanged)
+    EVT_MENU_OPEN(KAVOFrame::OnMenuOpen)
+    EVT_MENU_CLOSE(KAVOFrame::OnMenuClose)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -145,34 +148,34 @@ wxRect KAVOFrame::PagesScreenRect() const
 void KAVOFrame::BuildMenus()
 {
     m_fileMenu = new wxMenu;
-    m_fileMenu->Append(ID_DONE, "Done", "Done with current page");
+    m_fileMenu->Append(ID_DONE, "&Done", "Done with current page");
     m_fileMenu->AppendSeparator();
-    m_fileMenu->Append(ID_LOGOUT, "Logout", "Change user");
+    m_fileMenu->Append(ID_LOGOUT, "&Logout", "Change user");
     m_fileMenu->AppendSeparator();
-    m_fileMenu->Append(ID_QUIT, "Quit", "Leave KAVO");
+    m_fileMenu->Append(ID_QUIT, "&Quit\tCtrl-Q", "Leave KAVO");
 
     auto* edit = new wxMenu;
-    edit->Append(wxID_UNDO, "Undo\tCtrl-Z", "Undo last text");
-    edit->Append(wxID_REDO, "Redo\tCtrl-Y", "Redo last undo");
+    edit->Append(wxID_UNDO, "&Undo\tCtrl-Z", "Undo last text");
+    edit->Append(wxID_REDO, "&Redo\tCtrl-Y", "Redo last undo");
     edit->AppendSeparator();
-    edit->Append(wxID_CUT, "Cut\tCtrl-X", "Cut Text");
-    edit->Append(wxID_COPY, "Copy\tCtrl-C", "Copy Text");
-    edit->Append(wxID_PASTE, "Paste\tCtrl-V", "Paste Text");
+    edit->Append(wxID_CUT, "Cu&t\tCtrl-X", "Cut Text");
+    edit->Append(wxID_COPY, "&Copy\tCtrl-C", "Copy Text");
+    edit->Append(wxID_PASTE, "&Paste\tCtrl-V", "Paste Text");
 
     m_goMenu = new wxMenu;
 
     auto* tools = new wxMenu;
-    tools->Append(ID_CALCULATOR, "Calculator\tCtrl-1", "Open Calculator");
+    tools->Append(ID_CALCULATOR, "&Calculator\tCtrl-1", "Open Calculator");
 
     auto* help = new wxMenu;
-    help->Append(ID_ABOUT, "About VEXA", "About this program");
+    help->Append(ID_ABOUT, "&About VEXA", "About this program");
 
     auto* bar = new wxMenuBar;
-    bar->Append(m_fileMenu, "File");
-    bar->Append(edit, "Edit");
-    bar->Append(m_goMenu, "Go");
-    bar->Append(tools, "Tools");
-    bar->Append(help, "Help");
+    bar->Append(m_fileMenu, "&File");
+    bar->Append(edit, "&Edit");
+    bar->Append(m_goMenu, "&Go");
+    bar->Append(tools, "&Tools");
+    bar->Append(help, "&Help");
     SetMenuBar(bar);
     CreateStatusBar();
 }
@@ -210,7 +213,14 @@ wxString KAVOFrame::GetCaption() const { return m_caption->GetLabel(); }
 
 void KAVOFrame::Dispatch(int command, int argument)
 {
-    if (!EnsureUser())
+    // A command that arrives while the database choice is up (an Escape queued before it
+    // opened) would start a second choice over the first: it is dropped.
+    if (m_inCycle)
+        return;
+    m_inCycle = true;
+    const bool signedIn = EnsureUser();
+    m_inCycle = false;
+    if (!signedIn)
         return;
     const wxFont& font = KAVOUser::Current()->GetFont();
     SetFont(font);
@@ -256,9 +266,39 @@ void KAVOFrame::OpenReportPage(int argument)
     page->SetPageKey(key);
     page->SetFont(KAVOUser::Current()->GetFont());
     const int image = reportId == kfReport::kStoredReportsId ? 0 : 1;
-    m_notebook->AddPage(page, page->GetName(), true, image);
+    m_notebook->AddPage(page, page->GetShownName(), true, image);
     m_goMenu->Append(ID_GO_FIRST - 1 + static_cast<int>(m_notebook->GetPageCount()),
-                     wxControl::EscapeMnemonics(page->GetName()), "Reports");
+                     wxControl::EscapeMnemonics(page->GetShownName()), "Reports");
+}
+
+void KAVOFrame::PageRenamed(KAVOPage* page)
+{
+    const int index = m_notebook->FindPage(page);
+    if (index == wxNOT_FOUND)
+        return;
+    m_notebook->SetPageText(index, page->GetShownName());
+    if (wxMenuItem* item = m_goMenu->FindItem(ID_GO_FIRST + index))
+        item->SetItemLabel(wxControl::EscapeMnemonics(page->GetShownName()));
+}
+
+bool KAVOFrame::IsMenuActive() const
+{
+    // The Escape that closes a menu reaches the key hook as the menu goes: give it a moment.
+    return m_menusOpen > 0 || wxGetLocalTimeMillis() - m_menuClosedAt < 300;
+}
+
+void KAVOFrame::OnMenuOpen(wxMenuEvent& event)
+{
+    ++m_menusOpen;
+    event.Skip();
+}
+
+void KAVOFrame::OnMenuClose(wxMenuEvent& event)
+{
+    if (m_menusOpen > 0)
+        --m_menusOpen;
+    m_menuClosedAt = wxGetLocalTimeMillis();
+    event.Skip();
 }
 
 void KAVOFrame::Logout()
@@ -399,7 +439,7 @@ void KAVOFrame::OnPageChanged(wxBookCtrlEvent& event)
         wxWindow* window = m_notebook->GetPage(selection);
         if (auto* page = wxDynamicCast(window, KAVOPage))
             page->Refit();
-        m_notebook->SetPageText(selection, window->GetName());
+        m_notebook->SetPageText(selection, KAVOPage::ShownName(window->GetName()));
     }
     UpdateDoneItem();
 }

@@ -17,6 +17,8 @@ class wxBookCtrlEvent;
 class wxStaticText;
 class wxButton;
 class wxMenu;
+class wxMenuEvent;
+class KAVOPage;
 
 // Commands of Dispatch.
 enum : int {
@@ -62,6 +64,12 @@ public:
     wxString GetCaption() const;
     const std::vector<wxString>& GetPageKeys() const { return m_pageKeys; }
     wxMenu* GetGoMenu() const { return m_goMenu; }
+    // The page's name changed: its tab and Go item follow.
+    void PageRenamed(KAVOPage* page);
+    // True while a menu is open, or was closed a moment ago (by the Escape now being seen).
+    bool IsMenuActive() const;
+    // True while the database choice of the connection cycle is running.
+    bool InConnectionCycle() const { return m_inCycle; }
 
     // kcShell: what the lower layers ask of the frame.
     bool IsClosing() const override { return m_closing; }
@@ -102,6 +110,8 @@ private:
     void OnCalculator(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);
+    void OnMenuOpen(wxMenuEvent& event);
+    void OnMenuClose(wxMenuEvent& event);
 
     std::unique_ptr<kcDatabase> m_db;
     // Installed as the one the outputs use while the frame lives.
@@ -114,6 +124,9 @@ private:
     wxStaticText* m_caption = nullptr;
     bool m_closing = false;
     bool m_forwarding = false;
+    bool m_inCycle = false;
+    int m_menusOpen = 0;
+    wxLongLong m_menuClosedAt = 0;
     wxPrintData m_printData;
     wxPageSetupDialogData m_pageSetupData;
     wxPrintDialogData m_printDialogData;

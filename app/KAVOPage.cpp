@@ -25,3 +25,10 @@ void KAVOPage::ClosePage()
 }
 
 void KAVOPage::Dump(std::ostream& out) const { out << "Dump : KAVOPage\n"; }
+
+wxString KAVOPage::ShownName(const wxString& name)
+{
+    if (name.Strip(wxString::both).empty())
+        return "(no name)";
+    return name;
+}

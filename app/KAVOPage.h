@@ -13,6 +13,11 @@ public:
     // Recomputes the scrollable area after the page's contents changed size.
     void Refit() { FitInside(); }
 
+    // The page's name as its tab and Go item show it: a nameless report still needs a
+    // visible label (an empty menu label is a toolkit assertion).
+    static wxString ShownName(const wxString& name);
+    wxString GetShownName() const { return ShownName(GetName()); }
+
     const wxString& GetPageKey() const { return m_pageKey; }
     void SetPageKey(const wxString& key) { m_pageKey = key; }
 

@@ -13,6 +13,8 @@
 #include "engine/storedReport.h"
 #include "design/krTarget.h"
 #include "design/krTrigger.h"
+#include "design/reportRows.h"
+#include "db/settings.h"
 #include "resources/images.h"
 #include "tools/KAVOBackup.h"
 #include "tools/KAVOQuickPicks.h"
@@ -21,6 +23,9 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/printdlg.h>
 #include <wx/sizer.h>
@@ -65,7 +70,43 @@ wxPageSetupDialogData& SharedPageSetup()
     return withoutFrame;
 }
 
+// A short note in the main frame's status bar (nothing without a frame).
+void ShowStatus(const wxString& text)
+{
+    if (KAVOFrame* frame = MainFrame())
+        if (frame->GetStatusBar())
+            frame->SetStatusText(text);
+}
+
 }  // namespace
+
+wxString SaveExtensionForFilter(int filterIndex)
+{
+    static const char* const extensions[] = {"txt", "jpg", "pdf"};
+    if (filterIndex < 0 || filterIndex >= static_cast<int>(std::size(extensions)))
+        return wxString();
+    return extensions[filterIndex];
+}
+
+wxString PathForFilter(const wxString& path, int filterIndex)
+{
+    // The type the dialog starts with leaves the name as typed ("report.jpg" with the text
+    // type still shown); a type the user picked sets the extension.
+    const wxString wanted = SaveExtensionForFilter(filterIndex);
+    if (filterIndex == 0 || wanted.empty() || path.empty())
+        return path;
+    wxFileName name(path);
+    const wxString ext = name.GetExt();
+    // A name with an extension of its own that no choice offers (".csv") is the user's.
+    bool offered = ext.empty();
+    for (int i = 0; !SaveExtensionForFilter(i).empty(); ++i)
+        if (ext == SaveExtensionForFilter(i))
+            offered = true;
+    if (!offered || ext == wanted)
+        return path;
+    name.SetExt(wanted);
+    return name.GetFullPath();
+}
 
 kfReport::kfReport(wxNotebook* notebook, kcDatabase* db, unsigned reportId)
     : KAVOPage(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -75,6 +116,7 @@ kfReport::kfReport(wxNotebook* notebook, kcDatabase* db, unsigned reportId)
     SetName(reportId == kStoredReportsId ? wxString("Stored Reports")
                                          : db->GetString(tables::kReports, "name", reportId));
     Bind(wxEVT_BUTTON, &kfReport::OnAction, this, kViewId, kQuickPicksId);
+    Bind(wxEVT_BUTTON, &kfReport::OnDeleteReport, this, kDeleteReportId);
     if (reportId == kStoredReportsId)
         BuildStoredReports();
     else
@@ -87,7 +129,11 @@ void kfReport::BuildStoredReports()
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new krTarget(this, m_db, 0,
                                [](wxWindow* parent, kcDatabase* db, unsigned id) {
-                                   RunStoredReport(parent, db, id);
+                                   const wxString name =
+                                       db->GetString(tables::kStoredReports, "name", id);
+                                   ShowStatus(RunStoredReport(parent, db, id)
+                                                  ? wxString::Format("Stored report \"%s\" ran", name)
+                                                  : wxString::Format("Stored report \"%s\" did not run to the end", name));
                                }), 1, wxEXPAND);
 
     auto* grid = new wxGridSizer(2, 3, 0);
@@ -149,16 +195,20 @@ void kfReport::BuildDesigner()
 
     auto* queries = new krQuery(this, m_db, m_reportId, m_preview);
 
+    // The output buttons above the preview: on a small screen the page scrolls, and the
+    // buttons a user looks for first stay in sight.
     auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(m_preview, 1, wxEXPAND);
     auto* firstRow = new wxBoxSizer(wxHORIZONTAL);
-    firstRow->Add(new wxButton(this, kViewId, "View"), 0, wxALIGN_CENTER | wxALL, 5);
-    firstRow->Add(new wxButton(this, kPrintId, "Print"), 0, wxALIGN_CENTER | wxALL, 5);
+    firstRow->Add(new wxButton(this, kViewId, "&View"), 0, wxALIGN_CENTER | wxALL, 5);
+    firstRow->Add(new wxButton(this, kPrintId, "&Print"), 0, wxALIGN_CENTER | wxALL, 5);
     right->Add(firstRow, 0, wxALIGN_CENTER | wxALL, 5);
     auto* secondRow = new wxBoxSizer(wxHORIZONTAL);
-    secondRow->Add(new wxButton(this, kSaveId, "Save"), 0, wxALIGN_CENTER | wxALL, 5);
-    secondRow->Add(new wxButton(this, kSendId, "Send"), 0, wxALIGN_CENTER | wxALL, 5);
+    secondRow->Add(new wxButton(this, kSaveId, "&Save"), 0, wxALIGN_CENTER | wxALL, 5);
+    secondRow->Add(new wxButton(this, kSendId, "Se&nd"), 0, wxALIGN_CENTER | wxALL, 5);
     right->Add(secondRow, 0, wxALIGN_CENTER | wxALL, 5);
+    right->Add(m_preview, 1, wxEXPAND);
+    right->Add(new wxButton(this, kDeleteReportId, "Delete report"), 0,
+               wxALIGN_CENTER | wxALL, 5);
 
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     columns->Add(left, 0, wxEXPAND | wxALL, 3);
@@ -168,9 +218,50 @@ void kfReport::BuildDesigner()
     top->Add(columns, 1, wxEXPAND);
     SetSizer(top);
 
+    // The layout editor's name field: the tab and the Go item follow the name.
+    Bind(wxEVT_TEXT, &kfReport::OnNameChanged, this, krReport::kNameId);
+
     Layout();
     m_preview->Redraw();
+    layout->ShowStoredValues();
     FitInside();
+}
+
+void kfReport::OnNameChanged(wxCommandEvent& event)
+{
+    event.Skip();
+    SetName(m_db->GetString(tables::kReports, "name", m_reportId));
+    if (KAVOFrame* frame = MainFrame())
+        frame->PageRenamed(this);
+}
+
+void kfReport::OnDeleteReport(wxCommandEvent&)
+{
+    const wxString question = wxString::Format(
+        "Delete the report \"%s\"?\nIts layout, queries, parameters, triggers and background "
+        "picture are deleted with it. This cannot be undone.",
+        GetShownName());
+    if (wxMessageBox(question, "Delete report", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                     this) != wxYES)
+        return;
+    wxString error;
+    if (!DeleteReportRows(*m_db, m_reportId, &error)) {
+        wxMessageBox(wxString::Format("The report was not deleted:\n%s", error),
+                     "Delete report", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    ShowStatus(wxString::Format("Report \"%s\" deleted", GetShownName()));
+    // The page goes once the click that asked for it has finished.
+    if (KAVOFrame* frame = MainFrame()) {
+        CallAfter([frame, this] {
+            wxNotebook* book = frame->GetNotebook();
+            const int index = book->FindPage(this);
+            if (index != wxNOT_FOUND) {
+                book->SetSelection(index);
+                frame->Dispatch(kCmdDone, 1);
+            }
+        });
+    }
 }
 
 void kfReport::OnAction(wxCommandEvent& event)
@@ -219,6 +310,7 @@ void kfReport::OnAction(wxCommandEvent& event)
 
 void kfReport::View()
 {
+    ShowStatus(wxString());
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
     runner->ForEachPage([&](int page) { return runner->View(m_reportId, page); });
 }
@@ -242,15 +334,29 @@ void kfReport::Print()
 
 void kfReport::Save()
 {
-    wxFileDialog dialog(this, "Save report to where ?", wxEmptyString, "KAVO_Report.txt",
-                        "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf",
+    wxFileDialog dialog(this, "Save report to where ?", settings::StartFolder(),
+                        "KAVO_Report.txt", "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const wxString path = dialog.GetPath();
+    // The file type choice decides the kind of output: it sets the name's extension.
+    const wxString path = PathForFilter(dialog.GetPath(), dialog.GetFilterIndex());
+    settings::RememberFolder(path);
+    if (path != dialog.GetPath() && wxFileName::FileExists(path) &&
+        wxMessageBox(wxString::Format("%s already exists.\nDo you want to replace it?", path),
+                     "Save report", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
+        return;
+    ShowStatus(wxString());
     const bool textOnly = IsTextOutputPath(path);
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
-    runner->ForEachPage([&](int page) { return runner->Save(m_reportId, path, textOnly, page); });
+    int pages = 0;
+    const bool written = runner->ForEachPage([&](int page) {
+        pages = page;
+        return runner->Save(m_reportId, path, textOnly, page);
+    });
+    if (written && !runner->IsCancelled() && !runner->HasFailed())
+        ShowStatus(pages > 1 ? wxString::Format("Report saved to %s (%d pages)", path, pages)
+                             : wxString::Format("Report saved to %s", path));
 }
 
 void kfReport::Send()
@@ -262,11 +368,18 @@ void kfReport::Send()
     if (connect.empty())
         return;
     const krFtpDestination to = SplitConnectString(connect);
+    ShowStatus(wxString());
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
-    runner->ForEachPage([&](int page) {
+    const bool sent = runner->ForEachPage([&](int page) {
         return runner->Send(m_reportId, to.remotePath, to.host, to.user, to.password,
                             to.textOnly, true, page);
     });
+    if (sent && !runner->IsCancelled() && !runner->HasFailed()) {
+        const wxString where = wxString::Format("%s on %s", to.remotePath, to.host);
+        ShowStatus("Report sent to " + where);
+        wxMessageBox("The report was sent to " + where + ".", "Send", wxOK | wxICON_INFORMATION,
+                     this);
+    }
 }
 
 void kfReport::Dump(std::ostream& out) const { out << "Dump : kfReport\n"; }

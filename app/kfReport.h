@@ -5,11 +5,19 @@
 
 #include "app/KAVOPage.h"
 
+#include <wx/string.h>
+
 #include <iosfwd>
 
 class kcDatabase;
 class krPreview;
 class wxNotebook;
+
+// The extension the Save dialog's file type `filterIndex` stands for ("txt", "jpg", "pdf").
+wxString SaveExtensionForFilter(int filterIndex);
+// `path` with the extension of the file type the user picked (any but the first, which the
+// dialog starts with); a name whose extension no type offers is kept as typed.
+wxString PathForFilter(const wxString& path, int filterIndex);
 
 class kfReport : public KAVOPage {
 public:
@@ -26,6 +34,7 @@ public:
         kRestoreId = 26007,
         kQuickPicksId = 26008,
         kLogoutId = 6003,
+        kDeleteReportId = 26009,
     };
 
     kfReport(wxNotebook* notebook, kcDatabase* db, unsigned reportId);
@@ -39,6 +48,8 @@ private:
     void BuildStoredReports();
     void BuildDesigner();
     void OnAction(wxCommandEvent& event);
+    void OnNameChanged(wxCommandEvent& event);
+    void OnDeleteReport(wxCommandEvent& event);
     void View();
     void Print();
     void Save();

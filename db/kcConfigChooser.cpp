@@ -9,7 +9,9 @@
 #include <wx/config.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <ostream>
@@ -29,9 +31,12 @@ wxBEGIN_EVENT_TABLE(kcConfigChooser, wxDialog)
 wxEND_EVENT_TABLE()
 
 kcConfigChooser::kcConfigChooser(wxWindow* parent, wxConfigBase& store)
-    : wxDialog(parent, wxID_ANY, kChooseTitle), m_store(&store)
+    : wxDialog(parent, wxID_ANY, kChooseTitle, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_store(&store)
 {
-    m_list = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(200, 100),
+    // Room for four profiles side by side with their titles; the dialog grows with the user.
+    m_list = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(480, 130),
                             wxLC_ICON | wxLC_SINGLE_SEL);
     auto* images = new wxImageList(64, 64, true, 1);
     images->Add(GetBuiltinBitmap("buttonDatabase", wxSize(64, 64)));
@@ -46,8 +51,11 @@ kcConfigChooser::kcConfigChooser(wxWindow* parent, wxConfigBase& store)
         buttons->Add(b, 0, wxALL, 5);
     m_edit->Hide();
 
+    m_hint = new wxStaticText(this, wxID_ANY,
+                              "No database is set up yet: press \"Setup >>\", then \"New\".");
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(m_list, 1, wxEXPAND);
+    box->Add(m_hint, 0, wxALL, 5);
     box->Add(buttons, 0);
     SetSizerAndFit(box);
 
@@ -91,6 +99,10 @@ void kcConfigChooser::FillList()
     const unsigned count = profiles::Count(*m_store);
     for (unsigned n = count; n-- > 0;)
         m_list->InsertItem(0, profiles::Read(*m_store, n).title, 0);
+    if (m_hint->IsShown() != (count == 0)) {
+        m_hint->Show(count == 0);
+        Layout();
+    }
     if (count > 0)
         m_list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -164,7 +176,13 @@ void kcConfigChooser::OnQuit(wxCommandEvent&)
     if (selected < 0) {
         wxBell();
     } else {
-        profiles::Delete(*m_store, static_cast<unsigned>(selected));
+        const wxString question = wxString::Format(
+            "Delete the database profile \"%s\"?\nIts server, user and password are "
+            "forgotten; the database itself stays as it is.",
+            profiles::Read(*m_store, static_cast<unsigned>(selected)).title);
+        if (wxMessageBox(question, "Delete profile", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                         this) == wxYES)
+            profiles::Delete(*m_store, static_cast<unsigned>(selected));
     }
     FillList();
 }

@@ -12,6 +12,7 @@ class wxButton;
 class wxConfigBase;
 class wxListCtrl;
 class wxListEvent;
+class wxStaticText;
 
 class kcConfigChooser : public wxDialog {
 public:
@@ -50,6 +51,7 @@ private:
 
     wxConfigBase* m_store;
     wxListCtrl* m_list;
+    wxStaticText* m_hint;
     wxButton* m_ok;
     wxButton* m_setupButton;
     wxButton* m_edit;

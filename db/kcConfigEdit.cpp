@@ -41,8 +41,12 @@ kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBas
     m_timeout->SetToolTip(wxString::Format(
         "Seconds a statement may wait for the server before it fails; 0 for no limit, "
         "empty for %u", kcDatabase::kDefaultTimeoutSeconds));
-    grid->Add(new wxButton(this, ID_SAVE, "Save"), 0, wxALIGN_LEFT);
-    grid->Add(new wxButton(this, ID_CANCEL, "Cancel"), 0, wxALIGN_RIGHT);
+    auto* save = new wxButton(this, ID_SAVE, "&Save");
+    grid->Add(save, 0, wxALIGN_LEFT);
+    grid->Add(new wxButton(this, ID_CANCEL, "&Cancel"), 0, wxALIGN_RIGHT);
+    // Enter in any field saves, as in every settings dialog of the desktop.
+    save->SetDefault();
+    SetAffirmativeId(ID_SAVE);
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(grid, 1, wxEXPAND | wxALL, 10);

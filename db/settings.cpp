@@ -1,6 +1,8 @@
 #include "db/settings.h"
 
 #include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
 
 namespace settings {
 
@@ -17,6 +19,34 @@ void WriteRoot(wxConfigBase& store, const wxString& key, const wxString& value)
     store.SetPath("/");
     store.Write(key, value);
     store.Flush();
+}
+
+}  // namespace settings
+
+namespace settings {
+
+namespace {
+const char* const kLastFolderKey = "LastFolder";
+}
+
+wxString StartFolder()
+{
+    if (wxConfigBase* store = wxConfigBase::Get(false)) {
+        const wxString folder = ReadRoot(*store, kLastFolderKey);
+        if (!folder.empty() && wxFileName::DirExists(folder))
+            return folder;
+    }
+    return wxGetHomeDir();
+}
+
+void RememberFolder(const wxString& path)
+{
+    wxConfigBase* store = wxConfigBase::Get(false);
+    if (!store || path.empty())
+        return;
+    const wxString folder = wxFileName(path).GetPath();
+    if (!folder.empty())
+        WriteRoot(*store, kLastFolderKey, folder);
 }
 
 }  // namespace settings

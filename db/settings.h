@@ -12,3 +12,11 @@ wxString ReadRoot(wxConfigBase& store, const wxString& key);
 // Writes and flushes at once, so that a crash later loses nothing.
 void WriteRoot(wxConfigBase& store, const wxString& key, const wxString& value);
 }  // namespace settings
+
+namespace settings {
+// Where a file dialog starts: the folder of the last file chosen (kept in the program's
+// store), or the home folder.
+wxString StartFolder();
+// Keeps the folder of `path` for the next file dialog.
+void RememberFolder(const wxString& path);
+}  // namespace settings

@@ -32,6 +32,17 @@ void kcItem::Load()
     m_dbValue = m_db ? m_db->GetString(m_table, m_column, m_id) : wxString();
 }
 
+void kcItem::ShowStored()
+{
+    if (m_table.empty())
+        return;
+    Load();
+    m_lastValue = m_dbValue;
+    if (GetValue() != m_dbValue)
+        ChangeValue(m_dbValue);
+    ShowState(false);
+}
+
 void kcItem::Write(const wxString& expression)
 {
     m_db->SetField(m_table, m_column, m_id, expression);

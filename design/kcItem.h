@@ -24,6 +24,8 @@ public:
     virtual void OnFocus(wxFocusEvent& event);
     virtual void Load();
     virtual void Write(const wxString& expression);
+    // Shows the column's stored value again (after another part of the program wrote it).
+    void ShowStored();
 
     // True while the field shows a value the database refused (drawn in red).
     bool IsRefused() const { return m_refused; }

@@ -19,7 +19,7 @@ wxBEGIN_EVENT_TABLE(krParamEditor, wxDialog)
 wxEND_EVENT_TABLE()
 
 krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned parameterId)
-    : wxDialog(parent, wxID_ANY, "krParam Editor", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, "Parameter Editor", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(parameterId)
 {
@@ -34,8 +34,6 @@ krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned paramete
     nameRow->Add(new kcItem(this, kFieldId, table, "name", db, parameterId), 1,
                  wxALIGN_CENTER_VERTICAL);
     box->Add(nameRow, 0, wxEXPAND | wxALL, 5);
-    box->Add(new wxStaticText(this, wxID_ANY, "Prompt"), 0, wxALIGN_RIGHT | wxALL, 7);
-
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     const wxString types[] = {"Date", "Money", "Number", "QuickPick"};
     m_type = new kcChoice(this, kTypeId, 4, types, table, "paramType", db, parameterId);
@@ -45,9 +43,16 @@ krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned paramete
     auto* prompt = new kcItem(this, kFieldId, table, "prompt", db, parameterId,
                               wxDefaultValidator, wxTE_MULTILINE);
     prompt->SetMinSize(wxSize(220, 60));
-    row->Add(m_type, 0, wxALIGN_TOP | wxALL, 5);
-    row->Add(m_class, 0, wxALIGN_TOP | wxALL, 5);
-    row->Add(prompt, 1, wxEXPAND | wxALL, 5);
+    // Each control under its label.
+    auto column = [this, row](const wxString& label, wxWindow* control, int proportion) {
+        auto* labelled = new wxBoxSizer(wxVERTICAL);
+        labelled->Add(new wxStaticText(this, wxID_ANY, label), 0, wxBOTTOM, 3);
+        labelled->Add(control, proportion, wxEXPAND);
+        row->Add(labelled, proportion, wxEXPAND | wxALL, 5);
+    };
+    column("Type", m_type, 0);
+    column("Quick pick class", m_class, 0);
+    column("Prompt", prompt, 1);
     box->Add(row, 1, wxEXPAND);
     box->Add(new wxButton(this, wxID_CANCEL, "Done"), 0, wxALIGN_CENTER | wxALL, 5);
 

@@ -107,10 +107,10 @@ void krPreview::Redraw()
     }
 
     const wxRect m = preview::MarginBox(page, pw, ph, margins);
-    if (m.width > 0 && m.height > 0) {
-        dc.SetPen(*wxBLACK_DASHED_PEN);
+    // The dashed pen stays the current one: the query boxes are outlined with it too.
+    dc.SetPen(*wxBLACK_DASHED_PEN);
+    if (m.width > 0 && m.height > 0)
         dc.DrawRectangle(m);
-    }
 
     if (useImage && m.width > 0 && m.height > 0) {
         kcPicture image(m_db, tables::kReportPictures, m_reportId);
@@ -133,7 +133,6 @@ void krPreview::Redraw()
     }
 
     // Every query's box and name in one statement; the first query is drawn last, on top.
-    dc.SetPen(*wxBLACK_PEN);
     dc.SetFont(*wxNORMAL_FONT);
     if (kcResult rows = m_db->RunQuery(wxString::Format(
             "select q.id,l.x,l.y,l.width,l.height,q.name from %s q left join %s l on l.id=q.id "

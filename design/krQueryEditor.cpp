@@ -43,7 +43,7 @@ const char* const kQueries = tables::kReportQueries;
 
 krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
                              krPreview* preview)
-    : wxDialog(parent, wxID_ANY, "krQuery Editor", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, "Query Editor", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxCLOSE_BOX),
       m_db(db), m_queryId(queryId), m_preview(preview)
 {

@@ -6,6 +6,7 @@
 #include "design/kcItem.h"
 #include "design/krPreview.h"
 #include "db/kcPicture.h"
+#include "db/settings.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -89,6 +90,13 @@ krReport::krReport(wxWindow* parent, kcDatabase* db, unsigned reportId, krPrevie
     m_ready = true;
 }
 
+void krReport::ShowStoredValues()
+{
+    for (wxWindow* child : GetChildren())
+        if (auto* item = dynamic_cast<kcItem*>(child))
+            item->ShowStored();
+}
+
 void krReport::RedrawPreview()
 {
     if (m_preview)
@@ -98,7 +106,9 @@ void krReport::RedrawPreview()
 void krReport::OnText(wxCommandEvent& event)
 {
     SaveSendingItem(event);
-    if (event.GetId() != kNameId && m_ready)
+    if (event.GetId() == kNameId)
+        event.Skip();  // the page shows the name in its tab
+    else if (m_ready)
         RedrawPreview();
 }
 
@@ -132,8 +142,10 @@ void krReport::OnChooseImage(wxCommandEvent&)
     wxWindow* frame = kcShell::Get() ? kcShell::Get()->MainWindow() : nullptr;
     if (frame)
         frame->Enable(false);
-    const wxString path = wxFileSelector("Locate the background image :", "", "", "",
+    const wxString path = wxFileSelector("Locate the background image :",
+                                         settings::StartFolder(), "", "",
                                          "Jpeg Images|*.jpg", wxFD_OPEN, this);
+    settings::RememberFolder(path);
     if (frame)
         frame->Enable(true);
     if (!path.empty())

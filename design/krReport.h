@@ -24,6 +24,10 @@ public:
 
     krReport(wxWindow* parent, kcDatabase* db, unsigned reportId, krPreview* preview);
 
+    // Shows the stored values again: the preview writes a default page size into a new
+    // report's layout when it first draws it.
+    void ShowStoredValues();
+
     // Stores the picture file at `path` as the report's background (JPEG).
     void StoreBackground(const wxString& path);
 

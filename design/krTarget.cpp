@@ -23,6 +23,10 @@ krListPanel::Setup TargetSetup()
     s.deleteLabel = "&Delete";
     s.listId = krTarget::kListId;
     s.deleteQuestion = "Are you sure you would like to delete this stored report ?";
+    s.titleBorder = 15;
+    s.listBorder = 10;
+    s.buttonBorder = 5;
+    s.rowBorder = 2;
     return s;
 }
 }  // namespace

@@ -9,11 +9,11 @@
 class krTarget : public krListPanel {
 public:
     enum {
-        kRunId = 18760,
-        kNewId = 18761,
-        kEditId = 18762,
-        kDeleteId = 18763,
-        kListId = 18764,
+        kNewId = 13050,
+        kEditId = 13051,
+        kDeleteId = 13052,
+        kListId = 13053,
+        kRunId = 13054,
     };
 
     // Runs the stored report of that id; the runner lives above the designer.

@@ -21,7 +21,7 @@ wxEND_EVENT_TABLE()
 
 krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned storedReportId)
     : wxDialog(parent, wxID_ANY, "Stored Report Editor", wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(storedReportId)
 {
     if (parent)

@@ -7,10 +7,10 @@
 class krTrigger : public krListPanel {
 public:
     enum {
-        kNewId = 8820,
-        kEditId = 8821,
-        kDeleteId = 8822,
-        kListId = 8823,
+        kNewId = 13120,
+        kEditId = 13121,
+        kDeleteId = 13122,
+        kListId = 13123,
     };
 
     krTrigger(wxWindow* parent, kcDatabase* db, unsigned reportId);

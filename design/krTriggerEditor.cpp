@@ -5,6 +5,7 @@
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
 #include "db/krTriggerRules.h"
+#include "db/settings.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -35,7 +36,7 @@ wxEND_EVENT_TABLE()
 
 krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned triggerId)
     : wxDialog(parent, wxID_ANY, "Trigger Editor", wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(triggerId)
 {
     if (parent)
@@ -48,60 +49,51 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
         item->SetMinSize(wxSize(FromDIP(240), -1));
         return item;
     };
-    auto row = [](wxSizer* box) {
-        auto* r = new wxBoxSizer(wxHORIZONTAL);
-        box->Add(r, 0, wxEXPAND);
-        return r;
+    // One grid for every row, so that labels and fields line up in two columns.
+    auto* grid = new wxFlexGridSizer(3, 4, 6);
+    grid->AddGrowableCol(1);
+    const int labelFlags = wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT;
+    const int extraFlags = wxALIGN_CENTER_VERTICAL | wxALIGN_LEFT;
+    auto addRow = [&](wxStaticText* text, wxWindow* control, wxWindow* extra) {
+        grid->Add(text, 0, labelFlags);
+        grid->Add(control, 1, wxEXPAND);
+        if (extra)
+            grid->Add(extra, 0, extraFlags);
+        else
+            grid->AddSpacer(0);
     };
-    const int labelFlags = wxALIGN_CENTER_VERTICAL | wxALL;
-    auto* box = new wxBoxSizer(wxVERTICAL);
 
-    auto* nameRow = row(box);
-    nameRow->Add(label("Trigger Name"), 0, labelFlags, 7);
-    nameRow->Add(field(kFieldId, "name"), 1, wxALIGN_CENTER_VERTICAL);
-
-    auto* copiesRow = row(box);
-    copiesRow->Add(label("Copies"), 0, labelFlags, 7);
-    copiesRow->Add(field(kFieldId, "runAmount"), 1, wxALIGN_CENTER_VERTICAL);
+    addRow(label("Trigger Name"), field(kFieldId, "name"), nullptr);
     auto* textOnly = new wxCheckBox(this, kTextOnlyId, "Text Only");
     textOnly->SetValue(!db->GetString(table, "textOnly", triggerId).empty());
-    copiesRow->Add(textOnly, 0, labelFlags, 7);
+    addRow(label("Copies"), field(kFieldId, "runAmount"), textOnly);
 
     const wxString styles[] = {"Screen", "Printer", "My Computer", "Another Computer"};
     m_style = new kcChoice(this, kStyleId, 4, styles, table, "outputStyle", db, triggerId);
-    box->Add(m_style, 0, wxEXPAND | wxALL, 5);
-    box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
-
+    // No style stored means the screen (as a run reads it): show it so, without writing.
+    if (m_style->GetSelection() == wxNOT_FOUND &&
+        db->GetString(table, "outputStyle", triggerId).empty())
+        m_style->SetSelection(storedCodes::ChoiceIndex(storedCodes::OutputStyle::kScreen));
     m_printSetup = new wxButton(this, kPrintSetupId, "Print Setup");
-    box->Add(m_printSetup, 0, wxALIGN_CENTER | wxALL, 5);
+    addRow(label("Output"), m_style, m_printSetup);
 
-    auto* pathRow = row(box);
     m_path = {label("File Path"), field(kPathId, "path")};
-    pathRow->Add(m_path.label, 0, labelFlags, 7);
-    pathRow->Add(m_path.field, 1, wxALIGN_CENTER_VERTICAL);
     m_browse = new wxButton(this, kBrowseId, "&Browse");
-    pathRow->Add(m_browse, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    addRow(m_path.label, m_path.field, m_browse);
 
-    auto* serverRow = row(box);
     m_server = {label("Server"), field(kServerId, "server")};
-    serverRow->Add(m_server.label, 0, labelFlags, 7);
-    serverRow->Add(m_server.field, 1, wxALIGN_CENTER_VERTICAL);
     m_passive = new wxCheckBox(this, kPassiveId, "Passive Mode");
     m_passive->SetValue(!db->GetString(table, "passive", triggerId).empty());
-    serverRow->Add(m_passive, 0, labelFlags, 7);
+    addRow(m_server.label, m_server.field, m_passive);
 
-    auto* userRow = row(box);
     m_username = {label("Username"), field(kUsernameId, "username")};
-    userRow->Add(m_username.label, 0, labelFlags, 7);
-    userRow->Add(m_username.field, 1, wxALIGN_CENTER_VERTICAL);
-    userRow->AddStretchSpacer(1);
-
-    auto* passwordRow = row(box);
+    addRow(m_username.label, m_username.field, nullptr);
     m_password = {label("Password"), field(kPasswordId, "password", wxTE_PASSWORD)};
-    passwordRow->Add(m_password.label, 0, labelFlags, 7);
-    passwordRow->Add(m_password.field, 1, wxALIGN_CENTER_VERTICAL);
-    passwordRow->AddStretchSpacer(1);
+    addRow(m_password.label, m_password.field, nullptr);
 
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(grid, 1, wxEXPAND | wxALL, 10);
+    box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
     box->Add(new wxButton(this, wxID_CANCEL, "&Done"), 0, wxALIGN_CENTER | wxALL, 5);
 
     ApplyStyle();
@@ -159,10 +151,13 @@ void krTriggerEditor::OnBrowse(wxCommandEvent&)
 {
     const wxFileName current(m_path.field->GetValue());
     const wxString path =
-        wxFileSelector("Save report to where ?", current.GetPath(), current.GetFullName(),
+        wxFileSelector("Save report to where ?",
+                       current.GetPath().empty() ? settings::StartFolder() : current.GetPath(),
+                       current.GetFullName(),
                        wxEmptyString, "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf",
                        wxFD_SAVE, this);
     // Setting the text stores it, as typing would.
+    settings::RememberFolder(path);
     if (!path.empty())
         m_path.field->SetValue(path);
 }

@@ -23,13 +23,14 @@ krListPanel::krListPanel(wxWindow* parent, kcDatabase* db, unsigned reportId,
         SetBackgroundColour(parent->GetBackgroundColour());
     }
     auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(new wxStaticText(this, wxID_ANY, setup.title), 0, wxALIGN_CENTER | wxALL, 2);
+    box->Add(new wxStaticText(this, wxID_ANY, setup.title), 0, wxALIGN_CENTER | wxALL,
+             setup.titleBorder);
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
 
-    auto addButton = [this](wxSizer* row, int id, const wxString& label) {
+    auto addButton = [this, &setup](wxSizer* row, int id, const wxString& label) {
         auto* button = new wxButton(this, id, label);
         m_buttons.push_back(button);
-        row->Add(button, 0, wxALL, 2);
+        row->Add(button, 0, wxALIGN_CENTER | wxALL, setup.buttonBorder);
     };
     if (setup.upId != wxID_NONE) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -39,14 +40,14 @@ krListPanel::krListPanel(wxWindow* parent, kcDatabase* db, unsigned reportId,
     }
     m_list = new wxListBox(this, setup.listId, wxDefaultPosition, wxSize(-1, 80), 0, nullptr,
                            wxLB_SINGLE);
-    box->Add(m_list, 1, wxEXPAND | wxALL, 2);
+    box->Add(m_list, 1, wxEXPAND | wxALL, setup.listBorder);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     if (setup.leadId != wxID_NONE)
         addButton(row, setup.leadId, setup.leadLabel);
     addButton(row, setup.newId, setup.newLabel);
     addButton(row, setup.editId, setup.editLabel);
     addButton(row, setup.deleteId, setup.deleteLabel);
-    box->Add(row, 0, wxALIGN_CENTER);
+    box->Add(row, 0, wxALIGN_CENTER | wxALL, setup.rowBorder);
     SetSizer(box);
 
     Bind(wxEVT_BUTTON, &krListPanel::OnButton, this);

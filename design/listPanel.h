@@ -38,6 +38,8 @@ public:
         // Table of the Up and Down statements; empty for members without them.
         wxString orderTable;
         wxString deleteQuestion;
+        // Borders of the title, the list, each button and the button row.
+        int titleBorder = 2, listBorder = 2, buttonBorder = 2, rowBorder = 0;
     };
 
     krListPanel(wxWindow* parent, kcDatabase* db, unsigned reportId, const Setup& setup);

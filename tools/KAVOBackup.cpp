@@ -1,7 +1,8 @@
 #include "tools/KAVOBackup.h"
 
-#include "db/programPath.h"
 #include "db/kcDatabase.h"
+#include "db/programPath.h"
+#include "db/settings.h"
 #include "tools/backupCommand.h"
 
 #include <wx/button.h>
@@ -85,18 +86,37 @@ void KAVOBackup::OnBrowse(wxCommandEvent&)
 {
     wxString path;
     if (m_restore)
-        path = wxFileSelector("Choose the file you would like to restore from", wxString(),
+        path = wxFileSelector("Choose the file you would like to restore from", StartFolder(),
                               "backup", "bck", "*.bck", wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
     else if (m_reportTables)
         path = wxFileSelector("Choose the file you would like to save your reports to",
-                              wxString(), "reports", "bck", "*.bck",
+                              StartFolder(), "reports", "bck", "*.bck",
                               wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
     else
-        path = wxFileSelector("Choose the file you would like to backup to", wxString(),
+        path = wxFileSelector("Choose the file you would like to backup to", StartFolder(),
                               "backup", "bck", "*.bck", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                               this);
-    if (!path.empty())
+    if (!path.empty()) {
+        settings::RememberFolder(path);
         m_file->SetValue(path);
+    }
+}
+
+wxString KAVOBackup::StartFolder() const
+{
+    // The folder of the file already named, else the last one used.
+    const wxString named = wxFileName(m_file->GetValue()).GetPath();
+    if (!named.empty() && wxFileName::DirExists(named))
+        return named;
+    return settings::StartFolder();
+}
+
+void KAVOBackup::ShowStatus(const wxString& text, const wxString& title)
+{
+    wxMessageBox(text, title, wxOK, this);
+    // The box took the focus with it; without a focused control Escape reaches nothing.
+    if (wxWindow* done = FindWindow(wxID_OK))
+        done->SetFocus();
 }
 
 wxString KAVOBackup::LocateTool(const backup::ToolInfo& tool)
@@ -133,14 +153,20 @@ void KAVOBackup::StartBackup()
     const backup::Outcome outcome =
         backup::Backup(tool, CurrentProfileLogin(), m_file->GetValue(), m_reportTables);
     if (outcome.ok)
-        wxMessageBox("Backup Complete", "Backup Status", wxOK, this);
+        ShowStatus("Backup Complete", "Backup Status");
     else
-        wxMessageBox(wxString::Format("Backup Failed : %s", outcome.commandText),
-                     "Backup Status", wxOK, this);
+        ShowStatus(wxString::Format("Backup Failed : %s", outcome.commandText), "Backup Status");
 }
 
 void KAVOBackup::StartRestore()
 {
+    const wxString question = wxString::Format(
+        "Restore the database \"%s\" from %s?\nEvery table in the file replaces the table of "
+        "that name in the database: changes made since the backup are lost.",
+        CurrentProfileLogin().database, m_file->GetValue());
+    if (wxMessageBox(question, "Restore", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) !=
+        wxYES)
+        return;
     if (m_db)
         m_db->FlushTables();
     const wxString tool = LocateTool(backup::kMysql);
@@ -151,10 +177,10 @@ void KAVOBackup::StartRestore()
     if (outcome.ok) {
         if (m_db)
             m_db->FlushTables();
-        wxMessageBox("Restore Complete", "Restore Status", wxOK, this);
+        ShowStatus("Restore Complete", "Restore Status");
     } else {
-        wxMessageBox(wxString::Format("Restore Failed : %s", outcome.commandText),
-                     "Restore Status", wxOK, this);
+        ShowStatus(wxString::Format("Restore Failed : %s", outcome.commandText),
+                   "Restore Status");
     }
 }
 

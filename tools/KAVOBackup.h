@@ -31,6 +31,9 @@ public:
 private:
     void Build(const wxString& label, const wxString& action);
     void OnBrowse(wxCommandEvent& event);
+    wxString StartFolder() const;
+    // A status box; the focus goes back to Done afterwards.
+    void ShowStatus(const wxString& text, const wxString& title);
     void OnStart(wxCommandEvent& event);
     void StartBackup();
     void StartRestore();

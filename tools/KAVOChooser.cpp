@@ -118,7 +118,8 @@ void KAVOChooser::OnFind(wxCommandEvent&)
 {
     unsigned id = 0;
     {
-        KAVOSearcher searcher(m_db, this, wxID_ANY, wxCAPTION | wxSYSTEM_MENU | wxTAB_TRAVERSAL);
+        KAVOSearcher searcher(m_db, this, wxID_ANY,
+                              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
         id = searcher.Search(m_table, m_columns, wxString());
     }
     if (id != 0)
@@ -146,7 +147,7 @@ void KAVOChooser::Dump(std::ostream& out) const { out << "Dump : KAVOChooser\n";
 unsigned ChooseFromQuickPicks(wxWindow* parent, kcDatabase* db, const wxString& quickPickClass,
                               bool offerNew)
 {
-    KAVOChooser chooser(db, parent, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+    KAVOChooser chooser(db, parent, wxID_ANY, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     chooser.LoadClass(quickPickClass);
     return chooser.Choose(offerNew, "", false);
 }

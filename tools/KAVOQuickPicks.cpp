@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -25,7 +26,7 @@ wxEND_EVENT_TABLE()
 
 KAVOQuickPicks::KAVOQuickPicks(wxWindow* parent, kcDatabase* db)
     : wxDialog(parent, wxID_ANY, "Quick Pick Editor", wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_db(db)
 {
     if (parent)
@@ -105,8 +106,14 @@ void KAVOQuickPicks::LoadFields()
 
 void KAVOQuickPicks::EnableEditing(bool enable)
 {
+    // A button that loses its use while it has the focus leaves the dialog without one,
+    // and the keys (Escape among them) would go nowhere.
+    wxWindow* focus = wxWindow::FindFocus();
+    const bool losesFocus = !enable && (focus == m_save || focus == m_delete);
     m_save->Enable(enable);
     m_delete->Enable(enable);
+    if (losesFocus)
+        m_list->SetFocus();
 }
 
 void KAVOQuickPicks::OnSelect(wxCommandEvent& event)
@@ -135,8 +142,14 @@ void KAVOQuickPicks::OnNew(wxCommandEvent&)
 void KAVOQuickPicks::OnDelete(wxCommandEvent&)
 {
     if (m_current != 0) {
-        m_db->RunQuery(
-            wxString::Format("delete from %s where id=%u", tables::kQuickPicks, m_current));
+        const wxString question = wxString::Format(
+            "Delete the quick pick \"%s : %s\"?\nIts query is lost.",
+            m_db->GetString(tables::kQuickPicks, "class", m_current),
+            m_db->GetString(tables::kQuickPicks, "title", m_current));
+        if (wxMessageBox(question, "Delete quick pick", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                         this) != wxYES)
+            return;
+        m_db->RunQuery(wxString::Format("delete from %s where id=%u", tables::kQuickPicks, m_current));
         FillList();
     }
     EnableEditing(false);
@@ -153,7 +166,7 @@ void KAVOQuickPicks::OnSave(wxCommandEvent&)
 
 void KAVOQuickPicks::OnTest(wxCommandEvent&)
 {
-    KAVOChooser chooser(m_db, this, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+    KAVOChooser chooser(m_db, this, wxID_ANY, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     chooser.AddQuery(m_title->GetValue(), m_query->GetValue());
     chooser.Choose(false, wxString(), false);
 }

@@ -93,13 +93,14 @@ wxBEGIN_EVENT_TABLE(KAVOSearcher, wxDialog)
 wxEND_EVENT_TABLE()
 
 KAVOSearcher::KAVOSearcher(kcDatabase* db, wxWindow* parent, wxWindowID id, long style)
-    : wxDialog(parent, id, "Chooser", wxDefaultPosition, wxDefaultSize, style), m_db(db)
+    : wxDialog(parent, id, "Find", wxDefaultPosition, wxDefaultSize, style), m_db(db)
 {
     if (parent)
         SetFont(parent->GetFont());
 
     auto* searchRow = new wxBoxSizer(wxHORIZONTAL);
-    searchRow->Add(new wxStaticText(this, wxID_ANY, "Search for "), 0, wxALL, 5);
+    searchRow->Add(new wxStaticText(this, wxID_ANY, "Search for "), 0,
+                   wxALL | wxALIGN_CENTER_VERTICAL, 5);
     m_text = new wxTextCtrl(this, ID_TEXT);
     searchRow->Add(m_text, 1, wxALL, 5);
 
@@ -116,7 +117,7 @@ KAVOSearcher::KAVOSearcher(kcDatabase* db, wxWindow* parent, wxWindowID id, long
     m_open = new wxButton(results->GetStaticBox(), ID_OPEN, "Open");
     results->Add(m_open, 0, wxALL, 5);
     m_list = new Results(results->GetStaticBox(), ID_LIST);
-    results->Add(m_list, 4, wxEXPAND);
+    results->Add(m_list, 4, wxEXPAND | wxALL, 5);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(searchRow, 1, wxEXPAND);
@@ -236,7 +237,11 @@ void KAVOSearcher::OnText(wxCommandEvent&)
 {
     m_start->Enable(!m_text->GetValue().empty());
     m_start->SetDefault();
-    m_text->SetFocus();
+    // Giving an entry the focus selects all of it: the next key would replace the text.
+    if (wxWindow::FindFocus() != m_text) {
+        m_text->SetFocus();
+        m_text->SetInsertionPointEnd();
+    }
 }
 
 void KAVOSearcher::OnOption(wxCommandEvent&) { m_start->Enable(); }

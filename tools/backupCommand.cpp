@@ -14,10 +14,10 @@
 namespace backup {
 
 const ToolInfo kMysqldump = {"Tools/mysqldump", "mysqldump",
-                             "Please locate the mysqldump.exe program",
-                             "Where is the mysqldump.exe program ?"};
-const ToolInfo kMysql = {"Tools/mysql", "mysql", "Please locate the mysql.exe program",
-                         "Where is the mysql.exe program ?"};
+                             "Please locate the mysqldump program",
+                             "Where is the mysqldump program ?"};
+const ToolInfo kMysql = {"Tools/mysql", "mysql", "Please locate the mysql program",
+                         "Where is the mysql program ?"};
 
 wxString FindOnPath(const wxString& fileName)
 {

@@ -175,13 +175,25 @@ void kcQueryList::CloseEntry(const wxTreeItemId& item)
 void kcQueryList::OnExpanding(wxTreeEvent& event)
 {
     OpenEntry(event.GetItem());
+    KeepFocus();
     event.Skip();
 }
 
 void kcQueryList::OnCollapsed(wxTreeEvent& event)
 {
     CloseEntry(event.GetItem());
+    KeepFocus();
     event.Skip();
+}
+
+void kcQueryList::KeepFocus()
+{
+    // The progress of an entry's query takes the focus as it goes; the next key (Down,
+    // Enter) must still move in the tree, not on the dialog's buttons.
+    CallAfter([this] {
+        if (IsShownOnScreen())
+            SetFocus();
+    });
 }
 
 void kcQueryList::OnKeyUp(wxKeyEvent& event)

@@ -48,6 +48,7 @@ private:
     kcQueryListItem* Record(const wxTreeItemId& item) const;
     void MeasureLabels(std::vector<wxTreeItemId>& items);
     void OnExpanding(wxTreeEvent& event);
+    void KeepFocus();
     void OnCollapsed(wxTreeEvent& event);
     void OnKeyUp(wxKeyEvent& event);
 

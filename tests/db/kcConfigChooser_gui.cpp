@@ -150,13 +150,25 @@ TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering
     EXPECT_EQ(profiles::Read(store(), 0).title, "Alpha 2");
 
     // Deleting the middle one moves the last one down; deleting the last renames nothing.
+    // Each delete asks first, naming the profile; No keeps it.
     Select(chooser, 1);
-    Click(&chooser, kcConfigChooser::ID_QUIT);
+    wxString asked;
+    wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_QUIT),
+                  ExpectWith<wxMessageDialog>([&asked](wxMessageDialog* d) {
+                      asked = d->GetMessage();
+                      return wxID_NO;
+                  }));
+    EXPECT_TRUE(asked.Contains("\"Beta 2\"")) << asked;
+    EXPECT_EQ(profiles::Count(store()), 3u);
+    Select(chooser, 1);
+    wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_QUIT),
+                  wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_EQ(ListTitles(chooser), (std::vector<wxString>{"Alpha 2", "Gamma"}));
     EXPECT_EQ(profiles::Read(store(), 1).host, "host-Gamma");
     EXPECT_EQ(profiles::Count(store()), 2u);
     Select(chooser, 1);
-    Click(&chooser, kcConfigChooser::ID_QUIT);
+    wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_QUIT),
+                  wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_EQ(ListTitles(chooser), (std::vector<wxString>{"Alpha 2"}));
 
     // The file holds passwords: owner only.

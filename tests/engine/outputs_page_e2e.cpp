@@ -1,6 +1,7 @@
 // The reports page's output buttons and panels: the stored reports list on the first page,
 // the triggers list on a report's page, Save and Send with their questions.
 
+#include "app/KAVOFrame.h"
 #include "app/kfReport.h"
 #include "db/tables.h"
 #include "design/krTarget.h"
@@ -11,12 +12,14 @@
 #include "tests/engine/outputs_support.h"
 
 #include <wx/filedlg.h>
+#include <wx/statusbr.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/textdlg.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using design_testing::Click;
 using design_testing::DesignTest;
@@ -122,6 +125,29 @@ TEST_F(OutputsPage, SaveAsksWhereAndCancelWritesNothing)
     EXPECT_TRUE(asked);
 }
 
+// Picking "PDF Document" while the name still ends in .txt writes a PDF beside it.
+TEST_F(OutputsPage, SaveWritesTheKindOfTheChosenFileType)
+{
+    kfReport* page = Open(report);
+    const std::string dir = testing_support::TestDir("save-type");
+    wxTEST_DIALOG(Click(page->FindWindow(kfReport::kSaveId)),
+                  ExpectWith<wxFileDialog>([&](wxFileDialog* dialog) {
+                      const wxString path = wxString::FromUTF8(dir + "/KAVO_Report.txt");
+                      dialog->SetPath(path);
+                      // The native chooser takes the path only once it has read the folder.
+                      for (int i = 0; i < 100 && dialog->GetPath() != path; ++i)
+                          testing_support::PumpEvents(20);
+                      dialog->SetFilterIndex(2);
+                      testing_support::PumpEvents(100);
+                      return wxID_OK;
+                  }));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/KAVO_Report.txt"));
+    std::ifstream pdf(dir + "/KAVO_Report.pdf", std::ios::binary);
+    std::string head(4, '\0');
+    pdf.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+}
+
 TEST_F(OutputsPage, SendTakesTheConnectStringAndUploads)
 {
     const FtpServer ftp = FtpServer::FromEnvironment();
@@ -141,7 +167,10 @@ TEST_F(OutputsPage, SendTakesTheConnectStringAndUploads)
     std::filesystem::create_directories(ftp.LocalPath("page"));
     wxTEST_DIALOG(Click(page->FindWindow(kfReport::kSendId)),
                   answer(ftp.ConnectString("page/greeting.txt"), wxID_OK),
-                  ExpectMessage("Review Data", "", wxID_NO));
+                  ExpectMessage("Review Data", "", wxID_NO),
+                  ExpectMessage("Send", "The report was sent to page/greeting.txt on ", wxID_OK));
     const std::vector<char> bytes = ftp.Read("page/greeting.txt");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hello world\r\n");
+    if (KAVOFrame* frame = MainFrame())
+        EXPECT_TRUE(frame->GetStatusBar()->GetStatusText().StartsWith("Report sent to "));
 }

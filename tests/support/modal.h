@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/testing.h>
 #include <wx/timer.h>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -142,5 +145,30 @@ std::unique_ptr<WhenShownTimer> WhenShown(const wxString& title, std::function<v
         return false;
     });
 }
+
+// While alive, every message box is answered with `answer` (and its text kept) without
+// being shown; all other dialogs run for real. For tests that drive a real dialog with keys
+// and clicks and meet a question on the way.
+class AnswerMessageBoxes : public wxModalDialogHook {
+public:
+    explicit AnswerMessageBoxes(int answer) : m_answer(answer) { Register(); }
+    ~AnswerMessageBoxes() override { Unregister(); }
+    const std::vector<wxString>& Messages() const { return m_messages; }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            m_messages.push_back(box->GetMessage());
+            return m_answer;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_answer;
+    std::vector<wxString> m_messages;
+};
 
 }  // namespace testing_support

@@ -234,9 +234,9 @@ TEST_F(BackupManagerTest, TheFirstBackupAsksForMysqldumpTheSecondAsksNothing)
     EXPECT_EQ(browse.wildcard, "*.bck");
     EXPECT_TRUE(browse.style & wxFD_SAVE);
     EXPECT_TRUE(browse.style & wxFD_OVERWRITE_PROMPT);
-    EXPECT_EQ(notFound.message, "Please locate the mysqldump.exe program");
+    EXPECT_EQ(notFound.message, "Please locate the mysqldump program");
     EXPECT_EQ(notFound.title, "Not Found");
-    EXPECT_EQ(where.message, "Where is the mysqldump.exe program ?");
+    EXPECT_EQ(where.message, "Where is the mysqldump program ?");
     EXPECT_EQ(where.directory, backup::ToolFolder("mysqldump"));
     EXPECT_EQ(where.file, "mysqldump");
     EXPECT_TRUE(where.style & wxFD_FILE_MUST_EXIST);
@@ -278,7 +278,7 @@ TEST_F(BackupManagerTest, AToolThatWasDeletedIsAskedForAgain)
                   ExpectFile((dir / "new dump").string(), &where), ExpectMessage(&status));
     EXPECT_EQ(browse.message, "Choose the file you would like to save your reports to");
     EXPECT_EQ(browse.file, "reports");
-    EXPECT_EQ(notFound.message, "Please locate the mysqldump.exe program");
+    EXPECT_EQ(notFound.message, "Please locate the mysqldump program");
     EXPECT_EQ(status.message, "Backup Complete");
     EXPECT_EQ(Stored("Tools/mysqldump"), (dir / "new dump").string());
     // The report tables in list order, and nothing else.
@@ -323,11 +323,19 @@ TEST_F(BackupManagerTest, GivingUpOnTheToolRunsNothing)
     const long flushes = FlushCount(db());
     KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
     // The selector cancelled: the question comes back; Cancel there ends the operation.
+    Asked confirm;
+    // No to the question restores nothing and looks for no program.
+    wxTEST_DIALOG(dialog.ShowRestore(), ExpectManager({KAVOBackup::ID_START}),
+                  ExpectMessage(&confirm, wxID_NO));
+    EXPECT_TRUE(confirm.message.StartsWith("Restore the database")) << confirm.message;
+    EXPECT_TRUE(confirm.message.Contains("changes made since the backup are lost"));
+    EXPECT_EQ(FlushCount(db()), flushes) << "a restore that was refused touched the server";
     wxTEST_DIALOG(dialog.ShowRestore(),
-                  ExpectManager({KAVOBackup::ID_START}), ExpectMessage(&notFound),
-                  ExpectFile("", &where, wxID_CANCEL), ExpectMessage(&again, wxID_CANCEL));
-    EXPECT_EQ(notFound.message, "Please locate the mysql.exe program");
-    EXPECT_EQ(where.message, "Where is the mysql.exe program ?");
+                  ExpectManager({KAVOBackup::ID_START}), ExpectMessage(&confirm, wxID_YES),
+                  ExpectMessage(&notFound), ExpectFile("", &where, wxID_CANCEL),
+                  ExpectMessage(&again, wxID_CANCEL));
+    EXPECT_EQ(notFound.message, "Please locate the mysql program");
+    EXPECT_EQ(where.message, "Where is the mysql program ?");
     EXPECT_EQ(where.file, "mysql");
     EXPECT_EQ(again.message, notFound.message);
     EXPECT_EQ(Stored("Tools/mysql"), "");
@@ -351,9 +359,12 @@ TEST_F(BackupManagerTest, RestoreBringsBackTheBackupAndFailuresSayWhatRan)
     const long flushes = FlushCount(db());
     {
         KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
+        Asked confirm;
         wxTEST_DIALOG(dialog.ShowRestore(),
                       ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
-                      ExpectFile(file, &browse), ExpectMessage(&status));
+                      ExpectFile(file, &browse), ExpectMessage(&confirm, wxID_YES),
+                      ExpectMessage(&status));
+        EXPECT_TRUE(confirm.message.Contains(file)) << confirm.message;
     }
     EXPECT_EQ(browse.message, "Choose the file you would like to restore from");
     EXPECT_EQ(browse.file, "backup");
@@ -380,9 +391,17 @@ TEST_F(BackupManagerTest, RestoreBringsBackTheBackupAndFailuresSayWhatRan)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix);
         KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
-        wxTEST_DIALOG((dialog.*c.show)(),
-                      ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
-                      ExpectFile(file, &browse), ExpectMessage(&status));
+        Asked confirm;
+        if (c.show == &KAVOBackup::ShowRestore) {
+            wxTEST_DIALOG((dialog.*c.show)(),
+                          ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
+                          ExpectFile(file, &browse), ExpectMessage(&confirm, wxID_YES),
+                          ExpectMessage(&status));
+        } else {
+            wxTEST_DIALOG((dialog.*c.show)(),
+                          ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START}),
+                          ExpectFile(file, &browse), ExpectMessage(&status));
+        }
         EXPECT_TRUE(status.message.StartsWith(c.prefix)) << status.message;
         EXPECT_EQ(status.title, c.title);
         EXPECT_TRUE(status.message.Contains(wxString::FromUTF8(tdb.name())));

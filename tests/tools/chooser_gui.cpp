@@ -357,7 +357,7 @@ TEST_F(ChooserTest, FindOpensTheSearcherAndReturnsTheRowItOpens)
     std::vector<wxString> listed;
     WhenModal<KAVOChooser>([&](KAVOChooser& d) {
         WhenModal<KAVOSearcher>([&](KAVOSearcher& s) {
-            EXPECT_EQ(s.GetTitle(), "Chooser");
+            EXPECT_EQ(s.GetTitle(), "Find");
             auto* text = static_cast<wxTextCtrl*>(s.FindWindow(KAVOSearcher::ID_TEXT));
             text->SetValue("sto");
             Click(&s, KAVOSearcher::ID_START);

@@ -157,7 +157,7 @@ TEST_F(QuickPicksTest, SaveStoresTheFieldsAndNewFillsTheListAgain)
     });
 }
 
-TEST_F(QuickPicksTest, DeleteRemovesAtOnceAndTestStillTriesTheFields)
+TEST_F(QuickPicksTest, DeleteAsksThenRemovesAtOnceAndTestStillTriesTheFields)
 {
     tdb.Exec("create table people(id int primary key, name varchar(20))");
     tdb.Exec("insert into people values(3,'Ann'),(4,'Bob')");
@@ -166,7 +166,17 @@ TEST_F(QuickPicksTest, DeleteRemovesAtOnceAndTestStillTriesTheFields)
     Tried tried;
     Edit([&](KAVOQuickPicks& q) {
         Select(q, 0);
-        Click(&q, KAVOQuickPicks::ID_DELETE);
+        {
+            testing_support::AnswerMessageBoxes no(wxID_NO);
+            Click(&q, KAVOQuickPicks::ID_DELETE);
+            ASSERT_EQ(no.Messages().size(), 1u);
+            EXPECT_TRUE(no.Messages()[0].Contains("\"People : Everybody\"")) << no.Messages()[0];
+        }
+        EXPECT_EQ(db().QueryValue("select count(*) from quickpicks where id=1"), "1");
+        {
+            testing_support::AnswerMessageBoxes yes(wxID_YES);
+            Click(&q, KAVOQuickPicks::ID_DELETE);
+        }
         EXPECT_EQ(db().QueryValue("select count(*) from quickpicks where id=1"), "0");
         EXPECT_EQ(Entries(q), (std::vector<wxString>{"People:Nobody"}));
         EXPECT_EQ(Selection(q), wxNOT_FOUND);

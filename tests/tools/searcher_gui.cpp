@@ -94,7 +94,7 @@ protected:
 TEST_F(SearcherTest, StatementOfTheDialogForReportsByNameAndCreated)
 {
     Search([](KAVOSearcher& s) {
-        EXPECT_EQ(s.GetTitle(), "Chooser");
+        EXPECT_EQ(s.GetTitle(), "Find");
         EXPECT_EQ(s.GetList()->GetColumnCount(), 3);
         wxListItem header;
         header.SetMask(wxLIST_MASK_TEXT);
