@@ -73,6 +73,8 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
     const krOutputKind kind = textOnly ? krOutputKind::kText : OutputKindOf(path);
     if (kind == krOutputKind::kPdf)
         return SavePdf(reportId, path, page);
+    if (kind == krOutputKind::kXlsx || kind == krOutputKind::kCsv)
+        return SaveTable(reportId, path, kind == krOutputKind::kXlsx);
     m_morePages = false;
     krRunFailureWatch failures;
     if (!AskParameters(reportId))
@@ -160,7 +162,7 @@ wxImage krRunner::ComposePicture(unsigned reportId, int widthPx, int heightPx, i
 
 bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
 {
-    if (!out) {
+    if (!out && !m_tableSink) {
         wxLogMessage("No Memory to run report into");
         return false;
     }
@@ -205,11 +207,11 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
     return !m_cancelled && !HasFailed();
 }
 
-kcResult krRunner::RunQueryLogged(unsigned queryId)
+kcResult krRunner::RunQueryLogged(unsigned queryId, bool streamed)
 {
     wxString sql;
     GetQueryText(queryId, sql);
-    kcResult rows = m_db->RunQuery(sql);
+    kcResult rows = streamed ? m_db->RunQueryStreamed(sql) : m_db->RunQuery(sql);
     if (!rows && m_db->HasError()) {
         const wxString error = m_db->GetError();
         if (!CheckConnection())
@@ -231,10 +233,12 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
     if (typeText.empty() && m_db->HasError() && CheckConnection())
         EndRun(wxString::Format("Cannot read the layout of query %u: %s", queryId,
                                 m_db->GetError()));
-    if (typeText.empty() || !out)
+    if (typeText.empty() || (!out && !m_tableSink))
         return false;
     long type = -1;
     typeText.ToLong(&type);
+    if ((type == 0 || type == 1) && m_tableSink)
+        return WriteQueryTable(queryId);
 
     if (type == 0 || type == 1) {
         kcResult rows = RunQueryLogged(queryId);
@@ -269,6 +273,7 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
         subText.ToULong(&subId);
         krRunner nested(m_parent, m_db, static_cast<unsigned>(subId));
         nested.m_composing = m_composing;
+        nested.m_tableSink = m_tableSink;
         kcResult rows = RunQueryLogged(queryId);
         if (!rows)
             return true;
