@@ -21,6 +21,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/filedlgcustomize.h>
 #include <wx/notebook.h>
 #include <wx/printdlg.h>
 #include <wx/sizer.h>
@@ -245,16 +246,37 @@ void kfReport::Print()
         runner->Print(m_reportId, setup.GetPrintData(), ++page);
 }
 
+namespace {
+// The Save dialog's check box for CSV files that spreadsheet programs read only with a BOM.
+class CsvByteOrderMarkChoice : public wxFileDialogCustomizeHook {
+public:
+    void AddCustomControls(wxFileDialogCustomize& customizer) override
+    {
+        m_box = customizer.AddCheckBox("CSV with a UTF-8 byte order mark");
+    }
+    void TransferDataFromCustomControls() override { m_checked = m_box->GetValue(); }
+    bool IsChecked() const { return m_checked; }
+
+private:
+    wxFileDialogCheckBox* m_box = nullptr;
+    bool m_checked = false;
+};
+}  // namespace
+
 void kfReport::Save()
 {
     wxFileDialog dialog(this, "Save report to where ?", wxEmptyString, "KAVO_Report.txt",
-                        "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf",
+                        "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
+                        "Excel Workbook|*.xlsx|CSV File|*.csv",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    CsvByteOrderMarkChoice byteOrderMark;
+    dialog.SetCustomizeHook(byteOrderMark);
     if (dialog.ShowModal() != wxID_OK)
         return;
     const wxString path = dialog.GetPath();
     const bool textOnly = IsTextOutputPath(path);
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
+    runner->SetCsvByteOrderMark(byteOrderMark.IsChecked());
     int page = 1;
     runner->Save(m_reportId, path, textOnly, page);
     while (runner->HasMorePages())
