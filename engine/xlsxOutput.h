@@ -28,7 +28,7 @@ namespace xlsxOutput {
 // `used`.
 wxString MakeSheetName(const wxString& name, std::set<wxString>& used);
 
-// The digits of a decimal number's text that are significant (no sign, no leading zeros, no
+// The digits of a decimal number's text that are significant (no sign, no zeros at either end, no
 // point, no exponent); a double holds 15 of them exactly.
 int SignificantDigits(const std::string& number);
 
