@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kMaxExactInteger = 9007199254740992.0;  // 2^53
+constexpr long long kMaxExactInteger = 9007199254740992LL;  // 2^53
 constexpr int kMaxExactDigits = 15;
 constexpr double kMinWidth = 6, kMaxWidth = 60;
 // The most characters a cell holds.
@@ -290,12 +290,14 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
         char* end = nullptr;
         const double value = std::strtod(text.c_str(), &end);
         // A number a double cannot hold exactly stays text, digit for digit.
-        const bool exact =
-            kind == static_cast<int>(kcFieldKind::kFloat)
-                ? std::isfinite(value)
-                : kind == static_cast<int>(kcFieldKind::kInteger)
-                      ? std::fabs(value) <= kMaxExactInteger
-                      : xlsxOutput::SignificantDigits(text) <= kMaxExactDigits;
+        bool exact = std::isfinite(value);
+        if (kind == static_cast<int>(kcFieldKind::kInteger)) {
+            // The integer itself, not its nearest double, decides.
+            const long long whole = std::strtoll(text.c_str(), nullptr, 10);
+            exact = errno == 0 && whole <= kMaxExactInteger && whole >= -kMaxExactInteger;
+        } else if (kind == static_cast<int>(kcFieldKind::kDecimal)) {
+            exact = xlsxOutput::SignificantDigits(text) <= kMaxExactDigits;
+        }
         if (end != text.c_str() && *end == '\0' && errno == 0 && exact) {
             error = worksheet_write_number(sheet.sheet, row, col, value, nullptr);
             done = true;
