@@ -3,6 +3,7 @@
 
 #include "engine/krRunner.h"
 #include "tests/engine/reportFixture.h"
+#include "tests/engine/xlsxRead.h"
 #include "tests/support/command.h"
 #include "tests/support/harness.h"
 
@@ -10,26 +11,11 @@
 #include <string>
 
 using namespace engine_test;
-using testing_support::CommandOutput;
 using testing_support::DbTest;
 using testing_support::FileBytes;
 using testing_support::LogRecorder;
-using testing_support::ShellQuoted;
 
 namespace {
-
-// What openpyxl reads from the workbook (tests/engine/xlsxRead.py prints it).
-std::string ReadWorkbook(const std::string& path)
-{
-    int status = -1;
-    const std::string out = CommandOutput(
-        // Debian's python3-openpyxl belongs to the system interpreter.
-        "/usr/bin/python3 " + ShellQuoted(std::string(VEXA_SOURCE_DIR) + "/tests/engine/xlsxRead.py") +
-            " " + ShellQuoted(path) + " 2>&1",
-        &status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
-}
 
 class TableSave : public DbTest {
 protected:
