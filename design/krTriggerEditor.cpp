@@ -159,7 +159,9 @@ void krTriggerEditor::OnBrowse(wxCommandEvent&)
     const wxFileName current(m_path.field->GetValue());
     const wxString path =
         wxFileSelector("Save report to where ?", current.GetPath(), current.GetFullName(),
-                       wxEmptyString, "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf",
+                       wxEmptyString,
+                       "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
+                       "Excel Workbook|*.xlsx|CSV File|*.csv",
                        wxFD_SAVE, this);
     // Setting the text stores it, as typing would.
     if (!path.empty())

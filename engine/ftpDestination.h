@@ -28,8 +28,6 @@ enum class krOutputKind { kText, kPdf, kJpeg, kXlsx, kCsv };
 krOutputKind OutputKindOf(const wxString& path);
 bool IsTextOutputPath(const wxString& path);
 bool IsPdfOutputPath(const wxString& path);
-// The kinds written once for the whole report, not a file per page: all but kJpeg.
-inline bool IsWholeReportKind(krOutputKind kind) { return kind != krOutputKind::kJpeg; }
 // The extension a file of that kind is given (".pdf"), empty for kJpeg.
 wxString ExtensionOf(krOutputKind kind);
 

@@ -325,8 +325,10 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
         if (!IsUtf8(text.data(), text.size()))
             text = ToUtf8(FromUtf8(text.data(), text.size()));
         // A C string ends at a NUL byte; the rest of such a value would be lost without a word.
-        text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-        if (CharacterCount(text.data(), text.size()) > kMaxCellCharacters) {
+        if (text.find('\0') != std::string::npos)
+            text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+        if (text.size() > kMaxCellCharacters &&
+            CharacterCount(text.data(), text.size()) > kMaxCellCharacters) {
             size_t n = 0, i = 0;
             for (; i < text.size(); ++i)
                 if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == kMaxCellCharacters)
@@ -338,10 +340,12 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
             m_truncated = true;
         }
         error = worksheet_write_string(sheet.sheet, row, col, text.c_str(), nullptr);
-        // The first line is what shows in the cell.
-        const size_t line = text.find('\n');
-        chars = static_cast<double>(
-            CharacterCount(text.data(), line == std::string::npos ? text.size() : line));
+        if (sheet.fitted < kFitRows) {
+            // The first line is what shows in the cell.
+            const size_t line = text.find('\n');
+            chars = static_cast<double>(
+                CharacterCount(text.data(), line == std::string::npos ? text.size() : line));
+        }
     }
     if (error != LXW_NO_ERROR) {
         Check(error, wxString::Format("row %u of \"%s\"", row, sheet.baseName));

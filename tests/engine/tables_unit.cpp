@@ -115,6 +115,4 @@ TEST(OutputPath, SpreadsheetsAndCsvGoByTheirExtensionInAnyCase)
     EXPECT_EQ(ExtensionOf(xlsx), ".xlsx");
     EXPECT_EQ(ExtensionOf(csv), ".csv");
     EXPECT_FALSE(SplitConnectString("u:p@host/dir/file.csv").textOnly);
-    EXPECT_FALSE(IsWholeReportKind(jpeg));
-    EXPECT_TRUE(IsWholeReportKind(csv));
 }
