@@ -128,17 +128,25 @@ TEST_F(TableSave, AFailedRunOrAnUnwritablePathKeepsTheOlderFile)
 {
     const unsigned report = reports.NewReport("Broken", 2, 1);
     reports.AddQuery(report, "Good", "select 1", 1, 0, 0, 2, 1);
-    reports.AddQuery(report, "Bad", "select * from no_such_table", 1, 0, 0, 2, 1);
+    const unsigned bad = reports.AddQuery(report, "Bad", "select 1", 1, 0, 0, 2, 1);
+    // The rows stream in from the server: the second statement fails at its third row, after
+    // two rows came.
+    const wxString failures[] = {
+        "select * from no_such_table",
+        "select seq, if(seq < 3, seq, (select 1 union all select 2)) from seq_1_to_5"};
+    const wxString reasons[] = {"Table", "Subquery returns more than 1 row"};
     for (const char* name : {"/old.xlsx", "/old.csv"}) {
-        SCOPED_TRACE(name);
-        const std::string path = dir + name;
-        ASSERT_TRUE(testing_support::WriteFile(path, "older"));
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(name + (" " + failures[k]));
+            db().SetField(tables::kReportQueries, "query", bad, db().Quote(failures[k]));
+            const std::string path = dir + name;
+            ASSERT_TRUE(testing_support::WriteFile(path, "older"));
+            LogRecorder log;
+            EXPECT_FALSE(runner.Save(report, path, false, 1));
+            EXPECT_TRUE(log.Contains("Query Error - Bad - " + reasons[k])) << log.Messages().size();
+            EXPECT_EQ(FileBytes(path), "older");
+        }
         LogRecorder log;
-        EXPECT_FALSE(runner.Save(report, path, false, 1));
-        EXPECT_TRUE(log.Contains("Query Error - Bad - "));
-        EXPECT_EQ(FileBytes(path), "older");
-
-        log.Clear();
         EXPECT_FALSE(runner.Save(report, dir + "/no/such/dir" + name, false, 1));
         EXPECT_TRUE(log.Contains("Error Saving Report: Could not open file.  Report not saved"));
     }
