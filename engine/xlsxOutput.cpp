@@ -330,9 +330,11 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
         if (text.size() > kMaxCellCharacters &&
             CharacterCount(text.data(), text.size()) > kMaxCellCharacters) {
             size_t n = 0, i = 0;
-            for (; i < text.size(); ++i)
-                if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == kMaxCellCharacters)
+            for (; i < text.size(); ++i) {
+                const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+                if (starts && n++ == kMaxCellCharacters)
                     break;
+            }
             text.resize(i);
             if (!m_truncated)
                 wxLogWarning("A value longer than %zu characters was cut to fit a spreadsheet cell",

@@ -26,8 +26,9 @@ protected:
     {
         const unsigned sub = reports.NewReport("Sub", 2, 1);
         reports.AddParameter(sub, "n", 2, 1);
-        reports.AddQuery(sub, "Lines", "select %n% * 10 as tens, 'x' as t union all select %n%, 'y'",
-                         1, 0, 0, 2, 1);
+        reports.AddQuery(sub, "Lines",
+                         "select %n% * 10 as tens, 'x' as t union all select %n%, 'y'", 1, 0, 0,
+                         2, 1);
         return sub;
     }
 
