@@ -128,8 +128,8 @@ public:
     kcResult RunQuery(const wxString& sql);
     kcResult RunQuery(const char* sql, std::size_t length);
     // The same, but the rows are read from the server one at a time as Next asks for them,
-    // so that a result of millions of rows is never held whole (RowCount is then 0). Until the
-    // result is freed no other statement may run on the connection.
+    // so that a result of millions of rows is never held whole (RowCount counts only the rows
+    // read so far). Until the result is freed no other statement may run on the connection.
     kcResult RunQueryStreamed(const wxString& sql);
     bool FetchRow(kcResult& result) { return result.Next(); }
     wxString GetField(const kcResult& result, unsigned index) { return result.Field(index); }

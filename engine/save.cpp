@@ -1,7 +1,8 @@
 // Saving a report: as text (the records of its queries, joined by the separators stored in
 // their layouts) or as a JPEG picture of one composed page; a ".pdf" path takes the PDF
-// document route (pdfSave.cpp) instead. Every file is written beside its target and put in
-// place only when it is complete and the run went well.
+// document route (pdfSave.cpp) instead, ".xlsx" and ".csv" the table routes (saveTable.cpp).
+// Every file is written beside its target and put in place only when it is complete and the
+// run went well.
 
 #include "engine/krRunner.h"
 
