@@ -9,6 +9,7 @@
 #include "db/tables.h"
 #include "engine/csvOutput.h"
 #include "engine/krOutputFile.h"
+#include "engine/krRunHost.h"
 #include "engine/runFailure.h"
 #include "engine/saveErrors.h"
 #include "engine/saveText.h"
@@ -26,7 +27,8 @@ bool krRunner::SaveTable(unsigned reportId, const wxString& path, bool xlsx)
         return false;
     krOutputFile file(path);
     if (!file.IsOk()) {
-        saveErrors::Show(saveErrors::kCannotOpen, path, file.Error(), m_parent);
+        Host().ShowError(m_parent, saveErrors::kCannotOpen, saveErrors::kCaption, path,
+                         file.Error());
         return false;
     }
     std::unique_ptr<krTableSink> sink;
@@ -37,7 +39,8 @@ bool krRunner::SaveTable(unsigned reportId, const wxString& path, bool xlsx)
         sink = std::make_unique<krCsvSink>(file.Stream(), m_csvByteOrderMark);
     if (sink->Failed()) {
         file.Discard();
-        saveErrors::Show(saveErrors::kCannotOpen, path, sink->Error(), m_parent);
+        Host().ShowError(m_parent, saveErrors::kCannotOpen, saveErrors::kCaption, path,
+                         sink->Error());
         return false;
     }
 
@@ -49,15 +52,17 @@ bool krRunner::SaveTable(unsigned reportId, const wxString& path, bool xlsx)
     if (!runOk || sink->Failed()) {
         file.Discard();
         if (runOk)
-            saveErrors::Show(saveErrors::kCannotWrite, path, sink->Error(), m_parent);
+            Host().ShowError(m_parent, saveErrors::kCannotWrite, saveErrors::kCaption, path,
+                             sink->Error());
         return false;
     }
     if (!sink->Finish()) {
         file.Discard();
-        saveErrors::Show(saveErrors::kCannotWrite, path, sink->Error(), m_parent);
+        Host().ShowError(m_parent, saveErrors::kCannotWrite, saveErrors::kCaption, path,
+                         sink->Error());
         return false;
     }
-    return saveErrors::Finish(file, true, m_parent);
+    return saveErrors::Finish(Host(), file, true, m_parent);
 }
 
 bool krRunner::WriteQueryTable(unsigned queryId)
