@@ -23,7 +23,7 @@ wxString BatchUsage()
 {
     return "Usage:\n"
            "  vexa-reports --batch --profile TITLE --save REPORT --output PATH "
-           "[--param NAME=VALUE]...\n"
+           "[--param NAME=VALUE]... [--csv-bom]\n"
            "  vexa-reports --batch --profile TITLE --run-stored NAME\n"
            "  vexa-reports --help\n"
            "Both batch forms also take --timeout SECONDS.\n"
@@ -32,7 +32,10 @@ wxString BatchUsage()
            "  --profile TITLE     the saved database profile with this Title\n"
            "  --save REPORT       the report with this id or exact name\n"
            "  --output PATH       the file to write: a path ending in .txt is text, .pdf a PDF\n"
-           "                      document of every page, anything else a JPEG picture\n"
+           "                      document of every page, .xlsx a spreadsheet workbook, .csv\n"
+           "                      comma-separated values, anything else a JPEG picture\n"
+           "  --csv-bom           starts a .csv file with a UTF-8 byte order mark, for\n"
+           "                      spreadsheet programs that need one\n"
            "  --param NAME=VALUE  the value of the report's parameter NAME; may repeat\n"
            "  --run-stored NAME   runs the stored report with this exact name (or id)\n"
            "  --timeout SECONDS   how long a statement may wait for the database server\n"
@@ -72,6 +75,12 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
             if (inlineValue)
                 return fail("--batch takes no value");
             batch = true;
+            continue;
+        }
+        if (name == "--csv-bom") {
+            if (inlineValue)
+                return fail("--csv-bom takes no value");
+            options->csvByteOrderMark = true;
             continue;
         }
         bool* seen = nullptr;
@@ -137,6 +146,8 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
         if (!options->params.empty())
             return fail("--param goes with --save; a stored report takes its values from its "
                         "parameter query");
+        if (options->csvByteOrderMark)
+            return fail("--csv-bom goes with --save");
         options->action = BatchOptions::Action::RunStored;
     }
     return true;

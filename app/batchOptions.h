@@ -1,6 +1,7 @@
 #pragma once
 // The command line of a run without windows:
 //   vexa-reports --batch --profile TITLE --save REPORT --output PATH [--param NAME=VALUE]...
+//                [--csv-bom]
 //   vexa-reports --batch --profile TITLE --run-stored NAME
 // (both batch forms also take --timeout SECONDS)
 //   vexa-reports --help
@@ -16,7 +17,8 @@ struct BatchOptions {
     Action action = Action::Help;
     wxString profile;   // Title of a saved database profile
     wxString report;    // --save: a report id or its exact name
-    wxString output;    // --save: the file to write; its extension picks txt, pdf or JPEG
+    wxString output;    // --save: the file to write; its extension picks the kind (OutputKindOf)
+    bool csvByteOrderMark = false;  // --csv-bom: a .csv file starts with a UTF-8 BOM
     wxString stored;    // --run-stored: a stored report's exact name (or id)
     // --param values in the order given; a later one of the same name wins.
     std::vector<std::pair<wxString, wxString>> params;

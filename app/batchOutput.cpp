@@ -71,6 +71,7 @@ bool SaveReportInBatch(kcDatabase& db, const BatchOptions& options)
         return false;
     }
     krRunner runner(nullptr, &db, reportId);
+    runner.SetCsvByteOrderMark(options.csvByteOrderMark);
     if (!GiveParameters(db, reportId, options, runner))
         return false;
     // The reports page's Save button: text exactly for "txt" after the last "."; the runner

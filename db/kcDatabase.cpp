@@ -44,8 +44,10 @@ wxString FromUtf8(const char* bytes, std::size_t length)
 // ---- kcResult ---------------------------------------------------------------------------
 
 kcResult::kcResult(kcResult&& other) noexcept
-    : m_res(other.m_res), m_row(other.m_row), m_lengths(other.m_lengths)
+    : m_streamedBy(other.m_streamedBy), m_streamFailed(other.m_streamFailed), m_res(other.m_res),
+      m_row(other.m_row), m_lengths(other.m_lengths)
 {
+    other.m_streamedBy = nullptr;
     other.m_res = nullptr;
     other.m_row = nullptr;
     other.m_lengths = nullptr;
@@ -55,6 +57,9 @@ kcResult& kcResult::operator=(kcResult&& other) noexcept
 {
     if (this != &other) {
         Free();
+        m_streamedBy = other.m_streamedBy;
+        m_streamFailed = other.m_streamFailed;
+        other.m_streamedBy = nullptr;
         m_res = other.m_res;
         m_row = other.m_row;
         m_lengths = other.m_lengths;
@@ -69,8 +74,10 @@ kcResult::~kcResult() { Free(); }
 
 void kcResult::Free()
 {
+    // Freeing a streamed result reads what is left of its rows, so the connection is free.
     if (m_res)
         mysql_free_result(m_res);
+    m_streamedBy = nullptr;
     m_res = nullptr;
     m_row = nullptr;
     m_lengths = nullptr;
@@ -82,7 +89,61 @@ bool kcResult::Next()
         return false;
     m_row = mysql_fetch_row(m_res);
     m_lengths = m_row ? mysql_fetch_lengths(m_res) : nullptr;
+    if (!m_row && m_streamedBy && mysql_errno(m_streamedBy->m_handle) != 0) {
+        m_streamFailed = true;
+        m_streamedBy->NoteFailure();
+    }
     return m_row != nullptr;
+}
+
+kcFieldKind kcResult::FieldKind(unsigned i) const
+{
+    if (!m_res || i >= mysql_num_fields(m_res))
+        return kcFieldKind::kText;
+    const MYSQL_FIELD* field = mysql_fetch_field_direct(m_res, i);
+    switch (field->type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+        return kcFieldKind::kInteger;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return kcFieldKind::kDecimal;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        return kcFieldKind::kFloat;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return kcFieldKind::kDate;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return kcFieldKind::kDateTime;
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+        return kcFieldKind::kBinary;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+        // Character set 63 is "binary": bytes, not text.
+        return field->charsetnr == 63 ? kcFieldKind::kBinary : kcFieldKind::kText;
+    default:
+        return kcFieldKind::kText;
+    }
+}
+
+wxString kcResult::FieldName(unsigned i) const
+{
+    if (!m_res || i >= mysql_num_fields(m_res))
+        return wxString();
+    const MYSQL_FIELD* field = mysql_fetch_field_direct(m_res, i);
+    return FromUtf8(field->name, field->name_length);
 }
 
 const char* kcResult::RawField(unsigned i, std::size_t* length) const
@@ -450,6 +511,23 @@ kcResult kcDatabase::RunQuery(const char* sql, std::size_t length)
     if (!Send(sql, length))
         return kcResult();
     return kcResult(StoreResult());
+}
+
+kcResult kcDatabase::RunQueryStreamed(const wxString& sql)
+{
+    const std::string text = ToUtf8(sql);
+    if (!Send(text.data(), text.size()))
+        return kcResult();
+    // mysql_use_result reads nothing yet; the rows come with each fetch.
+    MYSQL_RES* res = mysql_use_result(m_handle);
+    if (!res) {
+        if (mysql_errno(m_handle) != 0)
+            NoteFailure();
+        return kcResult();
+    }
+    kcResult result(res);
+    result.m_streamedBy = this;
+    return result;
 }
 
 bool kcDatabase::QueryBlob(const wxString& sql, std::vector<unsigned char>& bytes)

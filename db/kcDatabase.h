@@ -13,6 +13,11 @@
 
 struct st_mysql;
 struct st_mysql_res;
+class kcDatabase;
+
+// What a column of a result holds, from the server's field metadata: for outputs that keep
+// numbers as numbers and dates as dates (spreadsheets).
+enum class kcFieldKind { kText, kInteger, kDecimal, kFloat, kDate, kDateTime, kBinary };
 
 // Owns one result set; freed when it goes out of scope. Move-only.
 class kcResult {
@@ -45,7 +50,17 @@ public:
     unsigned RowCount() const;
     void Free();
 
+    // The kind and the name (label) of column i; kText and empty for a bad index.
+    kcFieldKind FieldKind(unsigned i) const;
+    wxString FieldName(unsigned i) const;
+    // A streamed result (RunQueryStreamed) whose rows stopped for an error, not at their end:
+    // what was read is incomplete. The connection's GetError tells why.
+    bool StreamFailed() const { return m_streamFailed; }
+
 private:
+    friend class kcDatabase;
+    kcDatabase* m_streamedBy = nullptr;  // set for a result read row by row from the server
+    bool m_streamFailed = false;
     st_mysql_res* m_res = nullptr;
     char** m_row = nullptr;
     unsigned long* m_lengths = nullptr;
@@ -118,6 +133,10 @@ public:
     // HasError tells the two apart.
     kcResult RunQuery(const wxString& sql);
     kcResult RunQuery(const char* sql, std::size_t length);
+    // The same, but the rows are read from the server one at a time as Next asks for them,
+    // so that a result of millions of rows is never held whole (RowCount counts only the rows
+    // read so far). Until the result is freed no other statement may run on the connection.
+    kcResult RunQueryStreamed(const wxString& sql);
     bool FetchRow(kcResult& result) { return result.Next(); }
     wxString GetField(const kcResult& result, unsigned index) { return result.Field(index); }
     void FreeResult(kcResult& result) { result.Free(); }
@@ -139,6 +158,7 @@ public:
     static wxString QuoteName(const wxString& name);
 
 private:
+    friend class kcResult;
     bool Send(const char* sql, std::size_t length);
     void SendAndDiscard(const std::string& sql);
     st_mysql_res* StoreResult();

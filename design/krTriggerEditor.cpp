@@ -154,7 +154,9 @@ void krTriggerEditor::OnBrowse(wxCommandEvent&)
         wxFileSelector("Save report to where ?",
                        current.GetPath().empty() ? settings::StartFolder() : current.GetPath(),
                        current.GetFullName(),
-                       wxEmptyString, "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf",
+                       wxEmptyString,
+                       "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
+                       "Excel Workbook|*.xlsx|CSV File|*.csv",
                        wxFD_SAVE, this);
     // Setting the text stores it, as typing would.
     settings::RememberFolder(path);

@@ -59,7 +59,28 @@ krOutputKind OutputKindOf(const wxString& path)
         return krOutputKind::kText;
     if (extension == "pdf")
         return krOutputKind::kPdf;
+    if (extension == "xlsx")
+        return krOutputKind::kXlsx;
+    if (extension == "csv")
+        return krOutputKind::kCsv;
     return krOutputKind::kJpeg;
+}
+
+wxString ExtensionOf(krOutputKind kind)
+{
+    switch (kind) {
+    case krOutputKind::kText:
+        return ".txt";
+    case krOutputKind::kPdf:
+        return ".pdf";
+    case krOutputKind::kXlsx:
+        return ".xlsx";
+    case krOutputKind::kCsv:
+        return ".csv";
+    case krOutputKind::kJpeg:
+        break;
+    }
+    return wxString();
 }
 
 bool IsTextOutputPath(const wxString& path) { return OutputKindOf(path) == krOutputKind::kText; }

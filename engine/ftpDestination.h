@@ -21,12 +21,15 @@ struct krFtpDestination {
 krFtpDestination SplitConnectString(const wxString& connect);
 
 // What a path asks to be written as, by the extension of its file name in any letter case:
-// "txt" is text, "pdf" one PDF document of every page, anything else (or none) a JPEG
+// "txt" is text, "pdf" one PDF document of every page, "xlsx" a spreadsheet workbook and
+// "csv" comma-separated values of the text queries' records, anything else (or none) a JPEG
 // picture per page. Every route (save, trigger, send, batch) asks this one rule.
-enum class krOutputKind { kText, kPdf, kJpeg };
+enum class krOutputKind { kText, kPdf, kJpeg, kXlsx, kCsv };
 krOutputKind OutputKindOf(const wxString& path);
 bool IsTextOutputPath(const wxString& path);
 bool IsPdfOutputPath(const wxString& path);
+// The extension a file of that kind is given (".pdf"), empty for kJpeg.
+wxString ExtensionOf(krOutputKind kind);
 
 // "host:2121" gives host and 2121; a host without a port (or with one that is not a number
 // from 1 to 65535) is left whole, with port 21.

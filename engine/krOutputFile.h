@@ -27,6 +27,9 @@ public:
     // The system's reason for the first failure ("No space left on device").
     wxString Error() const;
     const wxString& Target() const { return m_target; }
+    // Where the bytes go until Commit (the temporary file, or the target itself), for writers
+    // that open the file by name (libxlsxwriter); what they write there is committed the same.
+    const std::string& WritePath() const { return m_temp.empty() ? m_final : m_temp; }
 
     // Writes every byte (a short write is retried for the rest), through a buffer of
     // kBufferBytes; false on failure, which may also show only at a later write or Commit.

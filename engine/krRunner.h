@@ -19,6 +19,7 @@
 class kcDatabase;
 class kcResult;
 class krRunHost;
+class krTableSink;
 class wxDC;
 class wxFont;
 class wxImage;
@@ -65,6 +66,11 @@ public:
     // cancelled, when the run failed or when the file cannot be written; the older file of
     // that name is then as it was.
     bool Save(unsigned reportId, const wxString& path, bool textOnly, int page);
+    // The spreadsheet and CSV routes of Save (saveTable.cpp): the records of the text queries,
+    // in the text output's order, into the one file at `path`; `xlsx` picks the kind.
+    bool SaveTable(unsigned reportId, const wxString& path, bool xlsx);
+    // Whether a CSV file starts with a UTF-8 byte order mark (off unless asked for).
+    void SetCsvByteOrderMark(bool on) { m_csvByteOrderMark = on; }
     // The report's text output; false without a stream or when the user cancelled.
     bool WriteText(unsigned reportId, wxOutputStream* out);
     // One query's part of the text output; false for layouts that write nothing.
@@ -158,7 +164,10 @@ protected:
     // Takes over what a nested runner (a sub-report) met.
     void TakeOutcome(const krRunner& nested);
     // The query's rows with its parameters substituted; a failed statement is QueryFailed.
-    kcResult RunQueryLogged(unsigned queryId);
+    // `streamed`: rows read as they are walked (kcDatabase::RunQueryStreamed).
+    kcResult RunQueryLogged(unsigned queryId, bool streamed = false);
+    // One text query's records into m_tableSink (saveTable.cpp).
+    bool WriteQueryTable(unsigned queryId);
 
     bool m_morePages = false;
     int m_screenPPI = 96;
@@ -217,4 +226,8 @@ private:
     private:
         std::vector<unsigned>& m_composing;
     };
+
+    // While a report is saved as a table, the text queries' records go here, not to text.
+    krTableSink* m_tableSink = nullptr;
+    bool m_csvByteOrderMark = false;
 };

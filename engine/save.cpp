@@ -1,7 +1,8 @@
 // Saving a report: as text (the records of its queries, joined by the separators stored in
 // their layouts) or as a JPEG picture of one composed page; a ".pdf" path takes the PDF
-// document route (pdfSave.cpp) instead. Every file is written beside its target and put in
-// place only when it is complete and the run went well.
+// document route (pdfSave.cpp) instead, ".xlsx" and ".csv" the table routes (saveTable.cpp).
+// Every file is written beside its target and put in place only when it is complete and the
+// run went well.
 
 #include "engine/krRunner.h"
 
@@ -57,6 +58,8 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
     const krOutputKind kind = textOnly ? krOutputKind::kText : OutputKindOf(path);
     if (kind == krOutputKind::kPdf)
         return SavePdf(reportId, path, page);
+    if (kind == krOutputKind::kXlsx || kind == krOutputKind::kCsv)
+        return SaveTable(reportId, path, kind == krOutputKind::kXlsx);
     m_morePages = false;
     krRunFailureWatch failures;
     if (!AskParameters(reportId))
@@ -146,7 +149,7 @@ wxImage krRunner::ComposePicture(unsigned reportId, int widthPx, int heightPx, i
 
 bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
 {
-    if (!out) {
+    if (!out && !m_tableSink) {
         wxLogMessage("No Memory to run report into");
         return false;
     }
@@ -190,11 +193,11 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
     return !m_cancelled && !HasFailed();
 }
 
-kcResult krRunner::RunQueryLogged(unsigned queryId)
+kcResult krRunner::RunQueryLogged(unsigned queryId, bool streamed)
 {
     wxString sql;
     GetQueryText(queryId, sql);
-    kcResult rows = m_db->RunQuery(sql);
+    kcResult rows = streamed ? m_db->RunQueryStreamed(sql) : m_db->RunQuery(sql);
     if (!rows && m_db->HasError()) {
         const wxString error = m_db->GetError();
         if (!CheckConnection())
@@ -216,10 +219,12 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
     if (typeText.empty() && m_db->HasError() && CheckConnection())
         EndRun(wxString::Format("Cannot read the layout of query %u: %s", queryId,
                                 m_db->GetError()));
-    if (typeText.empty() || !out)
+    if (typeText.empty() || (!out && !m_tableSink))
         return false;
     using storedCodes::LayoutType;
     const LayoutType type = storedCodes::LayoutTypeOf(typeText);
+    if ((type == LayoutType::kText || type == LayoutType::kString) && m_tableSink)
+        return WriteQueryTable(queryId);
 
     if (type == LayoutType::kText || type == LayoutType::kString) {
         kcResult rows = RunQueryLogged(queryId);
@@ -254,6 +259,7 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
         subText.ToULong(&subId);
         krRunner nested(m_parent, m_db, static_cast<unsigned>(subId), m_host);
         nested.m_composing = m_composing;
+        nested.m_tableSink = m_tableSink;
         kcResult rows = RunQueryLogged(queryId);
         if (!rows)
             return true;

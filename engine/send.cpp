@@ -47,8 +47,10 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     const krOutputKind kind = textOnly ? krOutputKind::kText : OutputKindOf(remotePath);
     const bool text = kind == krOutputKind::kText;
     const bool pdf = kind == krOutputKind::kPdf;
-    const wxString saveTo = pdf ? temp.Path() + ".pdf" : temp.Path();
-    const wxString localFile = text || pdf ? saveTo : PageFilePath(saveTo, page);
+    // A spreadsheet or CSV file, like a PDF document, is saved under a name of its kind.
+    const bool table = kind == krOutputKind::kXlsx || kind == krOutputKind::kCsv;
+    const wxString saveTo = pdf || table ? temp.Path() + ExtensionOf(kind) : temp.Path();
+    const wxString localFile = text || pdf || table ? saveTo : PageFilePath(saveTo, page);
     temp.SetSaved(localFile);
     if (temp.Path().empty() || !Save(reportId, saveTo, text, page)) {
         wxLogMessage("Could not generate report");
@@ -86,7 +88,7 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     std::vector<char> bytes;
     krFtpUpload::Result result = krFtpUpload::Result::kFailed;
     if (ReadWholeFile(localFile, bytes))
-        result = ftp.Upload(pdf ? remotePath : PageFilePath(remotePath, page), bytes, [&progress] {
+        result = ftp.Upload(pdf || table ? remotePath : PageFilePath(remotePath, page), bytes, [&progress] {
             progress->Update(3, "Connected. Ready. Sending Report");
         });
     if (result == krFtpUpload::Result::kRefused)

@@ -8,6 +8,7 @@
 #include "tests/app/appTest.h"
 #include "tests/design/designFixture.h"
 #include "tests/engine/reportFixture.h"
+#include "tests/engine/xlsxRead.h"
 #include "tests/support/demo.h"
 #include "tests/support/harness.h"
 #include "tests/support/pdf.h"
@@ -153,6 +154,51 @@ TEST_F(Batch, JpegOutputIsAPictureOfThePage)
     wxImage picture;
     ASSERT_TRUE(picture.LoadFile(Path("orders.jpg"), wxBITMAP_TYPE_JPEG));
     EXPECT_EQ(picture.GetSize(), wxSize(816, 528));
+}
+
+TEST_F(Batch, SpreadsheetAndCsvOutputsGoByTheExtension)
+{
+    const std::vector<std::string> save = {"--batch", "--profile", "Demo copy", "--save",
+                                           "Balances, 15 per page", "--output"};
+    auto with = [&save](std::vector<std::string> more) {
+        std::vector<std::string> args = save;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    Outcome run = Launch(with({Path("balances.XLSX")}));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string book = engine_test::ReadWorkbook(Path("balances.XLSX"));
+    // A sheet for the title and one for the customers, with every record, not the 15 of a
+    // page; names as text, balances as numbers.
+    EXPECT_EQ(book.rfind("sheet Title | freeze A2 |", 0), 0u) << book;
+    EXPECT_NE(book.find("\nsheet Customers | freeze A2 |"), std::string::npos) << book;
+    EXPECT_EQ(std::count(book.begin(), book.end(), '\n'), 2 + 2 + 1 + 40) << book;
+    EXPECT_NE(book.find("\nstr:\"Sami O'Brien\" | str:' (' | str:'Dresden' | str:')  ' | "
+                        "float:2968.44\n"),
+              std::string::npos)
+        << book;
+
+    run = Launch(with({Path("balances.csv"), "--csv-bom"}));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string csv = FileBytes(Path("balances.csv"));
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_NE(csv.find("\r\nSami O'Brien\t (\tDresden\t)  \t2968.44\r\n"), std::string::npos)
+        << csv;
+    run = Launch(with({Path("plain.csv")}));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(FileBytes(Path("plain.csv")), csv.substr(3));
+
+    // A trigger's path picks the kind in the same way.
+    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                              "path) values (%u, 'Sheet file', 1, 2, %s)",
+                              ReportId("Balances, 15 per page"), tdb->Quote(Path("job.xlsx"))));
+    tdb.Exec("insert into storedReports (name, `trigger`) values ('Sheet job', 'Sheet file')");
+    run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Sheet job"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(engine_test::ReadWorkbook(Path("job.xlsx")), book);
+
+    run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Sheet job", "--csv-bom"});
+    EXPECT_EQ(run.status, 2) << run.output;
 }
 
 TEST_F(Batch, ParametersComeFromTheCommandLineOrTheRunFails)
@@ -346,7 +392,7 @@ TEST_F(Batch, EveryDemoReportIsWrittenInEveryKindWithoutADisplay)
                                            << names.Field(0);
             params.insert(params.end(), {"--param", value->first + "=" + value->second});
         }
-        for (const char* kind : {"pdf", "jpg", "txt"}) {
+        for (const char* kind : {"pdf", "jpg", "txt", "xlsx", "csv"}) {
             const std::string out = Path("report-" + id + "." + kind);
             std::vector<std::string> args = {"--batch", "--profile", "Demo copy", "--save", id,
                                              "--output", out};

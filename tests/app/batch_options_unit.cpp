@@ -58,6 +58,12 @@ TEST(BatchOptions, TheThreeFormsParse)
         << error;
     EXPECT_EQ(o.timeoutSeconds, 45u);
     EXPECT_TRUE(BatchUsage().Contains("--timeout SECONDS"));
+    EXPECT_FALSE(o.csvByteOrderMark);
+    ASSERT_TRUE(ParseBatchOptions(Args("--batch --csv-bom --profile Main --save 1 --output a.csv"),
+                                  &o, &error))
+        << error;
+    EXPECT_TRUE(o.csvByteOrderMark);
+    EXPECT_TRUE(BatchUsage().Contains("--csv-bom"));
 
     for (const char* help : {"--help", "-h"}) {
         ASSERT_TRUE(ParseBatchOptions({"--batch", "--bogus", help}, &o, &error));
@@ -92,6 +98,8 @@ TEST(BatchOptions, UsageErrorsNameTheProblem)
         {"--batch --profile Main --run-stored x --timeout -1", "--timeout needs a number"},
         {"--batch --profile Main --run-stored x --timeout 99999999999", "--timeout needs a"},
         {"--batch --profile Main --run-stored x --timeout 3 --timeout 4", "given twice"},
+        {"--batch --profile Main --run-stored x --csv-bom", "--csv-bom goes with --save"},
+        {"--batch --profile Main --save 1 --output a.csv --csv-bom=1", "--csv-bom takes no value"},
     };
     for (const Case& c : cases) {
         BatchOptions o;

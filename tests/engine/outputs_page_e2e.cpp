@@ -116,7 +116,8 @@ TEST_F(OutputsPage, SaveAsksWhereAndCancelWritesNothing)
     wxTEST_DIALOG(Click(page->FindWindow(kfReport::kSaveId)),
                   ExpectWith<wxFileDialog>([&](wxFileDialog* dialog) {
                       EXPECT_EQ(dialog->GetMessage(), "Save report to where ?");
-                      EXPECT_EQ(dialog->GetWildcard(), "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf");
+                      EXPECT_EQ(dialog->GetWildcard(), "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
+                                                      "Excel Workbook|*.xlsx|CSV File|*.csv");
                       EXPECT_TRUE(dialog->HasFlag(wxFD_SAVE));
                       EXPECT_TRUE(dialog->HasFlag(wxFD_OVERWRITE_PROMPT));
                       asked = true;

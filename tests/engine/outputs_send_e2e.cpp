@@ -9,6 +9,7 @@
 #include "engine/krRunner.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
+#include "tests/engine/xlsxRead.h"
 #include "tests/support/harness.h"
 
 #include <wx/filedlg.h>
@@ -140,6 +141,35 @@ TEST_F(Send, TextAndPicturesArriveByteForByte)
         EXPECT_EQ(ftp.Read(onServer), LocalCopy("local.jpg", false, page));
     }
     EXPECT_TRUE(ftp.Exists(remote + "-2.jpg"));
+    EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+TEST_F(Send, SpreadsheetsAndCsvArriveAsSavedUnderTheRemoteName)
+{
+    for (const char* extension : {".xlsx", ".CSV"}) {
+        SCOPED_TRACE(extension);
+        const wxString name = remote + extension;
+        const krFtpDestination to = SplitConnectString("u:p@host/" + name);
+        bool sent = false;
+        wxTEST_DIALOG(sent = SendTo(to.remotePath, to.textOnly),
+                      ExpectMessage(kReview, "", wxID_NO));
+        EXPECT_TRUE(sent);
+        EXPECT_FALSE(runner.HasMorePages());
+        const std::vector<char> local = LocalCopy(std::string("local") + extension, false);
+        EXPECT_FALSE(local.empty());
+        // A workbook records when it was made: it is compared as a spreadsheet reads it.
+        if (extension == std::string(".xlsx"))
+            EXPECT_EQ(engine_test::ReadWorkbook(ftp.LocalPath(name)),
+                      engine_test::ReadWorkbook(dir + "/local.xlsx"));
+        else
+            EXPECT_EQ(ftp.Read(name), local);
+    }
+    // A workbook starts as a zip file does; CSV holds the records.
+    const std::vector<char> book = ftp.Read(remote + ".xlsx");
+    EXPECT_EQ(std::string(book.begin(), book.begin() + std::min<size_t>(2, book.size())), "PK");
+    const std::vector<char> csv = ftp.Read(remote + ".CSV");
+    EXPECT_EQ(std::string(csv.begin(), csv.end()),
+              wxString::FromUTF8("\xC3\xA9\xC3\xA9n\tx\r\n\ty\\z\r\n3\t\r\n").utf8_string());
     EXPECT_FALSE(TemporaryFilesLeft());
 }
 

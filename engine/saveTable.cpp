@@ -1,0 +1,92 @@
+// The table routes of Save: a spreadsheet workbook (".xlsx") or CSV (".csv") of the records
+// of the report's text queries. They take the text output's walk (WriteText), whose text
+// queries hand their rows to a table sink instead of writing text. Like every file output,
+// the file is written beside its target and put in place only when complete.
+
+#include "engine/krRunner.h"
+
+#include "db/kcDatabase.h"
+#include "db/tables.h"
+#include "engine/csvOutput.h"
+#include "engine/krOutputFile.h"
+#include "engine/krRunHost.h"
+#include "engine/runFailure.h"
+#include "engine/saveErrors.h"
+#include "engine/saveText.h"
+#include "engine/xlsxOutput.h"
+
+#include <wx/log.h>
+
+#include <memory>
+
+bool krRunner::SaveTable(unsigned reportId, const wxString& path, bool xlsx)
+{
+    m_morePages = false;
+    krRunFailureWatch failures;
+    if (!AskParameters(reportId))
+        return false;
+    krOutputFile file(path);
+    if (!file.IsOk()) {
+        Host().ShowError(m_parent, saveErrors::kCannotOpen, saveErrors::kCaption, path,
+                         file.Error());
+        return false;
+    }
+    std::unique_ptr<krTableSink> sink;
+    if (xlsx)
+        // libxlsxwriter writes its file by name: the temporary file beside the target.
+        sink = std::make_unique<krXlsxSink>(file.WritePath());
+    else
+        sink = std::make_unique<krCsvSink>(file.Stream(), m_csvByteOrderMark);
+    if (sink->Failed()) {
+        file.Discard();
+        Host().ShowError(m_parent, saveErrors::kCannotOpen, saveErrors::kCaption, path,
+                         sink->Error());
+        return false;
+    }
+
+    m_tableSink = sink.get();
+    const bool complete = WriteText(reportId, nullptr);
+    m_tableSink = nullptr;
+    // The data of a failed run is incomplete and must not pass for the report.
+    const bool runOk = complete && !m_cancelled && !failures.Failed() && !HasFailed();
+    if (!runOk || sink->Failed()) {
+        file.Discard();
+        if (runOk)
+            Host().ShowError(m_parent, saveErrors::kCannotWrite, saveErrors::kCaption, path,
+                             sink->Error());
+        return false;
+    }
+    if (!sink->Finish()) {
+        file.Discard();
+        Host().ShowError(m_parent, saveErrors::kCannotWrite, saveErrors::kCaption, path,
+                         sink->Error());
+        return false;
+    }
+    return saveErrors::Finish(Host(), file, true, m_parent);
+}
+
+bool krRunner::WriteQueryTable(unsigned queryId)
+{
+    if (m_tableSink->Failed())
+        return false;
+    // Everything the query needs is read before its rows: while they stream in, the
+    // connection runs nothing else.
+    const wxString name = m_db->GetString(tables::kReportQueries, "name", queryId);
+    const std::string valueSeparator = saveText::Unescape(
+        ToUtf8(m_db->GetString(tables::kReportQueryLayouts, "valueSeparator", queryId)));
+    kcResult rows = RunQueryLogged(queryId, true);
+    if (!rows)
+        return false;
+    const bool written = m_tableSink->WriteQuery(queryId, name, valueSeparator, rows, m_cancelled);
+    if (rows.StreamFailed()) {
+        // The rows stopped short: the server's reason, or the lost connection, says why.
+        const wxString error = m_db->GetError();
+        rows.Free();
+        if (CheckConnection() && !m_cancelled) {
+            m_queryFailed = true;
+            wxLogMessage("Query Error - %s - %s", name, error);
+        }
+        return false;
+    }
+    return written;
+}

@@ -1,0 +1,180 @@
+// Saving a report as a spreadsheet workbook (read back the way a spreadsheet program reads
+// it, through openpyxl) or as CSV (byte for byte), without a display.
+
+#include "engine/krRunner.h"
+#include "tests/engine/reportFixture.h"
+#include "tests/engine/xlsxRead.h"
+#include "tests/support/command.h"
+#include "tests/support/harness.h"
+
+#include <filesystem>
+#include <string>
+
+using namespace engine_test;
+using testing_support::DbTest;
+using testing_support::FileBytes;
+using testing_support::LogRecorder;
+
+namespace {
+
+class TableSave : public DbTest {
+protected:
+    void SetUp() override { dir = testing_support::TestDir("tables"); }
+
+    // A report with one sub-report query: the sub-report "Lines" gives two rows per record.
+    unsigned SubReport()
+    {
+        const unsigned sub = reports.NewReport("Sub", 2, 1);
+        reports.AddParameter(sub, "n", 2, 1);
+        reports.AddQuery(sub, "Lines",
+                         "select %n% * 10 as tens, 'x' as t union all select %n%, 'y'", 1, 0, 0,
+                         2, 1);
+        return sub;
+    }
+
+    Reports reports{db()};
+    krRunner runner{nullptr, &db(), 0};
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(TableSave, AWorkbookHasASheetPerTextQueryWithTypedCells)
+{
+    const unsigned report = reports.NewReport("Mixed", 2, 1);
+    reports.AddQuery(report, "Kinds",
+                     "select 1 as id, 'Ann' as name, cast(12.50 as decimal(10,2)) as amount, "
+                     "cast('2024-02-29' as date) as born, "
+                     "cast('2024-02-29 13:45:30' as datetime) as seen, NULL as nothing, "
+                     "cast(2.5 as double) as ratio, "
+                     "cast('12345678901234567890.12' as decimal(30,2)) as wide "
+                     "union all select 9007199254740993, 'B\"o,b\\nnext', -0.01, "
+                     "cast('1899-12-31' as date), cast('1900-01-01' as datetime), '', 1e300, 1",
+                     1, 0, 0, 2, 1);
+    reports.AddQuery(report, "Pictures", "select 'not a picture'", 2, 0, 0, 2, 1);
+    reports.AddQuery(report, "kinds", "select 'a:b' as `what?`", 0, 0, 0, 2, 1);
+    reports.AddQuery(report, "Outer", "select 7 union all select 8", 3, 0, 0, 2, 1,
+                     {{"subReportId", wxString::Format("%u", SubReport())}});
+    reports.AddQuery(report, "Report: 2024/25 [final]", "select 1 as one from dual where false",
+                     1, 0, 0, 2, 1);
+
+    const std::string path = dir + "/mixed.xlsx";
+    ASSERT_TRUE(runner.Save(report, path, false, 1));
+    EXPECT_FALSE(runner.HasMorePages());
+    // Integers beyond 2^53 and decimals of more than 15 digits stay text, digit for digit;
+    // so do dates before 1900, which a spreadsheet date cannot hold. The picture query has no
+    // sheet; the sub-report's query has one, its records in the order of the outer rows.
+    EXPECT_EQ(ReadWorkbook(path),
+              "sheet Kinds | freeze A2 | widths "
+              "18.7109,7.71094,9.28516,12.7109,21.7109,10.4258,8.28516,25.7109\n"
+              "str:'id'* | str:'name'* | str:'amount'* | str:'born'* | str:'seen'* | "
+              "str:'nothing'* | str:'ratio'* | str:'wide'*\n"
+              "int:1 | str:'Ann' | float:12.5 | date:2024-02-29 00:00:00[yyyy-mm-dd] | "
+              "date:2024-02-29 13:45:30[yyyy-mm-dd hh:mm:ss] | - | float:2.5 | "
+              "str:'12345678901234567890.12'\n"
+              "str:'9007199254740993' | str:'B\"o,b\\nnext' | float:-0.01 | str:'1899-12-31' | "
+              "date:1900-01-01 00:00:00[yyyy-mm-dd hh:mm:ss] | - | float:1e+300 | int:1\n"
+              "sheet kinds (2) | freeze A2 | widths 8.28516\n"
+              "str:'what?'*\n"
+              "str:'a:b'\n"
+              "sheet Lines | freeze A2 | widths 7.14062,6.71094\n"
+              "str:'tens'* | str:'t'*\n"
+              "int:70 | str:'x'\n"
+              "int:7 | str:'y'\n"
+              "int:80 | str:'x'\n"
+              "int:8 | str:'y'\n"
+              "sheet Report_ 2024_25 _final_ | freeze A2 | widths 6.71094\n"
+              "str:'one'*\n");
+}
+
+TEST_F(TableSave, CsvQuotesWhatItMustAndEndsRecordsWithCrLf)
+{
+    const unsigned report = reports.NewReport("Csv", 2, 1);
+    // The layouts' record separators play no part in CSV.
+    reports.AddQuery(report, "Semicolons",
+                     "select 'a;b', 'plain', NULL, 'q\"q' "
+                     "union all select 'line\\nbreak', 'cr\\rx', '', ' x,y '",
+                     1, 0, 0, 2, 1,
+                     {{"valueSeparator", "';'"}, {"recordSeparator", "'\\\\n'"}});
+    reports.AddQuery(report, "Pictures", "select 'not a picture'", 2, 0, 0, 2, 1);
+    reports.AddQuery(report, "Tabs", "select 'a\\tb', 'c'", 0, 0, 0, 2, 1,
+                     {{"valueSeparator", "'\\\\t'"}});
+    reports.AddQuery(report, "Two characters", "select 'x,y', 'z'", 1, 0, 0, 2, 1,
+                     {{"valueSeparator", "'::'"}});
+    reports.AddQuery(report, "Outer", "select 7", 3, 0, 0, 2, 1,
+                     {{"subReportId", wxString::Format("%u", SubReport())}});
+    reports.AddQuery(report, "Unicode",
+                     wxString::FromUTF8("select 'Gr\xC3\xBC\xC3\x9F''e', '\xE2\x82\xAC'"), 1, 0,
+                     0, 2, 1);
+    const std::string records = "\"a;b\";plain;;\"q\"\"q\"\r\n"
+                                "\"line\nbreak\";\"cr\rx\";; x,y \r\n"
+                                "\"a\tb\"\tc\r\n"
+                                "\"x,y\",z\r\n"
+                                "70,x\r\n"
+                                "7,y\r\n"
+                                "Gr\xC3\xBC\xC3\x9F'e,\xE2\x82\xAC\r\n";
+
+    const std::string path = dir + "/report.csv";
+    ASSERT_TRUE(runner.Save(report, path, false, 1));
+    EXPECT_FALSE(runner.HasMorePages());
+    EXPECT_EQ(FileBytes(path), records);
+
+    // Asked for, a byte order mark comes first; nothing else changes.
+    runner.SetCsvByteOrderMark(true);
+    ASSERT_TRUE(runner.Save(report, path, false, 1));
+    EXPECT_EQ(FileBytes(path), "\xEF\xBB\xBF" + records);
+}
+
+TEST_F(TableSave, AFailedRunOrAnUnwritablePathKeepsTheOlderFile)
+{
+    const unsigned report = reports.NewReport("Broken", 2, 1);
+    reports.AddQuery(report, "Good", "select 1", 1, 0, 0, 2, 1);
+    const unsigned bad = reports.AddQuery(report, "Bad", "select 1", 1, 0, 0, 2, 1);
+    // The rows stream in from the server: the second statement fails at its third row, after
+    // two rows came.
+    const wxString failures[] = {
+        "select * from no_such_table",
+        "select seq, if(seq < 3, seq, (select 1 union all select 2)) from seq_1_to_5"};
+    const wxString reasons[] = {"Table", "Subquery returns more than 1 row"};
+    for (const char* name : {"/old.xlsx", "/old.csv"}) {
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(name + (" " + failures[k]));
+            db().SetField(tables::kReportQueries, "query", bad, db().Quote(failures[k]));
+            const std::string path = dir + name;
+            ASSERT_TRUE(testing_support::WriteFile(path, "older"));
+            LogRecorder log;
+            EXPECT_FALSE(runner.Save(report, path, false, 1));
+            EXPECT_TRUE(log.Contains("Query Error - Bad - " + reasons[k])) << log.Messages().size();
+            EXPECT_EQ(FileBytes(path), "older");
+        }
+        LogRecorder log;
+        EXPECT_FALSE(runner.Save(report, dir + "/no/such/dir" + name, false, 1));
+        EXPECT_TRUE(log.Contains("Error Saving Report: Could not open file.  Report not saved"));
+    }
+    // Nothing is left beside the targets.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos)
+            << entry.path();
+}
+
+TEST_F(TableSave, LongTextIsCutToACellWithAWarningAndBinaryBytesStayReadable)
+{
+    const unsigned report = reports.NewReport("Long", 2, 1);
+    reports.AddQuery(report, "Long",
+                     "select repeat('x', 40000) as long_text, unhex('FF00C3A9') as bytes, "
+                     "concat('tab\\there', char(1)) as control",
+                     1, 0, 0, 2, 1);
+    const std::string path = dir + "/long.xlsx";
+    LogRecorder log;
+    ASSERT_TRUE(runner.Save(report, path, false, 1));
+    EXPECT_TRUE(log.Contains("cut to fit a spreadsheet cell", wxLOG_Warning));
+    const std::string read = ReadWorkbook(path);
+    EXPECT_NE(read.find("str:'" + std::string(32767, 'x') + "' | "), std::string::npos);
+    EXPECT_EQ(read.find(std::string(32768, 'x')), std::string::npos);
+    // Bytes that are not UTF-8 are read as Latin-1 (the NUL byte goes); control characters
+    // are kept, escaped as the file format has it ("_x0001_", which openpyxl shows as it is).
+    EXPECT_NE(read.find("str:'\xC3\xBF\xC3\x83\xC2\xA9' | str:'tab\\there_x0001_'"),
+              std::string::npos)
+        << read.substr(read.size() - 60);
+}
+

@@ -1,0 +1,118 @@
+// The plain rules of the spreadsheet and CSV outputs: sheet names, which decimals a number
+// cell holds exactly, and CSV's separator and quoting.
+
+#include "engine/csvOutput.h"
+#include "engine/ftpDestination.h"
+#include "engine/xlsxOutput.h"
+
+#include <gtest/gtest.h>
+
+TEST(SheetNames, AreMadeValidAndUniqueInAnyCase)
+{
+    std::set<wxString> used;
+    struct Case {
+        wxString query;
+        wxString sheet;
+    } cases[] = {
+        {"People", "People"},
+        {"people", "people (2)"},
+        {"PEOPLE", "PEOPLE (3)"},
+        {"a[b]c:d*e?f/g\\h", "a_b_c_d_e_f_g_h"},
+        {"'quoted'", "quoted"},
+        {"''", "Sheet"},
+        {"", "Sheet (2)"},
+        {"tab\there", "tab_here"},
+        // 31 characters at most, the suffix included.
+        {"A name much longer than thirty-one characters", "A name much longer than thirty-"},
+        {"A name much longer than thirty-one characters!", "A name much longer than thi (2)"},
+        // An apostrophe the cut leaves at the end goes too.
+        {wxString(30, 'x') + "'y", wxString(30, 'x')},
+        // Reserved by spreadsheet programs.
+        {"History", "History (2)"},
+        // Characters beyond the basic plane count twice, as spreadsheet programs count them.
+        {wxString::FromUTF8("\xF0\x9F\x98\x80") + wxString(30, 'z'),
+         wxString::FromUTF8("\xF0\x9F\x98\x80") + wxString(29, 'z')},
+        {wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F""e"), wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F""e")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xlsxOutput::MakeSheetName(c.query, used), c.sheet) << c.query;
+}
+
+TEST(SheetNumbers, DecimalsOfMoreThanFifteenDigitsAreNotNumbers)
+{
+    struct Case {
+        const char* text;
+        int digits;
+    } cases[] = {
+        {"0", 0},          {"0.00", 0},          {"12.50", 3},
+        {"-0.0012", 2},    {"100", 1},           {"1000.001", 7},
+        {"123456789012345", 15},                 {"1234567890.123456", 16},
+        {"99999999999999999999.9999999999", 30}, {"1.5e10", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xlsxOutput::SignificantDigits(c.text), c.digits) << c.text;
+}
+
+TEST(CsvFields, AreQuotedOnlyWhenTheyHoldASeparatorQuoteOrLineEnd)
+{
+    struct Case {
+        std::string field;
+        std::string separator;
+        std::string written;
+    } cases[] = {
+        {"plain", ",", "plain"},
+        {"", ",", ""},
+        {"a,b", ",", "\"a,b\""},
+        {"a;b", ",", "a;b"},
+        {"a;b", ";", "\"a;b\""},
+        {"say \"hi\"", ",", "\"say \"\"hi\"\"\""},
+        {"\"", ",", "\"\"\"\""},
+        {"line\nbreak", ",", "\"line\nbreak\""},
+        {"cr\rhere", ",", "\"cr\rhere\""},
+        {"a\tb", "\t", "\"a\tb\""},
+        {"a\tb", ",", "a\tb"},
+        {" spaced ", ",", " spaced "},
+        {"x\xC2\xA7y", "\xC2\xA7", "\"x\xC2\xA7y\""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        csvOutput::AppendField(out, c.field.data(), c.field.size(), c.separator);
+        EXPECT_EQ(out, c.written) << c.field;
+    }
+}
+
+TEST(CsvSeparator, IsTheLayoutsWhenItIsOneCharacter)
+{
+    struct Case {
+        std::string valueSeparator;
+        std::string used;
+    } cases[] = {
+        {"", ","},       {",", ","},         {";", ";"},       {"\t", "\t"},
+        {"|", "|"},      {" ", " "},         {", ", ","},      {"\t\t", ","},
+        {"\"", ","},     {"\r", ","},        {"\n", ","},      {"\r\n", ","},
+        {"\xC2\xA7", "\xC2\xA7"},            {"\xC2", ","},    {"\xA7", ","},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},    {"\xE2\x82", ","},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(csvOutput::Separator(c.valueSeparator), c.used) << c.valueSeparator;
+}
+
+TEST(OutputPath, SpreadsheetsAndCsvGoByTheirExtensionInAnyCase)
+{
+    const krOutputKind xlsx = krOutputKind::kXlsx, csv = krOutputKind::kCsv,
+                       jpeg = krOutputKind::kJpeg;
+    struct Case {
+        const char* path;
+        krOutputKind kind;
+    } cases[] = {
+        {"report.xlsx", xlsx}, {"report.XLSX", xlsx}, {"/a.b/r.XlSx", xlsx},
+        {"report.csv", csv},   {"report.CSV", csv},   {"u:p@host/dir/f.Csv", csv},
+        {"report.xls", jpeg},  {"xlsx", jpeg},        {"/tmp/x.csv/report", jpeg},
+        {"report.csv.jpg", jpeg},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OutputKindOf(c.path), c.kind) << c.path;
+    EXPECT_EQ(ExtensionOf(xlsx), ".xlsx");
+    EXPECT_EQ(ExtensionOf(csv), ".csv");
+    EXPECT_FALSE(SplitConnectString("u:p@host/dir/file.csv").textOnly);
+}
