@@ -30,7 +30,7 @@ wxString krTrigger::ListStatement() const
     return wxString::Format(
         "select id,concat(name,' x ',if (runAmount is null,1,runAmount),' --> ',if "
         "(outputStyle=0 or outputStyle is null,'Screen',if(outputStyle=1,concat('Print to ',if("
-        "printer is null,'Default',printer)),if(outputStyle=2,'Save','Send')))) from "
+        "printer is null,'Default',printer)),if(outputStyle=2,'Save',if(outputStyle=4,'E-mail','Send'))))) from "
         "ReportTriggers where reportId=%u order by id",
         m_reportId);
 }

@@ -19,13 +19,14 @@
 #include <ostream>
 
 namespace {
-enum Style { kScreen = 0, kPrinter = 1, kMyComputer = 2, kAnotherComputer = 3 };
+enum Style { kScreen = 0, kPrinter = 1, kMyComputer = 2, kAnotherComputer = 3, kEmail = 4 };
 }
 
 wxBEGIN_EVENT_TABLE(krTriggerEditor, wxDialog)
     EVT_TEXT(krTriggerEditor::kFieldId, krTriggerEditor::OnText)
     EVT_TEXT(krTriggerEditor::kServerId, krTriggerEditor::OnText)
     EVT_TEXT(krTriggerEditor::kPathId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kAttachmentId, krTriggerEditor::OnText)
     EVT_TEXT(krTriggerEditor::kUsernameId, krTriggerEditor::OnText)
     EVT_TEXT(krTriggerEditor::kPasswordId, krTriggerEditor::OnText)
     EVT_CHOICE(krTriggerEditor::kStyleId, krTriggerEditor::OnStyle)
@@ -69,8 +70,9 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
     textOnly->SetValue(!db->GetString(table, "textOnly", triggerId).empty());
     copiesRow->Add(textOnly, 0, labelFlags, 7);
 
-    const wxString styles[] = {"Screen", "Printer", "My Computer", "Another Computer"};
-    m_style = new kcChoice(this, kStyleId, 4, styles, table, "outputStyle", db, triggerId);
+    const wxString styles[] = {"Screen", "Printer", "My Computer", "Another Computer", "E-mail"};
+    m_style = new kcChoice(this, kStyleId, WXSIZEOF(styles), styles, table, "outputStyle", db,
+                           triggerId);
     box->Add(m_style, 0, wxEXPAND | wxALL, 5);
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
 
@@ -83,6 +85,12 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
     pathRow->Add(m_path.field, 1, wxALIGN_CENTER_VERTICAL);
     m_browse = new wxButton(this, kBrowseId, "&Browse");
     pathRow->Add(m_browse, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+    // E-mail: the recipients go in the path, the attachment's file name (and kind) here.
+    auto* attachmentRow = row(box);
+    m_attachment = {label("Attachment"), field(kAttachmentId, "device")};
+    attachmentRow->Add(m_attachment.label, 0, labelFlags, 7);
+    attachmentRow->Add(m_attachment.field, 1, wxALIGN_CENTER_VERTICAL);
 
     auto* serverRow = row(box);
     m_server = {label("Server"), field(kServerId, "server")};
@@ -115,12 +123,18 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
 void krTriggerEditor::ApplyStyle()
 {
     const int style = m_style->GetSelection();
-    const bool file = style == kMyComputer || style == kAnotherComputer;
+    const bool file = style == kMyComputer || style == kAnotherComputer || style == kEmail;
     const bool ftp = style == kAnotherComputer;
     m_printSetup->Enable(style == kPrinter);
     m_browse->Enable(style == kMyComputer);
     for (const Row& r : {m_path})
         r.label->Enable(file), r.field->Enable(file);
+    m_path.field->SetToolTip(style == kEmail ? "The recipients' addresses, separated by commas"
+                                             : wxString());
+    m_attachment.label->Enable(style == kEmail);
+    m_attachment.field->Enable(style == kEmail);
+    m_attachment.field->SetToolTip("The attached file's name; its extension (.pdf, .txt, ...) "
+                                   "says what it holds");
     for (const Row& r : {m_server, m_username, m_password})
         r.label->Enable(ftp), r.field->Enable(ftp);
     m_passive->Enable(ftp);

@@ -1,5 +1,5 @@
 // Sending a report to another computer: saved to a temporary file, optionally reviewed in a
-// text editor, and uploaded over FTP.
+// text editor, and uploaded over FTP, FTP over TLS or SFTP.
 
 #include "engine/krRunner.h"
 
@@ -7,6 +7,7 @@
 #include "engine/ftpDestination.h"
 #include "engine/ftpReview.h"
 #include "engine/ftpUpload.h"
+#include "engine/upload.h"
 #include "engine/headless.h"
 #include "engine/progress.h"
 
@@ -86,10 +87,9 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     progress.Update(1, "Online.  Generating Report.");
     progress.Update(1, "Generated.  Connecting to server...");
 
-    wxString hostName;
-    unsigned short port = 21;
-    SplitServerPort(host, hostName, port);
-    krFtpUpload ftp(hostName, port, user, password, passive);
+    // Plain FTP, FTP over TLS or SFTP, as the server text says.
+    const std::unique_ptr<krUpload> upload = MakeUpload(host, user, password, passive);
+    krUpload& ftp = *upload;
     while (!ftp.Connect()) {
         wxLogMessage("%s", ftp.LastReply());
         if (wxMessageBox("Would you like to try to retry ?", "Connection Error", wxYES_NO,
@@ -99,14 +99,14 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     progress.Update(2, "Connected. Preparing Transfer");
 
     std::vector<char> bytes;
-    krFtpUpload::Result result = krFtpUpload::Result::kFailed;
+    krUpload::Result result = krUpload::Result::kFailed;
     if (ReadWholeFile(localFile, bytes))
         result = ftp.Upload(pdf ? remotePath : PageFilePath(remotePath, page), bytes, [&progress] {
             progress.Update(3, "Connected. Ready. Sending Report");
         });
-    if (result == krFtpUpload::Result::kRefused)
+    if (result == krUpload::Result::kRefused)
         wxMessageBox(ftp.LastReply(), "Transmit Error", wxOK, DialogParent(m_parent));
-    else if (result == krFtpUpload::Result::kFailed)
+    else if (result == krUpload::Result::kFailed)
         wxMessageBox("Error Transmitting Report !!!", "Error", wxOK, DialogParent(m_parent));
     temp.Remove();
 

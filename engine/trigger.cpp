@@ -7,6 +7,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/headless.h"
+#include "engine/mailOutput.h"
 #include "db/krTriggerRules.h"
 
 #include <wx/cmndata.h>
@@ -90,6 +91,10 @@ bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, uns
         return runner.Send(reportId, text("path"), text("server"), text("username"),
                            text("password"), !text("textOnly").empty(),
                            !text("passive").empty(), page);
+    case 4:
+        // "E-mail": the recipients in `path`, the attachment's file name in `device`.
+        return MailReport(runner, reportId, text("path"), text("device"),
+                          !text("textOnly").empty(), page);
     default:
         return false;
     }
@@ -136,7 +141,7 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
 
         const wxString styleText = m_db->GetString(t, "outputStyle", id);
         long style = 0;
-        if (!styleText.empty() && (!styleText.ToLong(&style) || style < 0 || style > 3)) {
+        if (!styleText.empty() && (!styleText.ToLong(&style) || style < 0 || style > 4)) {
             // Nothing would be output, and nobody would know.
             wxLogError("The trigger \"%s\" of report %u has the unknown output style %s: "
                        "nothing was output",
