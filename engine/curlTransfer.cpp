@@ -141,8 +141,8 @@ int krCurl::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* se
 }
 
 krCurlUpload::krCurlUpload(const krServerAddress& address, const wxString& user,
-                           const wxString& password, bool passive)
-    : m_address(address), m_user(user), m_password(password), m_passive(passive),
+                           const wxString& password)
+    : m_address(address), m_user(user), m_password(password),
       m_knownHosts(HomeFile("known_hosts"))
 {
 }
@@ -170,7 +170,8 @@ wxString krCurlUpload::UrlOf(const wxString& remotePath) const
     wxStringTokenizer parts(path, "/", wxTOKEN_RET_EMPTY_ALL);
     bool first = true;
     while (parts.HasMoreTokens()) {
-        const wxScopedCharBuffer part = parts.GetNextToken().utf8_str();
+        const wxString token = parts.GetNextToken();
+        const wxScopedCharBuffer part = token.utf8_str();
         char* escaped = curl_easy_escape(m_curl->Handle(), part.data(),
                                          static_cast<int>(part.length()));
         if (!first)
@@ -212,8 +213,10 @@ void krCurlUpload::Prepare()
         curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
-        if (!m_passive)
-            curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+        // Always passive over TLS: this libcurl cannot open an active data connection on a
+        // TLS session, and no firewall can read the encrypted PORT command to let the
+        // server's connection in.
+        curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
     }
 }
 
@@ -323,5 +326,5 @@ std::unique_ptr<krUpload> MakeUpload(const wxString& server, const wxString& use
     const krServerAddress address = ParseServerAddress(server);
     if (address.scheme == krTransferScheme::kFtp)
         return std::make_unique<krFtpUpload>(address.host, address.port, user, password, passive);
-    return std::make_unique<krCurlUpload>(address, user, password, passive);
+    return std::make_unique<krCurlUpload>(address, user, password);
 }

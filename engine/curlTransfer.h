@@ -61,11 +61,11 @@ private:
     std::string m_partial;  // a reply line not yet ended
 };
 
-// Uploads over FTPS (AUTH TLS on the FTP port, data channel protected too) or SFTP.
+// Uploads over FTPS (AUTH TLS on the FTP port, data channel protected too, always passive) or
+// SFTP.
 class krCurlUpload : public krUpload {
 public:
-    krCurlUpload(const krServerAddress& address, const wxString& user, const wxString& password,
-                 bool passive);
+    krCurlUpload(const krServerAddress& address, const wxString& user, const wxString& password);
     ~krCurlUpload() override;
 
     bool Connect() override;
@@ -85,7 +85,6 @@ private:
 
     krServerAddress m_address;
     wxString m_user, m_password;
-    bool m_passive;
     std::unique_ptr<krCurl> m_curl;
     wxString m_reply;
     wxString m_knownHosts;

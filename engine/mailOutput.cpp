@@ -173,8 +173,8 @@ bool SendMail(const krMailServer& server, const krMail& mail, wxString& error)
 
     parts.mime = curl_mime_init(h);
     curl_mimepart* body = curl_mime_addpart(parts.mime);
-    const wxScopedCharBuffer text =
-        wxString::Format("The report \"%s\" is attached.\r\n", subject).utf8_str();
+    const wxString bodyText = wxString::Format("The report \"%s\" is attached.\r\n", subject);
+    const wxScopedCharBuffer text = bodyText.utf8_str();
     curl_mime_data(body, text.data(), text.length());
     curl_mime_type(body, "text/plain; charset=UTF-8");
     curl_mime_encoder(body, "quoted-printable");

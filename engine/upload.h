@@ -33,6 +33,6 @@ public:
 
 // The upload for a send's or a trigger's server text: "host" or "host:port" is plain FTP,
 // "ftps://host[:port]" FTP with explicit TLS, "sftp://host[:port]" SFTP (the user's SSH key
-// when the password is empty).
+// when the password is empty). `passive` is for plain FTP: FTP over TLS is always passive.
 std::unique_ptr<krUpload> MakeUpload(const wxString& server, const wxString& user,
                                      const wxString& password, bool passive);
