@@ -106,6 +106,7 @@ CURLcode krCurl::Perform()
 {
     m_error[0] = '\0';
     m_lastReply.clear();
+    m_lastRefusal.clear();
     m_partial.clear();
     if (!m_curl)
         return CURLE_FAILED_INIT;
@@ -114,10 +115,17 @@ CURLcode krCurl::Perform()
 
 wxString krCurl::FailureText(CURLcode code) const
 {
-    if (!m_lastReply.empty() && (m_lastReply[0] == '4' || m_lastReply[0] == '5'))
-        return m_lastReply;
-    if (m_error[0])
-        return wxString::FromUTF8(m_error);
+    const wxString account = wxString::FromUTF8(m_error);
+    // libcurl says only "RCPT failed: 550"; the server's own line says why. A refusal the
+    // transfer got over (EPSV refused, then PASV) is not the reason: its code is not named.
+    const bool serverSaidNo = code == CURLE_REMOTE_ACCESS_DENIED || code == CURLE_LOGIN_DENIED ||
+                              code == CURLE_UPLOAD_FAILED || code == CURLE_REMOTE_FILE_NOT_FOUND ||
+                              code == CURLE_REMOTE_DISK_FULL || code == CURLE_QUOTE_ERROR;
+    if (!m_lastRefusal.empty() &&
+        (serverSaidNo || account.empty() || account.Contains(m_lastRefusal.Left(3))))
+        return m_lastRefusal;
+    if (!account.empty())
+        return account;
     return wxString::FromUTF8(curl_easy_strerror(code));
 }
 
@@ -134,8 +142,11 @@ int krCurl::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* se
         c->m_partial.erase(0, end + 1);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
             line.pop_back();
-        if (!line.empty())
-            c->m_lastReply = wxString::FromUTF8(line.data(), line.size());
+        if (line.empty())
+            continue;
+        c->m_lastReply = wxString::FromUTF8(line.data(), line.size());
+        if (line[0] == '4' || line[0] == '5')
+            c->m_lastRefusal = c->m_lastReply;
     }
     return 0;
 }

@@ -44,8 +44,8 @@ public:
     // Verifies the peer's certificate and name; adds the settings' CA file when there is one.
     void VerifyTls();
     CURLcode Perform();
-    // Why the last Perform failed: the server's own refusal when it sent one (a 4xx or 5xx
-    // reply), otherwise libcurl's account of it.
+    // Why the last Perform failed: the server's own refusal (a 4xx or 5xx reply) when it is
+    // the one libcurl gave up on, otherwise libcurl's account of it.
     wxString FailureText(CURLcode code) const;
     // The last reply line the server sent, empty when none.
     const wxString& LastReplyLine() const { return m_lastReply; }
@@ -58,6 +58,7 @@ private:
     CURL* m_curl;
     char m_error[CURL_ERROR_SIZE];
     wxString m_lastReply;
+    wxString m_lastRefusal;  // the last 4xx or 5xx reply
     std::string m_partial;  // a reply line not yet ended
 };
 

@@ -335,11 +335,11 @@ protected:
     void SetUp() override
     {
         dir = testing_support::TestDir("delivery");
-        tdb.Exec("create table lines (id int primary key, a varchar(20), b varchar(20))");
+        tdb.Exec("create table mailrows (id int primary key, a varchar(20), b varchar(20))");
         tdb.Exec(wxString::FromUTF8(
-            "insert into lines values (1,'\xC3\xA9t\xC3\xA9','x'),(2,NULL,'y'),(3,'3','')"));
+            "insert into mailrows values (1,'\xC3\xA9t\xC3\xA9','x'),(2,NULL,'y'),(3,'3','')"));
         report = reports.NewReport(wxString::FromUTF8("Ums\xC3\xA4tze M\xC3\xA4rz"), 2, 1);
-        reports.AddQuery(report, "Rows", "select a, b from lines order by id", 1, 0, 0, 2, 1,
+        reports.AddQuery(report, "Rows", "select a, b from mailrows order by id", 1, 0, 0, 2, 1,
                          {{"valueSeparator", "'\\\\t'"}, {"recordSeparator", "'\\\\r\\\\n'"}});
     }
     std::vector<char> LocalCopy(const std::string& name, bool textOnly)
