@@ -30,6 +30,8 @@ bool KAVOApp::OnInit()
 {
     wxInitAllImageHandlers();
     wxHandleFatalExceptions(true);
+    krRunHost::Install(&m_runHost);
+    kcProgressMaker::Install(&m_progressMaker);
     m_config = myConfig::Get();
     wxToolTip::Enable(true);
     wxToolTip::SetDelay(500);
@@ -42,6 +44,8 @@ int KAVOApp::OnExit()
     // The store is also the toolkit's global configuration: delete it exactly once.
     delete wxConfigBase::Set(nullptr);
     m_config = nullptr;
+    krRunHost::Install(nullptr);
+    kcProgressMaker::Install(nullptr);
     return 0;
 }
 

@@ -1,4 +1,7 @@
 #pragma once
+#include "app/krWindowedHost.h"
+#include "tools/progressDialog.h"
+
 #include <wx/app.h>
 
 class KAVOFrame;
@@ -19,6 +22,9 @@ private:
     void OnCharHook(wxKeyEvent& event);
 
     myConfig* m_config = nullptr;
+    // What runs and tools show: installed for the life of the application.
+    krWindowedHost m_runHost;
+    kcProgressDialogMaker m_progressMaker;
 
     wxDECLARE_DYNAMIC_CLASS(KAVOApp);
     wxDECLARE_EVENT_TABLE();

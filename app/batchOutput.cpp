@@ -77,13 +77,10 @@ bool SaveReportInBatch(kcDatabase& db, const BatchOptions& options)
     // The reports page's Save button: text exactly for "txt" after the last "."; the runner
     // picks PDF or JPEG by the path.
     const bool textOnly = IsTextOutputPath(options.output);
-    for (int page = 1;; ++page) {
-        // A failing Save has said why: a missing parameter, a file it cannot write.
-        if (!runner.Save(reportId, options.output, textOnly, page))
-            return false;
-        if (!runner.HasMorePages())
-            return true;
-    }
+    // A failing Save has said why: a missing parameter, a file it cannot write.
+    return runner.ForEachPage(
+        [&](int page) { return runner.Save(reportId, options.output, textOnly, page); },
+        krRunner::PageFailure::kStop);
 }
 
 bool RunStoredReportInBatch(kcDatabase& db, const BatchOptions& options)

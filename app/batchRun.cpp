@@ -7,6 +7,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/headless.h"
+#include "engine/krRunHost.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -123,6 +124,9 @@ unsigned FindNamedRow(kcDatabase& db, const char* table, const wxString& text,
 int RunBatch(const BatchOptions& options)
 {
     BatchLog log;
+    // Nobody to ask: what a run would ask is an error line, and that output is not made.
+    krUnattendedHost host;
+    krRunHostScope hosted(host);
     wxSetAssertHandler(ReportAssert);
     StartHeadless();
     wxInitAllImageHandlers();

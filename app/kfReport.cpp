@@ -220,10 +220,7 @@ void kfReport::OnAction(wxCommandEvent& event)
 void kfReport::View()
 {
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
-    int page = 1;
-    runner->View(m_reportId, page);
-    while (runner->HasMorePages())
-        runner->View(m_reportId, ++page);
+    runner->ForEachPage([&](int page) { return runner->View(m_reportId, page); });
 }
 
 void kfReport::Print()
@@ -239,10 +236,8 @@ void kfReport::Print()
     // Kept, so that the next print starts from this choice.
     SharedPageSetup() = setup;
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
-    int page = 1;
-    runner->Print(m_reportId, setup.GetPrintData(), page);
-    while (runner->HasMorePages())
-        runner->Print(m_reportId, setup.GetPrintData(), ++page);
+    runner->ForEachPage(
+        [&](int page) { return runner->Print(m_reportId, setup.GetPrintData(), page); });
 }
 
 void kfReport::Save()
@@ -255,10 +250,7 @@ void kfReport::Save()
     const wxString path = dialog.GetPath();
     const bool textOnly = IsTextOutputPath(path);
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
-    int page = 1;
-    runner->Save(m_reportId, path, textOnly, page);
-    while (runner->HasMorePages())
-        runner->Save(m_reportId, path, textOnly, ++page);
+    runner->ForEachPage([&](int page) { return runner->Save(m_reportId, path, textOnly, page); });
 }
 
 void kfReport::Send()
@@ -271,12 +263,10 @@ void kfReport::Send()
         return;
     const krFtpDestination to = SplitConnectString(connect);
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
-    int page = 1;
-    runner->Send(m_reportId, to.remotePath, to.host, to.user, to.password, to.textOnly, true,
-                 page);
-    while (runner->HasMorePages())
-        runner->Send(m_reportId, to.remotePath, to.host, to.user, to.password, to.textOnly,
-                     true, ++page);
+    runner->ForEachPage([&](int page) {
+        return runner->Send(m_reportId, to.remotePath, to.host, to.user, to.password,
+                            to.textOnly, true, page);
+    });
 }
 
 void kfReport::Dump(std::ostream& out) const { out << "Dump : kfReport\n"; }

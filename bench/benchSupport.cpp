@@ -2,6 +2,8 @@
 
 #include "db/kcDatabase.h"
 #include "db/schema.h"
+#include "app/krWindowedHost.h"
+#include "tools/progressDialog.h"
 
 #include <wx/app.h>
 
@@ -20,9 +22,25 @@ const char* const kHost = "127.0.0.1";
 const char* const kUser = "vexa";
 const char* const kPassword = "vexa";
 
+// Runs and tools show what they show in the program.
 class BenchApp : public wxApp {
 public:
-    bool OnInit() override { return true; }
+    bool OnInit() override
+    {
+        krRunHost::Install(&m_runHost);
+        kcProgressMaker::Install(&m_progressMaker);
+        return true;
+    }
+    int OnExit() override
+    {
+        krRunHost::Install(nullptr);
+        kcProgressMaker::Install(nullptr);
+        return wxApp::OnExit();
+    }
+
+private:
+    krWindowedHost m_runHost;
+    kcProgressDialogMaker m_progressMaker;
 };
 
 // A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").

@@ -7,6 +7,7 @@
 #include "db/kcDatabase.h"
 #include "tools/KAVOChooser.h"
 #include "tools/KAVOSearcher.h"
+#include "tests/support/progress.h"
 #include "tools/fetchRows.h"
 #include "tools/kcQueryList.h"
 
@@ -62,7 +63,7 @@ double RawFetch(unsigned port, const std::string& sql, unsigned* rows)
 
 // The longest time a progress dialog went without a repaint, from being shown to being
 // removed: how long a press of its Cancel button can wait.
-struct GapWatch : kcFetchProgress::Observer {
+struct GapWatch : testing_support::ProgressWatch {
     Clock::time_point last;
     double longest = 0;
     void Mark()
@@ -146,7 +147,6 @@ int main(int argc, char** argv)
         wxTreeItemIdValue cookie;
         const wxTreeItemId entry = tree.GetFirstChild(tree.GetRootItem(), cookie);
         GapWatch gaps;
-        kcFetchProgress::SetObserver(&gaps);
         const auto start = Clock::now();
         tree.Expand(entry);
         const double fill = SecondsSince(start);
@@ -156,7 +156,6 @@ int main(int argc, char** argv)
         Pump();
         const double shown = SecondsSince(start);
         const std::size_t children = tree.GetChildrenCount(entry, false);
-        kcFetchProgress::SetObserver(nullptr);
         const auto closeStart = Clock::now();
         tree.Collapse(entry);
         const double close = SecondsSince(closeStart);
@@ -182,15 +181,13 @@ int main(int argc, char** argv)
             unsigned rawRows = 0;
             const double raw = RawFetch(port, sql, &rawRows);
             GapWatch gaps;
-            kcFetchProgress::SetObserver(&gaps);
-            const auto start = Clock::now();
+                const auto start = Clock::now();
             searcher.RunSearch();
             const double fill = SecondsSince(start);
             searcher.GetList()->Update();
             Pump();
             const double shown = SecondsSince(start);
-            kcFetchProgress::SetObserver(nullptr);
-            std::printf("search run %d: raw fetch %.3f s (%u rows) | search and list %.3f s "
+                std::printf("search run %d: raw fetch %.3f s (%u rows) | search and list %.3f s "
                         "(%.2fx raw), painted %.3f s | listed %d | longest wait for Cancel "
                         "%.3f s\n",
                         run, raw, rawRows, fill, fill / raw, shown,

@@ -14,13 +14,6 @@ set(VEXA_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 set(VEXA_DATA_SUBDIR ${CMAKE_INSTALL_DATADIR}/vexa-reports)
 set(VEXA_DOC_SUBDIR ${CMAKE_INSTALL_DOCDIR})
 
-# Source file names in log records and assertions, without the folder the build was made in.
-foreach(target vexa vexa-reports)
-  if(TARGET ${target})
-    target_compile_options(${target} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
-  endif()
-endforeach()
-
 install(TARGETS vexa-reports RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VEXA_PACKAGING}/vexa-reports.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

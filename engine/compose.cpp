@@ -5,6 +5,7 @@
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"
+#include "engine/krRunHost.h"
 #include "engine/layoutMath.h"
 #include "engine/progress.h"
 #include "db/kcPicture.h"
@@ -16,14 +17,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ostream>
 
 using layout::ToPx;
 
-krRunner::krRunner(wxWindow* parent, kcDatabase* db, unsigned /*reportId*/)
-    : m_db(db), m_parent(parent)
+krRunner::krRunner(wxWindow* parent, kcDatabase* db, unsigned /*reportId*/, krRunHost* host)
+    : m_db(db), m_parent(parent), m_host(host)
 {
 }
+
+krRunHost& krRunner::Host() const { return m_host ? *m_host : krRunHost::Get(); }
 
 krRunner::~krRunner() { ClearParameters(); }
 
@@ -125,9 +129,10 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
         return;
     }
 
-    krProgress progress(m_parent, "Gathering Data", "Starting",
-                        static_cast<int>(std::clamp(count, 0L, 1000000L)) + 1);
-    krCancelStatements cancelStatements(*m_db, progress, m_cancelled);
+    const std::unique_ptr<kcProgress> progress =
+        Host().MakeProgress(m_parent, "Gathering Data", "Starting",
+                             static_cast<int>(std::clamp(count, 0L, 1000000L)) + 1);
+    krCancelStatements cancelStatements(*m_db, *progress, m_cancelled);
     int n = 0;
     for (const krQueryLayout& query : queries) {
         if (m_cancelled || !CheckConnection())
@@ -135,7 +140,7 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
         ++n;
         const wxString step = wxString::Format("Gathering Data '%s'", query.name);
         cancelStatements.SetStep(n, step);
-        if (!progress.Update(n, step))
+        if (!progress->Update(n, step))
             m_cancelled = true;
 
         const wxRect box(ToPx((query.xIn + leftIn) * sx + rectPx.x),
@@ -147,7 +152,7 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
             box.y < rectPx.y + rectPx.height && !m_cancelled)
             DrawQuery(query, dc, box, page);
     }
-    if (!progress.Update(n + 1, "Closing"))
+    if (!progress->Update(n + 1, "Closing"))
         m_cancelled = true;
     CheckConnection();
     m_composing.pop_back();

@@ -4,8 +4,6 @@
 #include <wx/cursor.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
-#include <wx/log.h>
-#include <wx/msgdlg.h>
 
 namespace {
 
@@ -42,10 +40,10 @@ private:
 }  // namespace
 
 // Asked of the console base: wxTheApp casts to wxApp, which a batch run's object is not.
-bool IsHeadless()
+bool DisplayAvailable()
 {
     const wxAppConsole* app = wxAppConsole::GetInstance();
-    return !app || !app->IsGUI();
+    return app && app->IsGUI();
 }
 
 void StartHeadless()
@@ -59,21 +57,7 @@ void StartHeadless()
 
 wxFont DeviceFont()
 {
-    if (IsHeadless())
+    if (!DisplayAvailable())
         StartHeadless();
     return *wxNORMAL_FONT;
-}
-
-void HeadlessCannotAsk(const wxString& what)
-{
-    wxLogError("Cannot ask in a batch run: %s", what);
-}
-
-void ShowErrorBox(const wxString& message, const wxString& caption, wxWindow* parent)
-{
-    if (IsHeadless()) {
-        wxLogError("%s: %s", caption, message);
-        return;
-    }
-    wxMessageBox(message, caption, wxOK | wxICON_ERROR, parent);
 }

@@ -10,11 +10,13 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <iosfwd>
 #include <vector>
 
 class kcDatabase;
 class kcResult;
+class krRunHost;
 class wxDC;
 class wxFont;
 class wxImage;
@@ -39,7 +41,9 @@ struct krQueryLayout {
 
 class krRunner {
 public:
-    krRunner(wxWindow* parent, kcDatabase* db, unsigned reportId);
+    // What the run needs of a person goes to `host`; null: krRunHost::Get() at the time it
+    // is asked. `parent` is the window the run belongs to, handed to the host.
+    krRunner(wxWindow* parent, kcDatabase* db, unsigned reportId, krRunHost* host = nullptr);
     virtual ~krRunner();
     krRunner(const krRunner&) = delete;
     krRunner& operator=(const krRunner&) = delete;
@@ -72,6 +76,18 @@ public:
     // Outputs every trigger named `triggerName`; `values` (one per parameter in runOrder)
     // and then `number` (when > 0) give the parameters their values.
     bool RunTrigger(unsigned number, const wxString& triggerName, const wxArrayString* values);
+
+    // What a page loop does when the output of a page failed.
+    enum class PageFailure {
+        kGoOn,  // the next page is still due (the page has said what went wrong)
+        kStop,  // the loop ends there (a batch run fails at its first failure)
+    };
+    // The page loop of every output: `output(page)` for `firstPage` and each page after it
+    // while HasMorePages() (not cancelled, no failure that ended the run, and the output
+    // said another page follows). Each page starts with no more pages, so an output that
+    // composed nothing ends the loop. False when the output of a page failed.
+    bool ForEachPage(const std::function<bool(int page)>& output,
+                     PageFailure onFailure = PageFailure::kGoOn, int firstPage = 1);
 
     bool HasMorePages() const { return !m_cancelled && !m_failed && m_morePages; }
     bool IsCancelled() const { return m_cancelled; }
@@ -115,6 +131,9 @@ public:
     int GetScreenPPI() const { return m_screenPPI; }
     void SetScreenPPI(int ppi) { m_screenPPI = ppi > 0 ? ppi : 96; }
     wxWindow* GetParent() const { return m_parent; }
+    krRunHost& Host() const;
+    // Null: the installed host again.
+    void SetHost(krRunHost* host) { m_host = host; }
     kcDatabase* GetDatabase() const { return m_db; }
 
 protected:
@@ -141,6 +160,7 @@ protected:
     int m_screenPPI = 96;
     kcDatabase* m_db;
     wxWindow* m_parent;
+    krRunHost* m_host;  // null: krRunHost::Get()
     bool m_cancelled = false;
     bool m_failed = false;       // the run ended for a failure
     bool m_queryFailed = false;  // a layout's statement failed

@@ -5,7 +5,7 @@
 #include "engine/curlTransfer.h"
 #include "engine/ftpDestination.h"
 #include "engine/ftpUpload.h"
-#include "engine/headless.h"
+#include "engine/krRunHost.h"
 #include "engine/krRunner.h"
 
 #include <wx/base64.h>
@@ -247,8 +247,9 @@ bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
     else
         error = "No mail server is set in the settings";
     if (!sent)
-        ShowErrorBox(wxString::Format("The report \"%s\" was not e-mailed to %s: %s", reportName,
-                                      recipients, error),
-                     "E-mail Error", runner.GetParent());
+        runner.Host().ShowError(runner.GetParent(),
+                                wxString::Format("The report \"%s\" was not e-mailed to %s: %s",
+                                                 reportName, recipients, error),
+                                "E-mail Error");
     return sent;
 }

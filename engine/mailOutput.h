@@ -45,7 +45,7 @@ wxString AttachmentType(const wxString& fileName);
 
 // The trigger route: page `page` of the report (all pages for the kinds that hold them all)
 // saved as `attachmentName` says (or as text when `textOnly`), mailed to `recipients` with
-// the report's name as subject. False when nothing was sent; the reason has been shown (or
-// logged as an error in a headless run) and the run counts as failed.
+// the report's name as subject. False when nothing was sent; the runner's host has been told
+// why ("E-mail Error"), which fails an unattended run.
 bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
                 const wxString& attachmentName, bool textOnly, int page);

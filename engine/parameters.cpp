@@ -1,23 +1,13 @@
-// Parameter values of a run: asking the user for them and substituting them into query texts.
+// Parameter values of a run: asking the host for them and substituting them into query texts.
 
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"
-#include "engine/headless.h"
-#include "tools/KAVOChooser.h"
+#include "engine/krRunHost.h"
 
-#include <wx/button.h>
-#include <wx/calctrl.h>
-#include <wx/dialog.h>
+#include <wx/datetime.h>
 #include <wx/log.h>
-#include <wx/numdlg.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-
-namespace {
-enum ParamType { kDate = 0, kMoney = 1, kNumber = 2, kQuickPick = 3 };
-}
 
 void krRunner::ClearParameters()
 {
@@ -77,57 +67,43 @@ bool krRunner::AskParameter(unsigned parameterId)
     if (!typeText.ToLong(&type))
         type = -1;
 
-    if (IsHeadless() && type >= kDate && type <= kQuickPick) {
-        HeadlessCannotAsk(wxString::Format("a value for the parameter \"%s\"", name));
-        return false;
-    }
-    switch (type) {
-    case kDate: {
-        wxDialog dialog(m_parent, wxID_ANY, "Parameter", wxDefaultPosition, wxDefaultSize,
-                        wxCAPTION | wxSYSTEM_MENU);
-        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-        sizer->Add(new wxStaticText(&dialog, wxID_ANY, prompt));
-        auto* calendar = new wxCalendarCtrl(
-            &dialog, wxID_ANY, wxDateTime::Today(), wxDefaultPosition, wxDefaultSize,
-            wxCAL_SHOW_HOLIDAYS | wxWANTS_CHARS, "CalendarCtrl");
-        sizer->Add(calendar, 1, wxEXPAND | wxALL, 5);
-        sizer->Add(new wxButton(&dialog, wxID_OK, "&Ok"), 0, wxALIGN_CENTER | wxALL, 5);
-        sizer->Add(new wxButton(&dialog, wxID_CANCEL, "&Cancel"), 0, wxALIGN_CENTER | wxALL, 5);
-        dialog.SetSizerAndFit(sizer);
-        dialog.Centre();
-        calendar->SetFocus();
-        if (dialog.ShowModal() != wxID_OK)
+    krParameterQuestion question;
+    question.name = name;
+    question.prompt = prompt;
+    switch (static_cast<krParameterType>(type)) {
+    case krParameterType::kDate: {
+        wxDateTime date;
+        if (!Host().AskDate(m_parent, question, date))
             return false;
-        const wxDateTime date = calendar->GetDate();
         SetParameter(name, wxString::Format("%d-%d-%d", date.GetYear(),
                                             static_cast<int>(date.GetMonth()) + 1,
                                             date.GetDay()));
         return true;
     }
-    case kMoney:
-    case kNumber: {
-        const long value =
-            wxGetNumberFromUser(prompt, "Value", "Caption", 0, 0, 999999, m_parent);
-        if (value < 0)
+    case krParameterType::kMoney:
+    case krParameterType::kNumber: {
+        long value = -1;
+        if (!Host().AskNumber(m_parent, question, value) || value < 0)
             return false;
         SetParameter(name, wxString::Format("%d", static_cast<int>(value)));
         return true;
     }
-    case kQuickPick: {
-        KAVOChooser chooser(m_db, m_parent, -1, wxCAPTION | wxSYSTEM_MENU);
-        const wxString paramClass =
+    case krParameterType::kQuickPick: {
+        question.quickPickClass =
             m_db->GetString(tables::kReportParameters, "paramClass", parameterId);
-        if (paramClass.empty()) {
-            wxLogMessage("UNKNOWN QUICKPICK CLASS");
+        unsigned id = 0;
+        switch (Host().ChooseQuickPick(m_parent, *m_db, question, id)) {
+        case krAnswer::kGiven:
+            if (id == 0)
+                return false;
+            SetParameter(name, wxString::Format("%u", id));
             return true;
-        }
-        chooser.LoadClass(paramClass);
-        chooser.SetTitle(prompt);
-        const unsigned id = chooser.Choose(false, "", true);
-        if (id == 0)
+        case krAnswer::kNone:
+            return true;
+        case krAnswer::kCancelled:
             return false;
-        SetParameter(name, wxString::Format("%u", id));
-        return true;
+        }
+        return false;
     }
     default:
         wxLogMessage("UNKNOWN PARAMETER TYPE");

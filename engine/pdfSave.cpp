@@ -5,7 +5,7 @@
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"
-#include "engine/headless.h"
+#include "engine/krRunHost.h"
 #include "engine/pdfOutput.h"
 #include "engine/runFailure.h"
 #include "engine/saveErrors.h"
@@ -28,27 +28,26 @@ bool krRunner::SavePdf(unsigned reportId, const wxString& path, int page)
         return false;
     // Cairo would write whatever it is given (a MediaBox of inf) into a file no reader opens.
     if (!krPdfDocument::PageSizeFits(widthIn, heightIn)) {
-        ShowErrorBox(wxString::Format(kPageSizeNotPdf, widthIn, heightIn), saveErrors::kCaption,
-                     m_parent);
+        Host().ShowError(m_parent, wxString::Format(kPageSizeNotPdf, widthIn, heightIn),
+                          saveErrors::kCaption);
         return false;
     }
     krPdfDocument pdf(path, widthIn, heightIn);
     if (!pdf.IsOk()) {
         wxString why;
         pdf.Close(&why);
-        saveErrors::Show(saveErrors::kCannotOpen, path, why, m_parent);
+        Host().ShowError(m_parent, saveErrors::kCannotOpen, saveErrors::kCaption, path, why);
         return false;
     }
     // The page loop of the caller, run here: the pages of one document are one output.
     // Parameters asked for the first page stay for the others, as in every page loop.
-    for (;;) {
-        m_morePages = false;
-        ComposePage(reportId, pdf.BeginPage(), pdf.PageRectPx(), page);
-        pdf.EndPage();
-        if (!HasMorePages())
-            break;
-        ++page;
-    }
+    ForEachPage(
+        [&](int pageNumber) {
+            ComposePage(reportId, pdf.BeginPage(), pdf.PageRectPx(), pageNumber);
+            pdf.EndPage();
+            return true;
+        },
+        PageFailure::kGoOn, page);
     m_morePages = false;
     if (m_cancelled || failures.Failed() || HasFailed()) {
         // A document cut short by a failure must not pass for the report; whatever failed
@@ -58,7 +57,7 @@ bool krRunner::SavePdf(unsigned reportId, const wxString& path, int page)
     }
     wxString why;
     if (!pdf.Close(&why)) {
-        saveErrors::Show(saveErrors::kCannotWrite, path, why, m_parent);
+        Host().ShowError(m_parent, saveErrors::kCannotWrite, saveErrors::kCaption, path, why);
         return false;
     }
     return true;

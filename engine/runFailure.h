@@ -2,6 +2,9 @@
 // Whether a run failed while this watch was in place: a failing statement, a refused
 // sub-report and the like are logged as errors or messages (the batch run fails on the same
 // levels). An output that saw one keeps the user's older file instead of replacing it.
+// The runner's HasFailed() does not cover all of them yet: the paged statement that defeats
+// its LIMIT, a Report layout that reaches its own report again, a refused text sub-report
+// and an unknown parameter type are only logged, so both checks stay.
 
 #include <wx/log.h>
 

@@ -9,6 +9,7 @@
 #include "db/tables.h"
 #include "engine/ftpDestination.h"
 #include "engine/headless.h"
+#include "engine/krRunHost.h"
 #include "engine/layoutMath.h"
 #include "engine/krOutputFile.h"
 #include "engine/progress.h"
@@ -22,7 +23,6 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <memory>
@@ -37,23 +37,7 @@ const char* const kCaption = "Error Saving Report";
 const char* const kCannotOpen = "Could not open file.  Report not saved";
 const char* const kCannotWrite = "Could not write file.  Report not saved";
 
-void Show(const wxString& message, const wxString& path, const wxString& reason,
-          wxWindow* parent)
-{
-    if (!IsHeadless()) {
-        ShowErrorBox(message, kCaption, parent);
-        return;
-    }
-    // A batch run's one line is all the owner of a cron job sees: it says which file and why.
-    wxString line = message;
-    if (!path.empty())
-        line += ": " + path;
-    if (!reason.empty())
-        line += ": " + reason;
-    ShowErrorBox(line, kCaption, parent);
-}
-
-bool Finish(krOutputFile& file, bool runOk, wxWindow* parent)
+bool Finish(krRunHost& host, krOutputFile& file, bool runOk, wxWindow* parent)
 {
     if (!runOk) {
         // Whatever failed has said so; the older file stays.
@@ -61,7 +45,7 @@ bool Finish(krOutputFile& file, bool runOk, wxWindow* parent)
         return false;
     }
     if (!file.Commit()) {
-        Show(kCannotWrite, file.Target(), file.Error(), parent);
+        host.ShowError(parent, kCannotWrite, kCaption, file.Target(), file.Error());
         return false;
     }
     return true;
@@ -81,12 +65,14 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
     if (kind == krOutputKind::kText) {
         krOutputFile file(path);
         if (!file.IsOk()) {
-            saveErrors::Show(saveErrors::kCannotOpen, path, file.Error(), m_parent);
+            Host().ShowError(m_parent, saveErrors::kCannotOpen, saveErrors::kCaption, path,
+                              file.Error());
             return false;
         }
         const bool complete = WriteText(reportId, &file.Stream());
         // The data of a failed run is incomplete and must not pass for the report.
-        return saveErrors::Finish(file, complete && !m_cancelled && !failures.Failed() && !HasFailed(),
+        return saveErrors::Finish(Host(), file,
+                                  complete && !m_cancelled && !failures.Failed() && !HasFailed(),
                                   m_parent);
     }
 
@@ -103,9 +89,8 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
         picture = ComposePicture(reportId, w, h, page);
     const wxString pagePath = PageFilePath(path, page);
     if (!picture.IsOk()) {
-        saveErrors::Show(saveErrors::kCannotWrite, pagePath,
-                         wxString::Format("the page of %d x %d pixels cannot be made", w, h),
-                         m_parent);
+        Host().ShowError(m_parent, saveErrors::kCannotWrite, saveErrors::kCaption, pagePath,
+                          wxString::Format("the page of %d x %d pixels cannot be made", w, h));
         return false;
     }
     // Whatever failed has said so; the older file stays.
@@ -114,7 +99,8 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
     // Each page of a picture report is a file of its own, complete or not written.
     krOutputFile file(pagePath);
     if (!file.IsOk()) {
-        saveErrors::Show(saveErrors::kCannotOpen, pagePath, file.Error(), m_parent);
+        Host().ShowError(m_parent, saveErrors::kCannotOpen, saveErrors::kCaption, pagePath,
+                          file.Error());
         return false;
     }
     bool encoded = false;
@@ -123,16 +109,16 @@ bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int 
         encoded = picture.SaveFile(file.Stream(), wxBITMAP_TYPE_JPEG);
     }
     if (encoded || !file.IsOk())
-        return saveErrors::Finish(file, true, m_parent);
+        return saveErrors::Finish(Host(), file, true, m_parent);
     file.Discard();
-    saveErrors::Show(saveErrors::kCannotWrite, pagePath, "the picture could not be encoded",
-                     m_parent);
+    Host().ShowError(m_parent, saveErrors::kCannotWrite, saveErrors::kCaption, pagePath,
+                      "the picture could not be encoded");
     return false;
 }
 
 wxImage krRunner::ComposePicture(unsigned reportId, int widthPx, int heightPx, int page)
 {
-    if (IsHeadless()) {
+    if (!DisplayAvailable()) {
         // Without a display there are no bitmaps to draw on; the toolkit's cairo context
         // draws on the image itself, with the same result.
         StartHeadless();
@@ -183,22 +169,22 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
     }
 
     m_composing.push_back(reportId);
-    krProgress progress(m_parent, "Gathering Data", "Starting",
-                        static_cast<int>(queries.RowCount()) + 1);
-    krCancelStatements cancelStatements(*m_db, progress, m_cancelled);
+    const std::unique_ptr<kcProgress> progress = Host().MakeProgress(
+        m_parent, "Gathering Data", "Starting", static_cast<int>(queries.RowCount()) + 1);
+    krCancelStatements cancelStatements(*m_db, *progress, m_cancelled);
     int n = 0;
     while (!m_cancelled && CheckConnection() && queries.Next()) {
         unsigned long id = 0;
         if (!queries.Field(0).ToULong(&id) || id == 0)
             continue;
         cancelStatements.SetStep(n, queries.Field(1));
-        if (!progress.Update(n, queries.Field(1)))
+        if (!progress->Update(n, queries.Field(1)))
             m_cancelled = true;
         ++n;
         WriteQueryText(static_cast<unsigned>(id), out);
     }
     queries.Free();
-    if (!progress.Update(n, "Closing"))
+    if (!progress->Update(n, "Closing"))
         m_cancelled = true;
     CheckConnection();
     m_composing.pop_back();
@@ -267,7 +253,7 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
             return false;
         unsigned long subId = 0;
         subText.ToULong(&subId);
-        krRunner nested(m_parent, m_db, static_cast<unsigned>(subId));
+        krRunner nested(m_parent, m_db, static_cast<unsigned>(subId), m_host);
         nested.m_composing = m_composing;
         kcResult rows = RunQueryLogged(queryId);
         if (!rows)

@@ -1,21 +1,20 @@
-// Sending a report to another computer: saved to a temporary file, optionally reviewed in a
-// text editor, and uploaded over FTP, FTP over TLS or SFTP.
+// Sending a report to another computer: saved to a temporary file, confirmed by the host
+// (the windowed one offers a review in a text editor), and uploaded over FTP, FTP over TLS or
+// SFTP.
 
 #include "engine/krRunner.h"
 
 #include "engine/dialup.h"
 #include "engine/ftpDestination.h"
-#include "engine/ftpReview.h"
 #include "engine/ftpUpload.h"
+#include "engine/krRunHost.h"
 #include "engine/upload.h"
-#include "engine/headless.h"
-#include "engine/progress.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
-#include <wx/progdlg.h>
+
+#include <memory>
 
 namespace {
 // The temporary files of one send: the file made for it, and the file the report went to
@@ -38,13 +37,6 @@ private:
     wxString m_path;
     wxString m_saved;
 };
-
-wxWindow* DialogParent(wxWindow* fallback)
-{
-    if (wxProgressDialog* current = krProgress::Current())
-        return current;
-    return fallback;
-}
 }  // namespace
 
 bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxString& host,
@@ -64,55 +56,49 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
         wxLogMessage("Could not generate report");
         return false;
     }
-    if (IsHeadless()) {
-        HeadlessCannotAsk("the answer to \"Would you like to review the data before sending ?\"");
-        return false;
-    }
-    if (!ReviewBeforeSend(m_parent, localFile))
+    if (!Host().ConfirmSend(m_parent, localFile))
         return false;
 
-    krProgress progress(m_parent, "Sending Report", "Getting Online", 6);
+    const std::unique_ptr<kcProgress> progress =
+        Host().MakeProgress(m_parent, "Sending Report", "Getting Online", 6);
     krDialUpManager& line = krDialUpManager::Get();
     bool wasOnline = true;
     if (!line.IsAlwaysOnline()) {
         wasOnline = line.IsOnline();
         while (!line.IsOnline()) {
             line.Dial(wxEmptyString, wxEmptyString, wxEmptyString);
-            if (!line.IsOnline() &&
-                wxMessageBox("Unable to connect to the internet.  Abort Report ?",
-                             "Can't Connect", wxYES_NO, m_parent) == wxYES)
+            if (!line.IsOnline() && Host().AbandonOffline(m_parent))
                 return false;
         }
     }
-    progress.Update(1, "Online.  Generating Report.");
-    progress.Update(1, "Generated.  Connecting to server...");
+    progress->Update(1, "Online.  Generating Report.");
+    progress->Update(1, "Generated.  Connecting to server...");
 
     // Plain FTP, FTP over TLS or SFTP, as the server text says.
     const std::unique_ptr<krUpload> upload = MakeUpload(host, user, password, passive);
     krUpload& ftp = *upload;
     while (!ftp.Connect()) {
         wxLogMessage("%s", ftp.LastReply());
-        if (wxMessageBox("Would you like to try to retry ?", "Connection Error", wxYES_NO,
-                         DialogParent(m_parent)) != wxYES)
+        if (!Host().RetryConnect(m_parent))
             return false;
     }
-    progress.Update(2, "Connected. Preparing Transfer");
+    progress->Update(2, "Connected. Preparing Transfer");
 
     std::vector<char> bytes;
     krUpload::Result result = krUpload::Result::kFailed;
     if (ReadWholeFile(localFile, bytes))
         result = ftp.Upload(pdf ? remotePath : PageFilePath(remotePath, page), bytes, [&progress] {
-            progress.Update(3, "Connected. Ready. Sending Report");
+            progress->Update(3, "Connected. Ready. Sending Report");
         });
     if (result == krUpload::Result::kRefused)
-        wxMessageBox(ftp.LastReply(), "Transmit Error", wxOK, DialogParent(m_parent));
+        Host().ShowSendError(m_parent, ftp.LastReply(), "Transmit Error");
     else if (result == krUpload::Result::kFailed)
-        wxMessageBox("Error Transmitting Report !!!", "Error", wxOK, DialogParent(m_parent));
+        Host().ShowSendError(m_parent, "Error Transmitting Report !!!", "Error");
     temp.Remove();
 
-    progress.Update(4, "Closing Connection.");
+    progress->Update(4, "Closing Connection.");
     ftp.Close();
-    progress.Update(5, "Finished.");
+    progress->Update(5, "Finished.");
 
     if (!line.IsAlwaysOnline() && !wasOnline && line.IsOnline())
         line.HangUp();

@@ -6,13 +6,12 @@
 #include "db/kcShell.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
-#include "engine/headless.h"
 #include "engine/mailOutput.h"
 #include "db/krTriggerRules.h"
+#include "engine/krRunHost.h"
 
 #include <wx/cmndata.h>
 #include <wx/log.h>
-#include <wx/printdlg.h>
 #include <wx/window.h>
 
 namespace {
@@ -42,30 +41,17 @@ long LongOf(const wxString& text, long fallback)
     return value;
 }
 
-// The print data of one page of a printer trigger, asked for in a page setup dialog when the
+// The print data of one page of a printer trigger, asked of the host (a page setup) when the
 // stored printer cannot be used; false when the user cancelled that dialog.
-bool PrinterTriggerData(kcDatabase& db, wxWindow* parent, unsigned triggerId, wxPrintData& data)
+bool PrinterTriggerData(kcDatabase& db, krRunHost& host, wxWindow* parent, unsigned triggerId,
+                        wxPrintData& data)
 {
     const wxPrintData base =
         kcShell::Get() ? kcShell::Get()->PageSetupPrintData() : wxPrintData();
     data = triggerRules::TriggerPrintData(db, triggerId, base);
     if (triggerRules::PrintDataUsable(data))
         return true;
-    if (IsHeadless()) {
-        HeadlessCannotAsk(wxString::Format("a printer setup: printer \"%s\" is not installed",
-                                           data.GetPrinterName()));
-        return false;
-    }
-    wxPageSetupDialogData setup(data);
-    setup.EnableMargins(false);
-    wxPageSetupDialog dialog(parent, &setup);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    wxPageSetupDialogData& chosen = dialog.GetPageSetupDialogData();
-    chosen.SetMarginTopLeft(wxPoint(0, 0));
-    chosen.SetMarginBottomRight(wxPoint(0, 0));
-    data = chosen.GetPrintData();
-    return true;
+    return host.ChoosePageSetup(parent, data);
 }
 
 // Outputs one page by the trigger's style; false when the page was not output.
@@ -81,7 +67,7 @@ bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, uns
         wxPrintData data;
         // The stored printer is missing and the user declined to choose another: printing
         // to whatever the default queue is would not be what the trigger asks for.
-        if (!PrinterTriggerData(db, runner.GetParent(), triggerId, data))
+        if (!PrinterTriggerData(db, runner.Host(), runner.GetParent(), triggerId, data))
             return false;
         return runner.Print(reportId, data, page);
     }
@@ -150,16 +136,13 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
         }
         const long copies = LongOf(m_db->GetString(t, "runAmount", id), 1);
         for (long copy = 1; copy <= copies && !m_cancelled && !m_failed; ++copy) {
-            int page = 0;
-            do {
-                ++page;
-                // A page whose output failed or was declined has been told of; the next page
-                // is still due. Each output sets what follows from the page it composed, so a
-                // page that was not composed at all (a printer setup nobody gave) ends the
-                // loop instead of asking again for pages nobody knows exist.
-                m_morePages = false;
-                OutputTriggerPage(*this, *m_db, static_cast<unsigned>(id), r, style, page);
-            } while (HasMorePages());
+            // A page whose output failed or was declined has been told of; the next page
+            // is still due. Each output sets what follows from the page it composed, so a
+            // page that was not composed at all (a printer setup nobody gave) ends the loop
+            // instead of asking again for pages nobody knows exist.
+            ForEachPage([&](int page) {
+                return OutputTriggerPage(*this, *m_db, static_cast<unsigned>(id), r, style, page);
+            });
         }
     }
     return true;

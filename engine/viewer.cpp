@@ -1,21 +1,15 @@
-// The screen output: one composed page in the modal "Report Viewer".
+// The screen output: one composed page, shown by the host (the windowed one shows it in the
+// modal "Report Viewer").
 
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"
-#include "engine/headless.h"
+#include "engine/krRunHost.h"
 #include "engine/layoutMath.h"
 
 #include <wx/bitmap.h>
-#include <wx/button.h>
 #include <wx/dcmemory.h>
-#include <wx/dialog.h>
-#include <wx/log.h>
-#include <wx/msgdlg.h>
-#include <wx/scrolwin.h>
-#include <wx/sizer.h>
-#include <wx/statbmp.h>
 
 #include <cmath>
 
@@ -37,11 +31,8 @@ bool PageFitsBitmap(int widthPx, int heightPx)
 bool krRunner::View(unsigned reportId, int page)
 {
     m_morePages = false;
-    if (IsHeadless()) {
-        wxLogWarning("Screen output of report \"%s\" skipped: a batch run has no screen",
-                     m_db->GetString(tables::kReports, "name", reportId));
+    if (!Host().OffersScreen(*m_db, reportId))
         return true;
-    }
     if (!AskParameters(reportId))
         return false;
     const int w = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "width", reportId) *
@@ -54,8 +45,9 @@ bool krRunner::View(unsigned reportId, int page)
         if (viewer::PageFitsBitmap(w, h))
             bitmap.Create(w, h);
         if (!bitmap.IsOk()) {
-            wxMessageBox(wxString::Format("The page is too large to show: %d x %d pixels.", w, h),
-                         "Report Viewer", wxOK | wxICON_ERROR, m_parent);
+            Host().ShowError(m_parent,
+                              wxString::Format("The page is too large to show: %d x %d pixels.", w, h),
+                              "Report Viewer");
             return true;
         }
         wxMemoryDC dc(bitmap);
@@ -66,23 +58,6 @@ bool krRunner::View(unsigned reportId, int page)
     if (m_failed)
         return false;
 
-    wxDialog dialog(m_parent, wxID_ANY, "Report Viewer", wxDefaultPosition, wxDefaultSize,
-                    wxCAPTION | wxSYSTEM_MENU);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* close = new wxButton(&dialog, wxID_OK, "&Close");
-    sizer->Add(close, 0, wxALIGN_CENTER | wxALL, 5);
-    auto* scroller = new wxScrolledWindow(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                          wxHSCROLL | wxVSCROLL);
-    auto* inner = new wxBoxSizer(wxVERTICAL);
-    inner->Add(new wxStaticBitmap(scroller, wxID_ANY, bitmap.IsOk() ? bitmap : wxNullBitmap));
-    scroller->SetSizer(inner);
-    scroller->SetScrollbars(1, 1, bitmap.IsOk() ? w : 0, bitmap.IsOk() ? h : 0);
-    sizer->Add(scroller, 1, wxEXPAND | wxALL, 5);
-    dialog.SetSizerAndFit(sizer);
-    if (m_parent)
-        dialog.SetSize(m_parent->GetSize());
-    dialog.Centre(wxBOTH);
-    close->SetFocus();
-    dialog.ShowModal();
+    Host().ShowPage(m_parent, bitmap);
     return true;
 }

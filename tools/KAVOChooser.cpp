@@ -3,6 +3,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "tools/KAVOSearcher.h"
+#include "db/kcBell.h"
 #include "tools/fetchRows.h"
 #include "tools/kcQueryList.h"
 

@@ -1,6 +1,8 @@
 #include "tools/KAVOSearcher.h"
 
 #include "db/kcDatabase.h"
+#include "db/kcProgress.h"
+#include "db/kcBell.h"
 #include "tools/fetchRows.h"
 #include "tools/searchStatement.h"
 
@@ -168,10 +170,10 @@ void KAVOSearcher::RunSearch()
 
     kcResult result;
     {
-        kcFetchProgress building("Getting Information", "Building Question", 2, GetParent(),
-                                 wxPD_APP_MODAL);
+        const auto building = MakeProgress(
+            {"Getting Information", "Building Question", 2, GetParent(), wxPD_APP_MODAL});
         const wxString sql = BuildStatement();
-        building.Update(1, "Asking Database");
+        building->Update(1, "Asking Database");
         result = m_db->RunQuery(sql);
     }
     Enable();
@@ -198,12 +200,13 @@ void KAVOSearcher::RunSearch()
 
     unsigned fetched = 0;
     {
-        kcFetchProgress fetching("Getting Information", "Fetching Data", static_cast<int>(total),
-                                 this, wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME);
+        const auto fetching =
+            MakeProgress({"Getting Information", "Fetching Data", static_cast<int>(total), this,
+                          wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME});
         m_stop = false;
         const unsigned columns = static_cast<unsigned>(m_columns.size());
         std::vector<wxString> texts(columns);
-        fetched = FetchRows(result, total, fetching, m_stop, [&](const kcResult& row, unsigned) {
+        fetched = FetchRows(result, total, *fetching, m_stop, [&](const kcResult& row, unsigned) {
             // Column 0 is the id again (result column 1), so the item text is the row's id.
             for (unsigned k = 0; k < columns; ++k)
                 texts[k] = row.Field(k + 1);

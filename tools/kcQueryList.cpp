@@ -2,6 +2,7 @@
 
 #include "db/kcShell.h"
 #include "db/kcDatabase.h"
+#include "db/kcProgress.h"
 #include "tools/fetchRows.h"
 
 #include <wx/dcclient.h>
@@ -92,8 +93,8 @@ void kcQueryList::OpenEntry(const wxTreeItemId& item)
     Disable();
     kcResult result;
     {
-        kcFetchProgress asking("Getting Information", "Asking Database", 1, GetParent(),
-                               wxPD_APP_MODAL);
+        const auto asking =
+            MakeProgress({"Getting Information", "Asking Database", 1, GetParent(), wxPD_APP_MODAL});
         result = m_db->RunQuery(record->Query());
     }
     if (!result) {
@@ -105,15 +106,14 @@ void kcQueryList::OpenEntry(const wxTreeItemId& item)
 
     SetItemBackgroundColour(item, EntryBackground());
     const unsigned total = m_db->GetRowCount(result);
-    kcFetchProgress fetching("Getting Information", "Fetching Data", static_cast<int>(total),
-                             this,
-                             wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE |
-                                 wxPD_REMAINING_TIME);
+    const auto fetching = MakeProgress(
+        {"Getting Information", "Fetching Data", static_cast<int>(total), this,
+         wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME});
     const bool sameFont = GetFont() == font;
     std::vector<wxTreeItemId> unmeasured;
     bool stop = false;
     const unsigned fetched =
-        FetchRows(result, total, fetching, stop, [&](const kcResult& row, unsigned count) {
+        FetchRows(result, total, *fetching, stop, [&](const kcResult& row, unsigned count) {
             if (count % kMeasureBatch == 0)
                 MeasureLabels(unmeasured);
             std::size_t length = 0;

@@ -2,9 +2,9 @@
 // server: the statement is stopped, not waited for.
 
 #include "engine/krRunner.h"
-#include "engine/progress.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/runHost.h"
 
 #include <wx/progdlg.h>
 
@@ -23,7 +23,7 @@ TEST_F(DbTest, CancelStopsTheStatementThatIsRunning)
     reports.AddQuery(report, "After", "select 'after'", 1, 0, 0.5, 2, 0.5);
 
     Clock::time_point firstSeen{}, pressed{};
-    krProgress::SetUpdateHook([&](wxProgressDialog& dialog) {
+    testing_support::ProgressDialogHook progressHook([&](wxProgressDialog& dialog) {
         if (dialog.GetMessage() != "Gathering Data 'Slow'" || pressed != Clock::time_point{})
             return;
         if (firstSeen == Clock::time_point{})
@@ -42,7 +42,6 @@ TEST_F(DbTest, CancelStopsTheStatementThatIsRunning)
     krRunner runner(nullptr, &db(), report);
     ComposeImage(runner, report, 192, 96);
     const Clock::time_point done = Clock::now();
-    krProgress::SetUpdateHook({});
 
     ASSERT_NE(pressed, Clock::time_point{}) << "Cancel was never pressed";
     const double seconds = std::chrono::duration<double>(done - pressed).count();

@@ -2,9 +2,9 @@
 // the fit of text, backgrounds, cancelling.
 
 #include "engine/krRunner.h"
-#include "engine/progress.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/runHost.h"
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
@@ -230,7 +230,7 @@ TEST_F(Compose, CancelInGatheringDataStopsTheWalkOverTheQueries)
 
     // Queries come in descending runOrder: Pad, Right, then Left. Cancel at Right.
     std::vector<wxString> messages;
-    krProgress::SetUpdateHook([&](wxProgressDialog& dialog) {
+    testing_support::ProgressDialogHook progressHook([&](wxProgressDialog& dialog) {
         messages.push_back(dialog.GetMessage());
         if (dialog.GetMessage() == "Gathering Data 'Right'")
             if (wxWindow* cancel = dialog.FindWindow(wxID_CANCEL)) {
@@ -240,7 +240,6 @@ TEST_F(Compose, CancelInGatheringDataStopsTheWalkOverTheQueries)
             }
     });
     const wxImage page = ComposeImage(runner, report, 192, 96);
-    krProgress::SetUpdateHook({});
 
     EXPECT_TRUE(IsColour(page, 110, 60, 255, 0, 0)) << "Pad was drawn before the Cancel";
     EXPECT_TRUE(IsWhite(page, 110, 10)) << "not the query whose step saw the Cancel";

@@ -13,6 +13,7 @@
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/runHost.h"
 
 #include <wx/utils.h>
 
@@ -25,7 +26,6 @@
 #include <random>
 
 using namespace engine_test;
-using outputs_testing::ExpectMessage;
 using outputs_testing::ReadLocal;
 using testing_support::DbTest;
 
@@ -380,26 +380,21 @@ TEST_F(Delivery, SendOverSftpAndFtpsKeepsTheRouteAndTheBytes)
     ssh.Home(true, ssh.knownHost);
     const std::vector<char> local = LocalCopy("local.txt", true);
     ASSERT_FALSE(local.empty());
+    testing_support::ScriptedHost host;
+    host.confirmSends = {true, true, true};
     krRunner runner(nullptr, &db(), 0);
-    bool sent = false;
-    wxTEST_DIALOG(sent = runner.Send(report, "sent.txt", ssh.Server(), ssh.user, "", true, true, 1),
-                  ExpectMessage("Review Data", "", wxID_NO));
-    EXPECT_TRUE(sent);
+    EXPECT_TRUE(runner.Send(report, "sent.txt", ssh.Server(), ssh.user, "", true, true, 1));
     EXPECT_EQ(ReadLocal(ssh.root + "/sent.txt"), local);
-    wxTEST_DIALOG(sent = runner.Send(report, "sent.txt", ftps.Server(), ftps.user, ftps.password,
-                                     true, true, 1),
-                  ExpectMessage("Review Data", "", wxID_NO));
-    EXPECT_TRUE(sent);
+    EXPECT_TRUE(runner.Send(report, "sent.txt", ftps.Server(), ftps.user, ftps.password, true,
+                            true, 1));
     EXPECT_EQ(ReadLocal(ftps.root + "/sent.txt"), local);
+    EXPECT_TRUE(host.errors.empty());
 
-    // A refused host key is the connection error the user is asked about.
+    // A refused host key is the connection error the user is asked about, with its reason.
     ssh.Home(true, ssh.otherKnownHost);
     testing_support::LogRecorder log;
-    wxTEST_DIALOG(sent = runner.Send(report, "changed.txt", ssh.Server(), ssh.user, "", true,
-                                     true, 1),
-                  ExpectMessage("Review Data", "", wxID_NO),
-                  ExpectMessage("Connection Error", "retry", wxID_NO));
-    EXPECT_FALSE(sent);
+    EXPECT_FALSE(runner.Send(report, "changed.txt", ssh.Server(), ssh.user, "", true, true, 1));
+    EXPECT_EQ(host.asked.retries, 1);
     EXPECT_TRUE(log.Contains("has changed")) << AllOf(log);
     EXPECT_FALSE(fs::exists(ssh.root + "/changed.txt"));
 }
@@ -490,7 +485,7 @@ TEST_F(Delivery, EmailTriggerSendsTheReportAsItsAttachment)
     EXPECT_FALSE(runner.HasFailed());
 }
 
-TEST_F(Delivery, EmailTriggerShowsTheServersRefusal)
+TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
 {
     UseMailServer(krMailServer::Security::kTls);
     AddTrigger("Mail", {{"outputStyle", "4"},
@@ -500,9 +495,12 @@ TEST_F(Delivery, EmailTriggerShowsTheServersRefusal)
     const std::string tmp = dir + "/tmp";
     fs::create_directories(tmp);
     wxSetEnv("TMPDIR", tmp);
+    testing_support::ScriptedHost host;
     krRunner runner(nullptr, &db(), 0);
-    wxTEST_DIALOG(runner.RunTrigger(0, "Mail", nullptr),
-                  ExpectMessage("E-mail Error", "Recipient address rejected", wxID_OK));
+    runner.RunTrigger(0, "Mail", nullptr);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_TRUE(host.errors[0].StartsWith("E-mail Error: ")) << host.errors[0];
+    EXPECT_TRUE(host.errors[0].Contains("Recipient address rejected")) << host.errors[0];
     EXPECT_EQ(smtp.Summaries().size(), before);
     // No temporary copy of the report is left behind.
     EXPECT_TRUE(fs::is_empty(tmp));

@@ -1,9 +1,9 @@
 // Report layouts: one sub-report page per record, fed by the record's columns.
 
 #include "engine/krRunner.h"
-#include "engine/progress.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/runHost.h"
 
 #include <wx/progdlg.h>
 
@@ -97,7 +97,7 @@ TEST_F(SubReports, CancelInASubReportStopsTheOuterReport)
 {
     AddCards("select name, note from people order by id", 4);
     int nestedSteps = 0;
-    krProgress::SetUpdateHook([&](wxProgressDialog& dialog) {
+    testing_support::ProgressDialogHook progressHook([&](wxProgressDialog& dialog) {
         // A sub-report's dialog stacks on the outer one.
         if (!wxDynamicCast(dialog.GetParent(), wxProgressDialog))
             return;
@@ -111,7 +111,6 @@ TEST_F(SubReports, CancelInASubReportStopsTheOuterReport)
             }
     });
     const wxImage page = ComposeImage(runner, list, 384, 384);
-    krProgress::SetUpdateHook({});
     EXPECT_GE(nestedSteps, 2);
     EXPECT_TRUE(IsColour(page, 48, 48, 255, 0, 0));
     EXPECT_TRUE(IsWhite(page, 48, 144)) << "cancelled before its picture";

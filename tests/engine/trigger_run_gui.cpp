@@ -1,5 +1,6 @@
-// Running triggers and stored reports: every trigger of a name, copies, the parameter values
-// a stored report hands over, the printer rules, and the stored report's statements.
+// Running triggers and stored reports in windows: copies of the viewer, the parameter values
+// a stored report hands over, the page setup of a missing printer, and the stored report's
+// statements.
 
 #include "db/kcDatabase.h"
 #include "db/tables.h"
@@ -8,6 +9,7 @@
 #include "engine/storedReport.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
+#include "tests/engine/triggerFixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/printServer.h"
 
@@ -48,67 +50,7 @@ private:
     int* m_shown;
 };
 
-class Triggers : public DbTest {
-protected:
-    void SetUp() override
-    {
-        dir = testing_support::TestDir("triggers");
-    }
-    // A report of one String query whose records end with a newline.
-    unsigned TextReport(const wxString& name, const wxString& sql)
-    {
-        const unsigned id = reports.NewReport(name, 2, 1);
-        reports.AddQuery(id, "Q", sql, 1, 0, 0, 2, 1,
-                         {{"valueSeparator", "'|'"}, {"recordSeparator", "'\\\\n'"}});
-        return id;
-    }
-    unsigned AddTrigger(unsigned reportId, const wxString& name, int style,
-                        const std::map<wxString, wxString>& columns = {})
-    {
-        const char* t = tables::kReportTriggers;
-        const unsigned id = db().NewRow(t);
-        db().SetUnsigned(t, "reportId", id, reportId);
-        db().SetField(t, "name", id, db().Quote(name));
-        db().SetField(t, "outputStyle", id, wxString::Format("%d", style));
-        for (const auto& [column, expression] : columns) {
-            db().SetField(t, column, id, expression);
-            EXPECT_TRUE(testing_support::Written(db())) << column;
-        }
-        return id;
-    }
-    unsigned FileTrigger(unsigned reportId, const wxString& name, const std::string& file,
-                         const std::map<wxString, wxString>& more = {})
-    {
-        std::map<wxString, wxString> columns = more;
-        columns["path"] = db().Quote(dir + "/" + file);
-        columns["textOnly"] = "1";
-        return AddTrigger(reportId, name, 2, columns);
-    }
-    std::string Text(const std::string& file) { return testing_support::FileBytes(dir + "/" + file); }
-    bool Exists(const std::string& file) { return std::filesystem::exists(dir + "/" + file); }
-
-    Reports reports{db()};
-    std::string dir;
-};
 }  // namespace
-
-TEST_F(Triggers, EveryTriggerOfTheNameRunsInServerOrder)
-{
-    // A session counter shows the order in which the reports' queries ran.
-    const unsigned a = TextReport("A", "select 'A', @n := coalesce(@n, 0) + 1");
-    const unsigned b = TextReport("B", "select 'B', @n := coalesce(@n, 0) + 1");
-    FileTrigger(a, "nightly", "a.txt");
-    FileTrigger(b, "nightly", "b.txt");
-    FileTrigger(b, "other", "other.txt");
-    krRunner runner(nullptr, &db(), 0);
-    EXPECT_TRUE(runner.RunTrigger(0, "nightly", nullptr));
-    EXPECT_EQ(Text("a.txt"), "A|1\n");
-    EXPECT_EQ(Text("b.txt"), "B|2\n");
-    EXPECT_FALSE(Exists("other.txt"));
-
-    // A name that matches nothing runs nothing and still succeeds.
-    EXPECT_TRUE(runner.RunTrigger(0, "nobody", nullptr));
-}
 
 TEST_F(Triggers, CopiesRepeatTheWholeOutput)
 {
@@ -200,41 +142,6 @@ TEST_F(Triggers, APrinterThatIsNotInstalledBringsThePageSetupDialog)
     here.SetPrinterName("No Such Printer");
     EXPECT_TRUE(here.IsOk()) << "the toolkit's own test accepts any name";
     EXPECT_FALSE(triggerRules::PrintDataUsable(here));
-}
-
-TEST_F(Triggers, PrintDataOfATriggerRoundTrips)
-{
-    const unsigned r = TextReport("Printed", "select 'x'");
-    const unsigned t = AddTrigger(r, "print", 1);
-    wxPrintData chosen;
-    chosen.SetPrinterName("Ann's printer");
-    chosen.SetOrientation(wxLANDSCAPE);
-    chosen.SetPaperId(wxPAPER_A5);
-    chosen.SetColour(false);
-    chosen.SetDuplex(wxDUPLEX_VERTICAL);
-    chosen.SetCollate(true);
-    chosen.SetQuality(wxPRINT_QUALITY_DRAFT);
-    triggerRules::StorePrintData(db(), t, chosen);
-    EXPECT_EQ(db().GetString(tables::kReportTriggers, "printer", t), "Ann's printer");
-
-    const wxPrintData back = triggerRules::TriggerPrintData(db(), t, wxPrintData());
-    EXPECT_EQ(back.GetPrinterName(), "Ann's printer");
-    EXPECT_EQ(back.GetOrientation(), wxLANDSCAPE);
-    EXPECT_EQ(back.GetPaperId(), wxPAPER_A5);
-    EXPECT_FALSE(back.GetColour());
-    EXPECT_EQ(back.GetDuplex(), wxDUPLEX_VERTICAL);
-    EXPECT_TRUE(back.GetCollate());
-    EXPECT_EQ(back.GetQuality(), wxPRINT_QUALITY_DRAFT);
-
-    // Columns without a value leave the setting the run starts from.
-    const unsigned bare = AddTrigger(r, "bare", 1);
-    wxPrintData base;
-    base.SetOrientation(wxLANDSCAPE);
-    base.SetPaperId(wxPAPER_LETTER);
-    const wxPrintData kept = triggerRules::TriggerPrintData(db(), bare, base);
-    EXPECT_EQ(kept.GetOrientation(), wxLANDSCAPE);
-    EXPECT_EQ(kept.GetPaperId(), wxPAPER_LETTER);
-    EXPECT_EQ(kept.GetPrinterName(), "");
 }
 
 TEST_F(Triggers, AStoredReportRunsItsStatementsAndOneTriggerRunPerRow)

@@ -98,6 +98,9 @@ bool TakeScreenshot(const std::string& path);
 // Runs pending events for about `ms` milliseconds.
 void PumpEvents(int ms = 50);
 
+// How often a window rang the bell (RingBell) in this test program.
+unsigned BellsRung();
+
 // True when this test program runs with a real application object and display.
 bool HasGui();
 

@@ -2,10 +2,15 @@
 
 #include "tests/support/harness.h"
 
+#include "app/krWindowedHost.h"
+#include "db/kcBell.h"
+#include "tools/progressDialog.h"
+
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,14 +36,35 @@ void IsolateHome()
     ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
 }
 
+// As in the program: runs ask in windows, the tools' progress is the toolkit's dialog, and
+// the bell is counted before it rings.
 class TestApp : public wxApp {
 public:
-    bool OnInit() override { return true; }
+    bool OnInit() override
+    {
+        krRunHost::Install(&m_runHost);
+        kcProgressMaker::Install(&m_progressMaker);
+        return true;
+    }
+    int OnExit() override
+    {
+        krRunHost::Install(nullptr);
+        kcProgressMaker::Install(nullptr);
+        return wxApp::OnExit();
+    }
+
+private:
+    krWindowedHost m_runHost;
+    kcProgressDialogMaker m_progressMaker;
 };
+
+unsigned g_bells = 0;
 
 }  // namespace
 
 namespace testing_support {
+unsigned BellsRung() { return g_bells; }
+
 bool HasGui()
 {
 #ifdef VEXA_TEST_GUI
@@ -56,6 +82,10 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     IsolateHome();
     wxSetAssertHandler(FailOnAssert);
+    SetBellFunction([] {
+        ++g_bells;
+        wxBell();
+    });
     int rc = 0;
 #ifdef VEXA_TEST_GUI
     wxApp::SetInstance(new TestApp);

@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+using testing_support::BellsRung;
 using testing_support::Click;
 using testing_support::DbTest;
 using testing_support::LogRecorder;

@@ -1,7 +1,7 @@
 #pragma once
 // Records the progress dialogs of the tools' fetches in window tests.
 
-#include "tools/fetchRows.h"
+#include "tests/support/progress.h"
 
 #include <wx/string.h>
 
@@ -11,11 +11,8 @@
 namespace tools_test {
 
 // Records the progress dialogs and their updates; may act as the user on an update.
-class ProgressRecorder : public kcFetchProgress::Observer {
+class ProgressRecorder : public testing_support::ProgressWatch {
 public:
-    ProgressRecorder() { kcFetchProgress::SetObserver(this); }
-    ~ProgressRecorder() override { kcFetchProgress::SetObserver(nullptr); }
-
     struct Shown {
         wxString title, message;
         int maximum;

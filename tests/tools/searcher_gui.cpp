@@ -10,6 +10,7 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+using testing_support::BellsRung;
 using testing_support::Click;
 using testing_support::DbTest;
 using testing_support::LogRecorder;

@@ -1,4 +1,4 @@
-#include "engine/ftpReview.h"
+#include "app/ftpReview.h"
 
 #include "app/myConfig.h"
 

@@ -1,4 +1,4 @@
-#include "engine/printJobs.h"
+#include "app/printJobs.h"
 
 #include <cups/cups.h>
 #include <wx/cmndata.h>

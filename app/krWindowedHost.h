@@ -1,0 +1,29 @@
+#pragma once
+// The host of report runs in the program's windows: the parameter dialogs, the "Report
+// Viewer", the page setup and the printer, the review before a send, the questions and
+// message boxes, and the "Gathering Data" style progress dialogs.
+
+#include "engine/krRunHost.h"
+
+class krWindowedHost : public krRunHost {
+public:
+    bool AskDate(wxWindow* parent, const krParameterQuestion& question,
+                 wxDateTime& date) override;
+    bool AskNumber(wxWindow* parent, const krParameterQuestion& question, long& value) override;
+    krAnswer ChooseQuickPick(wxWindow* parent, kcDatabase& db,
+                             const krParameterQuestion& question, unsigned& rowId) override;
+    bool OffersScreen(kcDatabase&, unsigned) override { return true; }
+    bool OffersPrinter(kcDatabase&, unsigned) override { return true; }
+    void ShowPage(wxWindow* parent, const wxBitmap& page) override;
+    void PrintPage(wxWindow* parent, wxPrintout& printout, const wxPrintData& data) override;
+    bool ChoosePageSetup(wxWindow* parent, wxPrintData& data) override;
+    bool ConfirmSend(wxWindow* parent, const wxString& filePath) override;
+    bool AbandonOffline(wxWindow* parent) override;
+    bool RetryConnect(wxWindow* parent) override;
+    void ShowSendError(wxWindow* parent, const wxString& message,
+                       const wxString& caption) override;
+    void ShowError(wxWindow* parent, const wxString& message, const wxString& caption,
+                   const wxString& path, const wxString& reason) override;
+    std::unique_ptr<kcProgress> MakeProgress(wxWindow* parent, const wxString& title,
+                                             const wxString& message, int maximum) override;
+};
