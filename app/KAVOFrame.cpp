@@ -5,7 +5,9 @@
 #include "app/myConfig.h"
 #include "app/product.h"
 #include "db/KAVOUser.h"
+#include "db/cellText.h"
 #include "db/kcDatabase.h"
+#include "db/programPath.h"
 #include "db/tables.h"
 #include "engine/dialup.h"
 #include "resources/images.h"
@@ -48,18 +50,6 @@ namespace {
 KAVOFrame* g_mainFrame = nullptr;
 
 const char* const kCalculatorKey = "CalculatorPath";
-
-// A button's window name carries the argument of its command: its leading decimal digits.
-unsigned LeadingNumber(const wxString& text)
-{
-    unsigned long value = 0;
-    for (wxUniChar c : text) {
-        if (c < '0' || c > '9')
-            break;
-        value = std::min<unsigned long>(value * 10 + (c - '0'), UINT_MAX);
-    }
-    return static_cast<unsigned>(value);
-}
 
 // Starts the program without a shell and without waiting for it. The launcher cannot tell
 // from here whether exec succeeds, so a file that cannot be run counts as a failed launch.
@@ -326,7 +316,7 @@ void KAVOFrame::OnButton(wxCommandEvent& event)
 {
     unsigned n = 0;
     if (auto* button = wxDynamicCast(event.GetEventObject(), wxButton))
-        n = LeadingNumber(button->GetName());
+        n = LeadingNumber(button->GetName());  // the command's argument
     const int id = event.GetId();
     if (id == kCmdLogout) {
         // Logout destroys the page that may hold the clicked button: let its click finish.
@@ -374,19 +364,19 @@ void KAVOFrame::OnCalculator(wxCommandEvent&) { LaunchCalculator(); }
 
 void KAVOFrame::LaunchCalculator()
 {
-    myConfig* store = myConfig::Get();
-    wxString path = store->ReadRoot(kCalculatorKey);
-    for (;;) {
-        if (!path.empty() && LaunchDetached(path)) {
-            store->WriteRoot(kCalculatorKey, path);
-            return;
-        }
-        if (wxMessageBox("Please locate the calculator program", "Not Found",
-                         wxOK | wxCANCEL | wxCENTRE, this) != wxOK)
-            return;
-        path = wxFileSelector("Where is the Calculator Program ?", "/usr/bin", wxString(),
-                              wxString(), "All files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
-    }
+    // Starting it is the test of a path: a file that does not run counts as not found.
+    programPath::Locate(
+        *myConfig::Get(), kCalculatorKey,
+        [](const wxString& path) { return !path.empty() && LaunchDetached(path); },
+        [this](wxString& path) {
+            if (wxMessageBox("Please locate the calculator program", "Not Found",
+                             wxOK | wxCANCEL | wxCENTRE, this) != wxOK)
+                return false;
+            path = wxFileSelector("Where is the Calculator Program ?", "/usr/bin", wxString(),
+                                  wxString(), "All files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                                  this);
+            return true;
+        });
 }
 
 void KAVOFrame::OnAbout(wxCommandEvent&)

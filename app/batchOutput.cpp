@@ -16,7 +16,7 @@
 namespace {
 
 struct ReportParameter {
-    long type = -1;
+    storedCodes::ParameterType type = storedCodes::ParameterType::kNone;
 };
 
 // The report's named parameters, by name.
@@ -30,8 +30,7 @@ std::map<wxString, ReportParameter> ParametersOf(kcDatabase& db, unsigned report
         if (rows.IsNull(0) || rows.Field(0).empty())
             continue;
         ReportParameter p;
-        if (!rows.IsNull(1) && !rows.Field(1).ToLong(&p.type))
-            p.type = -1;
+        p.type = storedCodes::ParameterTypeOf(rows.Field(1));
         parameters.emplace(rows.Field(0), p);
     }
     return parameters;

@@ -1,11 +1,12 @@
 #include "app/batchParams.h"
 
+#include "db/storedCodes.h"
+
 #include <wx/datetime.h>
 #include <wx/tokenzr.h>
 
 namespace {
 
-enum { kDate = 0, kMoney = 1, kNumber = 2, kQuickPick = 3 };
 // The number dialog's range.
 constexpr unsigned long kLargestNumber = 999999;
 
@@ -21,10 +22,12 @@ bool AllDigits(const wxString& text, size_t maxLength)
 
 }  // namespace
 
-bool BatchParameterValue(long type, const wxString& given, wxString* value, wxString* why)
+bool BatchParameterValue(storedCodes::ParameterType type, const wxString& given, wxString* value,
+                         wxString* why)
 {
+    using storedCodes::ParameterType;
     switch (type) {
-    case kDate: {
+    case ParameterType::kDate: {
         const wxArrayString parts = wxStringTokenize(given, "-", wxTOKEN_RET_EMPTY_ALL);
         unsigned long y = 0, m = 0, d = 0;
         if (parts.size() != 3 || !AllDigits(parts[0], 4) || !AllDigits(parts[1], 2) ||
@@ -37,8 +40,8 @@ bool BatchParameterValue(long type, const wxString& given, wxString* value, wxSt
         *value = wxString::Format("%lu-%lu-%lu", y, m, d);
         return true;
     }
-    case kMoney:
-    case kNumber: {
+    case ParameterType::kMoney:
+    case ParameterType::kNumber: {
         unsigned long n = 0;
         if (!AllDigits(given, 6) || !given.ToULong(&n) || n > kLargestNumber) {
             *why = "is not a whole number from 0 to 999999";
@@ -47,7 +50,7 @@ bool BatchParameterValue(long type, const wxString& given, wxString* value, wxSt
         *value = wxString::Format("%lu", n);
         return true;
     }
-    case kQuickPick: {
+    case ParameterType::kQuickPick: {
         unsigned long id = 0;
         if (!AllDigits(given, 10) || !given.ToULong(&id) || id == 0 || id > 0xFFFFFFFFul) {
             *why = "is not a row id (a whole number above 0)";

@@ -2,6 +2,26 @@
 
 namespace fontCodes {
 
+namespace {
+// Point sizes beyond this are stored nonsense; the font keeps its default size.
+constexpr long kMaxPointSize = 1000;
+}  // namespace
+
+wxFont LayoutFont(const LayoutFontCells& cells)
+{
+    wxFont font{wxFontInfo()};
+    font.SetFaceName(cells.faceName);
+    long value = 0;
+    if (cells.pointSize.ToLong(&value) && value > 0 && value <= kMaxPointSize)
+        font.SetPointSize(static_cast<int>(value));
+    if (cells.style.ToLong(&value))
+        font.SetStyle(StyleFromCode(value));
+    if (cells.weight.ToLong(&value))
+        font.SetNumericWeight(WeightFromCode(value));
+    font.SetUnderlined(!cells.underline.empty());
+    return font;
+}
+
 wxFontStyle StyleFromCode(long code)
 {
     switch (code) {

@@ -21,4 +21,12 @@ int StyleToCode(wxFontStyle style);
 int WeightFromCode(long code);
 int WeightToCode(int numericWeight);
 
+// The font of a Text layout from its stored cells (each text empty when it has no value):
+// the toolkit's default font with the stored face, and each of size, style and weight that
+// reads as a number. A point size outside 1 to 1000 is stored nonsense and keeps the default.
+struct LayoutFontCells {
+    wxString faceName, pointSize, style, weight, underline;
+};
+wxFont LayoutFont(const LayoutFontCells& cells);
+
 }  // namespace fontCodes

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <ostream>
 
@@ -102,6 +103,18 @@ wxString kcResult::Field(unsigned i) const
     const char* bytes = RawField(i, &length);
     return FromUtf8(bytes, length);
 }
+
+unsigned kcResult::Id(unsigned i) const
+{
+    unsigned long id = 0;
+    if (!Field(i).ToULong(&id) || id > UINT_MAX)
+        return 0;
+    return static_cast<unsigned>(id);
+}
+
+long kcResult::Long(unsigned i) const { return kcDatabase::TextToInteger(Field(i)); }
+
+double kcResult::Double(unsigned i) const { return kcDatabase::TextToDouble(Field(i)); }
 
 bool kcResult::IsNull(unsigned i) const
 {

@@ -31,6 +31,12 @@ public:
     bool Next();
     // Text of column i of the current row; empty for NULL, an empty value or a bad index.
     wxString Field(unsigned i) const;
+    // Column i read as a row id: the whole text an unsigned decimal that fits 32 bits; 0 for
+    // anything else (no value included).
+    unsigned Id(unsigned i) const;
+    // Column i read as a number the way kcDatabase's GetInteger / GetDouble read a cell.
+    long Long(unsigned i) const;
+    double Double(unsigned i) const;
     // True when column i of the current row is SQL NULL (or there is no such column).
     bool IsNull(unsigned i) const;
     // Raw bytes of column i of the current row (for pictures and fast text output).

@@ -145,7 +145,8 @@ bool InstallReportTables(kcDatabase& db, wxString* error)
             db.SetField(tables::kQuickPicks, "title", id, db.Quote("All Reports"));
         if (!db.HasError())
             db.SetField(tables::kQuickPicks, "query", id,
-                        db.Quote("select id,name from reports order by name"));
+                        db.Quote(wxString::Format("select id,name from %s order by name",
+                                                 tables::kReports)));
     }
     const bool ok = id != 0 && !db.HasError();
     if (!ok && error)

@@ -1,8 +1,7 @@
 #include "design/kcQuery.h"
 
 #include "db/kcDatabase.h"
-
-#include <wx/log.h>
+#include "db/loggedQuery.h"
 
 #include <ostream>
 
@@ -23,17 +22,13 @@ void kcQuery::Run()
     if (!m_db)
         return;
     m_result.clear();
-    kcResult result = m_db->RunQuery(m_query);
-    if (result) {
-        // Rows up to the first empty one, run together.
-        while (result.Next()) {
-            const wxString value = result.Field(0);
-            if (value.empty())
-                break;
-            m_result += value;
-        }
-    } else if (m_db->HasError()) {
-        wxLogMessage("%s", m_db->GetError());
+    kcResult result = RunLoggedQuery(*m_db, m_query);
+    // Rows up to the first empty one, run together.
+    while (result.Next()) {
+        const wxString value = result.Field(0);
+        if (value.empty())
+            break;
+        m_result += value;
     }
     ChangeValue(m_result);
     if (GetParent())

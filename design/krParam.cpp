@@ -35,8 +35,8 @@ wxString krParam::ListStatement() const
         "select id,concat(name,' : ',\t\tif (paramType is null,'<unknown type>',''),\t\tif "
         "(paramType = 0,'Date',''), \t\tif (paramType = 1,'Money',''), \t\tif (paramType = "
         "2,'Number',''), \t\tif (paramType = 3,if (paramClass is null,'?',paramClass),'') \t\t) "
-        "from ReportParameters where reportId=%u order by runOrder",
-        m_reportId);
+        "from %s where reportId=%u order by runOrder",
+        tables::kReportParameters, m_reportId);
 }
 
 unsigned krParam::CreateParameter(kcDatabase* db, unsigned reportId)
@@ -47,9 +47,8 @@ unsigned krParam::CreateParameter(kcDatabase* db, unsigned reportId)
     db->SetUnsigned(tables::kReportParameters, "reportId", id, reportId);
     db->SetField(tables::kReportParameters, "name", id, "'New Parameter'");
     const wxString next = db->QueryValue(wxString::Format(
-        "select if(MAX(runOrder) is null,0,MAX(runOrder))+1 from ReportParameters where "
-        "reportId=%u",
-        reportId));
+        "select if(MAX(runOrder) is null,0,MAX(runOrder))+1 from %s where reportId=%u",
+        tables::kReportParameters, reportId));
     db->SetField(tables::kReportParameters, "runOrder", id, next);
     return id;
 }
@@ -78,9 +77,9 @@ std::vector<wxString> krParam::DeleteStatements(unsigned id)
     const wxString runOrder = m_db->GetString(tables::kReportParameters, "runOrder", id);
     if (!runOrder.empty())
         sql.push_back(wxString::Format(
-            "update ReportParameters set runOrder=runOrder-1 where reportId=%u and runOrder>%s",
-            m_reportId, m_db->Quote(runOrder)));
-    sql.push_back(wxString::Format("delete from ReportParameters where id=%u", id));
+            "update %s set runOrder=runOrder-1 where reportId=%u and runOrder>%s",
+            tables::kReportParameters, m_reportId, m_db->Quote(runOrder)));
+    sql.push_back(wxString::Format("delete from %s where id=%u", tables::kReportParameters, id));
     return sql;
 }
 

@@ -1,6 +1,7 @@
 #include "design/krParamEditor.h"
 
 #include "db/kcDatabase.h"
+#include "db/storedCodes.h"
 #include "db/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
@@ -50,13 +51,15 @@ krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned paramete
     box->Add(row, 1, wxEXPAND);
     box->Add(new wxButton(this, wxID_CANCEL, "Done"), 0, wxALIGN_CENTER | wxALL, 5);
 
-    if (kcResult classes = db->RunQuery("select class from quickpicks group by class;")) {
+    if (kcResult classes = db->RunQuery(
+            wxString::Format("select class from %s group by class;", tables::kQuickPicks))) {
         while (classes.Next())
             if (!classes.Field(0).empty())
                 m_class->Append(classes.Field(0));
     }
     m_class->Reload();
-    m_class->Enable(m_type->GetSelection() == 3);
+    m_class->Enable(m_type->GetSelection() ==
+                    storedCodes::ChoiceIndex(storedCodes::ParameterType::kQuickPick));
 
     SetSizerAndFit(box);
     box->SetSizeHints(this);
@@ -69,7 +72,8 @@ void krParamEditor::OnText(wxCommandEvent& event) { SaveSendingItem(event); }
 void krParamEditor::OnType(wxCommandEvent& event)
 {
     m_type->OnChoice(event);
-    m_class->Enable(m_type->GetSelection() == 3);
+    m_class->Enable(m_type->GetSelection() ==
+                    storedCodes::ChoiceIndex(storedCodes::ParameterType::kQuickPick));
 }
 
 void krParamEditor::OnClass(wxCommandEvent& event) { m_class->OnChoice(event); }

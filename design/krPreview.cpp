@@ -79,10 +79,10 @@ void krPreview::Redraw()
         row && row.Next()) {
         widthText = row.Field(0);
         heightText = row.Field(1);
-        margins.leftIn = preview::LeadingNumber(row.Field(2));
-        margins.rightIn = preview::LeadingNumber(row.Field(3));
-        margins.topIn = preview::LeadingNumber(row.Field(4));
-        margins.bottomIn = preview::LeadingNumber(row.Field(5));
+        margins.leftIn = row.Double(2);
+        margins.rightIn = row.Double(3);
+        margins.topIn = row.Double(4);
+        margins.bottomIn = row.Double(5);
         useImage = !row.Field(6).empty();
         scaleImage = !row.Field(7).empty();
     }
@@ -144,9 +144,9 @@ void krPreview::Redraw()
             if (id == 0)
                 continue;
             const wxRect b = preview::QueryBox(
-                page, margins, preview::LeadingNumber(rows.Field(1)),
-                preview::LeadingNumber(rows.Field(2)), preview::LeadingNumber(rows.Field(3)),
-                preview::LeadingNumber(rows.Field(4)));
+                page, margins, rows.Double(1),
+                rows.Double(2), rows.Double(3),
+                rows.Double(4));
             if (!(b.x < sizePx.x && b.y < sizePx.y && b.width > 0 && b.height > 0))
                 continue;
             if (id == m_selected) {

@@ -34,9 +34,9 @@ wxString krQuery::ListStatement() const
 {
     return wxString::Format(
         "select rq.id,concat(if(rql.type=0,'Text',if(rql.type=1,'String',if(rql.type=2,'Image',"
-        "'Report'))),' : ',rq.name\t) \t\t from ReportQueries rq left join ReportQueryLayouts "
+        "'Report'))),' : ',rq.name\t) \t\t from %s rq left join %s "
         "rql on rql.id=rq.id \t\t where reportId=%u order by runOrder",
-        m_reportId);
+        tables::kReportQueries, tables::kReportQueryLayouts, m_reportId);
 }
 
 void krQuery::RedrawPreview()
@@ -61,8 +61,8 @@ unsigned krQuery::CreateQuery(kcDatabase* db, unsigned reportId)
     db->SetUnsigned(tables::kReportQueries, "reportId", id, reportId);
     db->SetField(tables::kReportQueries, "name", id, "'New Query'");
     const wxString next = db->QueryValue(wxString::Format(
-        "select if(MAX(runOrder) is null,0,MAX(runOrder))+1 from ReportQueries where reportId=%u",
-        reportId));
+        "select if(MAX(runOrder) is null,0,MAX(runOrder))+1 from %s where reportId=%u",
+        tables::kReportQueries, reportId));
     db->SetField(tables::kReportQueries, "runOrder", id, next);
     return id;
 }
@@ -97,10 +97,11 @@ std::vector<wxString> krQuery::DeleteStatements(unsigned id)
     const wxString runOrder = m_db->GetString(tables::kReportQueries, "runOrder", id);
     if (!runOrder.empty())
         sql.push_back(wxString::Format(
-            "update ReportQueries set runOrder=runOrder-1 where reportId=%u and runOrder>%s",
-            m_reportId, m_db->Quote(runOrder)));
-    sql.push_back(wxString::Format("delete from ReportQueries where id=%u", id));
-    sql.push_back(wxString::Format("delete from ReportQueryLayouts where id=%u", id));
+            "update %s set runOrder=runOrder-1 where reportId=%u and runOrder>%s",
+            tables::kReportQueries, m_reportId, m_db->Quote(runOrder)));
+    sql.push_back(wxString::Format("delete from %s where id=%u", tables::kReportQueries, id));
+    sql.push_back(
+        wxString::Format("delete from %s where id=%u", tables::kReportQueryLayouts, id));
     return sql;
 }
 

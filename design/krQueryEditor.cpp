@@ -2,6 +2,7 @@
 
 #include "db/kcShell.h"
 #include "db/kcDatabase.h"
+#include "db/storedCodes.h"
 #include "db/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
@@ -143,9 +144,9 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     right->Add(kind, 0, wxEXPAND);
     m_subReportName = new kcQuery(
         this, kSubReportNameId, "",
-        wxString::Format("select r.name from reportQueryLayouts l left join reports r on "
-                         "l.subreportId=r.id where l.id=%u",
-                         queryId),
+        wxString::Format("select r.name from %s l left join %s r on l.subreportId=r.id "
+                         "where l.id=%u",
+                         kLayouts, tables::kReports, queryId),
         db, wxTE_READONLY | wxTE_MULTILINE | wxTE_RICH);
     m_subReportName->SetMinSize(wxSize(100, 25));
     right->Add(m_subReportName, 0, wxEXPAND | wxTOP, 3);
@@ -175,22 +176,28 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     m_ready = true;
     const int type = m_type->GetSelection();
     ApplyType(type);
-    if (type == 0)
+    if (type == storedCodes::ChoiceIndex(storedCodes::LayoutType::kText))
         m_font->SetFont(LoadFont());
 }
 
-void krQueryEditor::ApplyType(int t)
+void krQueryEditor::ApplyType(int choice)
 {
-    m_font->Enable(t == 0);
-    m_lineSpaceLabel->Show(t == 0);
-    m_lineSpace->Show(t == 0);
-    for (kcItem* f : m_separators)
-        f->Enable(t == 1);
-    for (kcItem* f : m_imageSize)
-        f->Enable(t == 2);
-    m_choose->Enable(t == 3);
-    m_open->Enable(t == 3);
-    m_subReportName->Show(t == 3);
+    using storedCodes::ChoiceIndex;
+    using storedCodes::LayoutType;
+    const bool text = choice == ChoiceIndex(LayoutType::kText);
+    const bool strings = choice == ChoiceIndex(LayoutType::kString);
+    const bool images = choice == ChoiceIndex(LayoutType::kImage);
+    const bool subReport = choice == ChoiceIndex(LayoutType::kReport);
+    m_font->Enable(text);
+    m_lineSpaceLabel->Show(text);
+    m_lineSpace->Show(text);
+    for (kcItem* separator : m_separators)
+        separator->Enable(strings);
+    for (kcItem* size : m_imageSize)
+        size->Enable(images);
+    m_choose->Enable(subReport);
+    m_open->Enable(subReport);
+    m_subReportName->Show(subReport);
     Layout();
 }
 
@@ -212,19 +219,9 @@ void krQueryEditor::OnChoiceChanged(wxCommandEvent& event)
 
 wxFont krQueryEditor::LoadFont()
 {
-    wxFont font = *wxNORMAL_FONT;
-    font.SetFaceName(m_db->GetString(kLayouts, "fontName", m_queryId));
-    const wxString size = m_db->GetString(kLayouts, "fontSize", m_queryId);
-    if (!size.empty())
-        font.SetPointSize(wxAtoi(size));
-    const wxString style = m_db->GetString(kLayouts, "fontStyle", m_queryId);
-    if (!style.empty())
-        font.SetStyle(fontCodes::StyleFromCode(wxAtol(style)));
-    const wxString weight = m_db->GetString(kLayouts, "fontWeight", m_queryId);
-    if (!weight.empty())
-        font.SetNumericWeight(fontCodes::WeightFromCode(wxAtol(weight)));
-    font.SetUnderlined(!m_db->GetString(kLayouts, "fontUnderline", m_queryId).empty());
-    return font;
+    auto cell = [this](const char* column) { return m_db->GetString(kLayouts, column, m_queryId); };
+    return fontCodes::LayoutFont({cell("fontName"), cell("fontSize"), cell("fontStyle"),
+                                  cell("fontWeight"), cell("fontUnderline")});
 }
 
 void krQueryEditor::SaveFont(const wxFont& font)

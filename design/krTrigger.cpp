@@ -1,6 +1,7 @@
 #include "design/krTrigger.h"
 
 #include "db/kcDatabase.h"
+#include "db/tables.h"
 #include "design/krTriggerEditor.h"
 
 #include <ostream>
@@ -30,18 +31,18 @@ wxString krTrigger::ListStatement() const
     return wxString::Format(
         "select id,concat(name,' x ',if (runAmount is null,1,runAmount),' --> ',if "
         "(outputStyle=0 or outputStyle is null,'Screen',if(outputStyle=1,concat('Print to ',if("
-        "printer is null,'Default',printer)),if(outputStyle=2,'Save',if(outputStyle=4,'E-mail','Send'))))) from "
-        "ReportTriggers where reportId=%u order by id",
-        m_reportId);
+        "printer is null,'Default',printer)),if(outputStyle=2,'Save',if(outputStyle=4,"
+        "'E-mail','Send'))))) from %s where reportId=%u order by id",
+        tables::kReportTriggers, m_reportId);
 }
 
 unsigned krTrigger::CreateTrigger(kcDatabase* db, unsigned reportId)
 {
-    const unsigned id = db->NewRow("ReportTriggers");
+    const unsigned id = db->NewRow(tables::kReportTriggers);
     if (id == 0)
         return 0;
-    db->SetUnsigned("ReportTriggers", "reportId", id, reportId);
-    db->SetField("ReportTriggers", "name", id, "'New Trigger'");
+    db->SetUnsigned(tables::kReportTriggers, "reportId", id, reportId);
+    db->SetField(tables::kReportTriggers, "name", id, "'New Trigger'");
     return id;
 }
 
@@ -68,7 +69,7 @@ void krTrigger::OnEdit()
 
 std::vector<wxString> krTrigger::DeleteStatements(unsigned id)
 {
-    return {wxString::Format("delete from ReportTriggers where id=%u", id)};
+    return {wxString::Format("delete from %s where id=%u", tables::kReportTriggers, id)};
 }
 
 void krTrigger::Dump(std::ostream& out) const { out << "Dump : krTrigger\n"; }

@@ -12,15 +12,13 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/printdlg.h>
+#include "db/storedCodes.h"
+
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include <ostream>
-
-namespace {
-enum Style { kScreen = 0, kPrinter = 1, kMyComputer = 2, kAnotherComputer = 3, kEmail = 4 };
-}
 
 wxBEGIN_EVENT_TABLE(krTriggerEditor, wxDialog)
     EVT_TEXT(krTriggerEditor::kFieldId, krTriggerEditor::OnText)
@@ -122,17 +120,21 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
 
 void krTriggerEditor::ApplyStyle()
 {
+    using storedCodes::ChoiceIndex;
+    using storedCodes::OutputStyle;
     const int style = m_style->GetSelection();
-    const bool file = style == kMyComputer || style == kAnotherComputer || style == kEmail;
-    const bool ftp = style == kAnotherComputer;
-    m_printSetup->Enable(style == kPrinter);
-    m_browse->Enable(style == kMyComputer);
+    const bool email = style == ChoiceIndex(OutputStyle::kEmail);
+    const bool file = style == ChoiceIndex(OutputStyle::kSaveFile) ||
+                      style == ChoiceIndex(OutputStyle::kSendFtp) || email;
+    const bool ftp = style == ChoiceIndex(OutputStyle::kSendFtp);
+    m_printSetup->Enable(style == ChoiceIndex(OutputStyle::kPrinter));
+    m_browse->Enable(style == ChoiceIndex(OutputStyle::kSaveFile));
     for (const Row& r : {m_path})
         r.label->Enable(file), r.field->Enable(file);
-    m_path.field->SetToolTip(style == kEmail ? "The recipients' addresses, separated by commas"
-                                             : wxString());
-    m_attachment.label->Enable(style == kEmail);
-    m_attachment.field->Enable(style == kEmail);
+    m_path.field->SetToolTip(email ? "The recipients' addresses, separated by commas"
+                                   : wxString());
+    m_attachment.label->Enable(email);
+    m_attachment.field->Enable(email);
     m_attachment.field->SetToolTip("The attached file's name; its extension (.pdf, .txt, ...) "
                                    "says what it holds");
     for (const Row& r : {m_server, m_username, m_password})

@@ -1,7 +1,5 @@
 #include "design/previewGeometry.h"
 
-#include <cstdlib>
-
 namespace preview {
 
 bool ParseWholeNumber(const wxString& text, double* value)
@@ -9,12 +7,6 @@ bool ParseWholeNumber(const wxString& text, double* value)
     if (text.empty())
         return false;
     return text.ToCDouble(value);
-}
-
-double LeadingNumber(const wxString& text)
-{
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::strtod(utf8.data(), nullptr);
 }
 
 PageGeometry FitPage(const wxSize& bitmapPx, double pageWidthIn, double pageHeightIn)

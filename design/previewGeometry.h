@@ -9,8 +9,6 @@ namespace preview {
 
 // The number a stored size text holds, when the whole text is one (C locale).
 bool ParseWholeNumber(const wxString& text, double* value);
-// Leading number of a text as the server would read it ("2.5in" gives 2.5, none gives 0).
-double LeadingNumber(const wxString& text);
 
 struct PageGeometry {
     double pixelsPerInch = 0;

@@ -77,7 +77,7 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     dc.SetBrush(wxNullBrush);
     dc.SetPen(wxNullPen);
 
-    m_composing.push_back(reportId);
+    const ComposingScope composing(m_composing, reportId);
     // The page's values in one statement, read afresh for every page: other workstations
     // edit reports while they run. A report without a layout row reads as all empty.
     bool useImage = false, scaleImage = false;
@@ -89,17 +89,15 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     if (!row && m_db->HasError() && CheckConnection())
         EndRun(wxString::Format("Cannot read the page of report %u: %s", reportId,
                                 m_db->GetError()));
-    if (m_failed) {
-        m_composing.pop_back();
+    if (m_failed)
         return;
-    }
     if (row.Next()) {
         useImage = !row.Field(0).empty();
         scaleImage = !row.Field(1).empty();
-        widthIn = kcDatabase::TextToDouble(row.Field(2));
-        heightIn = kcDatabase::TextToDouble(row.Field(3));
-        leftIn = kcDatabase::TextToDouble(row.Field(4));
-        topIn = kcDatabase::TextToDouble(row.Field(5));
+        widthIn = row.Double(2);
+        heightIn = row.Double(3);
+        leftIn = row.Double(4);
+        topIn = row.Double(5);
     }
     row.Free();
     if (useImage)
@@ -108,12 +106,10 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     // A page without a usable size has no room for queries; dividing by it would hand
     // infinities to the toolkit.
     if (!(widthIn > 0) || !(heightIn > 0) || !std::isfinite(widthIn) ||
-        !std::isfinite(heightIn) || rectPx.width <= 0 || rectPx.height <= 0) {
-        m_composing.pop_back();
+        !std::isfinite(heightIn) || rectPx.width <= 0 || rectPx.height <= 0)
         return;
-    }
-    const double sx = rectPx.width / widthIn;
-    const double sy = rectPx.height / heightIn;
+    const double pxPerInchX = rectPx.width / widthIn;
+    const double pxPerInchY = rectPx.height / heightIn;
 
     SetParameter("PAGE", wxString::Format("%d", page));
 
@@ -125,7 +121,6 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
         if (CheckConnection())
             EndRun(wxString::Format("Cannot read the queries of report %u: %s", reportId,
                                     m_db->GetError()));
-        m_composing.pop_back();
         return;
     }
 
@@ -133,29 +128,28 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
         Host().MakeProgress(m_parent, "Gathering Data", "Starting",
                              static_cast<int>(std::clamp(count, 0L, 1000000L)) + 1);
     krCancelStatements cancelStatements(*m_db, *progress, m_cancelled);
-    int n = 0;
+    int step = 0;
     for (const krQueryLayout& query : queries) {
         if (m_cancelled || !CheckConnection())
             break;
-        ++n;
-        const wxString step = wxString::Format("Gathering Data '%s'", query.name);
-        cancelStatements.SetStep(n, step);
-        if (!progress->Update(n, step))
+        ++step;
+        const wxString message = wxString::Format("Gathering Data '%s'", query.name);
+        cancelStatements.SetStep(step, message);
+        if (!progress->Update(step, message))
             m_cancelled = true;
 
-        const wxRect box(ToPx((query.xIn + leftIn) * sx + rectPx.x),
-                         ToPx((query.yIn + topIn) * sy + rectPx.y),
-                         ToPx(std::floor(query.widthIn * sx)),
-                         ToPx(std::floor(query.heightIn * sy)));
+        const wxRect box(ToPx((query.xIn + leftIn) * pxPerInchX + rectPx.x),
+                         ToPx((query.yIn + topIn) * pxPerInchY + rectPx.y),
+                         ToPx(std::floor(query.widthIn * pxPerInchX)),
+                         ToPx(std::floor(query.heightIn * pxPerInchY)));
         if (box.width > 0 && box.height > 0 && !(box.x < 0 && box.x + box.width < 0) &&
             !(box.y < 0 && box.y + box.height < 0) && box.x < rectPx.x + rectPx.width &&
             box.y < rectPx.y + rectPx.height && !m_cancelled)
             DrawQuery(query, dc, box, page);
     }
-    if (!progress->Update(n + 1, "Closing"))
+    if (!progress->Update(step + 1, "Closing"))
         m_cancelled = true;
     CheckConnection();
-    m_composing.pop_back();
 }
 
 void krRunner::DrawBackground(unsigned reportId, bool scaleImage, wxDC& dc, const wxRect& rectPx)
@@ -164,47 +158,38 @@ void krRunner::DrawBackground(unsigned reportId, bool scaleImage, wxDC& dc, cons
     picture.Load();
     if (!picture.IsOk())
         return;
-    const int w = picture.GetWidth();
-    const int h = picture.GetHeight();
+    const wxRect picturePx(0, 0, picture.GetWidth(), picture.GetHeight());
     if (scaleImage) {
-        DrawImagePart(picture, dc, wxRect(0, 0, w, h), rectPx);
+        DrawImagePart(picture, dc, picturePx, rectPx);
         return;
     }
-    const int x = rectPx.x + (rectPx.width - w) / 2;
-    const int y = rectPx.y + (rectPx.height - h) / 2;
-    DrawImagePart(picture, dc, wxRect(0, 0, w, h), wxRect(x, y, w, h));
+    // At its own size, centred: a picture larger than the page overhangs it evenly.
+    const int left = rectPx.x + (rectPx.width - picturePx.width) / 2;
+    const int top = rectPx.y + (rectPx.height - picturePx.height) / 2;
+    DrawImagePart(picture, dc, picturePx, wxRect(left, top, picturePx.width, picturePx.height));
 }
 
 void krRunner::DrawQuery(const krQueryLayout& query, wxDC& dc, const wxRect& boxPx, int page)
 {
-    const wxString& typeText = query.typeText;
-    if (typeText.empty())
-        return;
-    long display = 0;
-    query.displayPage.ToLong(&display);
-    if (display == 1 && page != 1)
-        return;
-    if (display == 2 && page == 1)
-        return;
-    long type = -1;
-    if (!typeText.ToLong(&type))
+    using storedCodes::LayoutType;
+    if (query.type == LayoutType::kNone || !storedCodes::ShowsOnPage(query.showOn, page))
         return;
 
     wxBusyCursor busy;
-    switch (type) {
-    case 0:
+    switch (query.type) {
+    case LayoutType::kText:
         DrawTextQuery(query, dc, boxPx, page);
         break;
-    case 1:
+    case LayoutType::kString:
         DrawStrings(query, dc, boxPx, page);
         break;
-    case 2:
+    case LayoutType::kImage:
         DrawImages(query, dc, boxPx, page);
         break;
-    case 3:
+    case LayoutType::kReport:
         DrawSubReports(query, dc, boxPx, page);
         break;
-    default:
+    case LayoutType::kNone:
         break;
     }
 }

@@ -3,12 +3,13 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
+#include "db/loggedQuery.h"
+#include "engine/gridCursor.h"
 #include "engine/layoutMath.h"
 #include "db/kcPicture.h"
 
 #include <wx/log.h>
 
-#include <algorithm>
 #include <cmath>
 
 using layout::ToPx;
@@ -18,83 +19,73 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
     const double heightIn = values.heightIn;
     const double widthIn = values.widthIn;
     const int vSpacing = ToPx(values.vSpacing);
-    int r = layout::RecordsPerRow(values.recordsPerRow);
-    const long m = values.recordsPerPage;
+    int recordsPerRow = layout::RecordsPerRow(values.recordsPerRow);
+    const long recordsPerPage = values.recordsPerPage;
     const wxString sql = GetPagedQueryText(values, page);
     if (!(widthIn > 0) || !(heightIn > 0))
         return;
+    // Device pixels per picture pixel, a picture pixel being 1/m_screenPPI inch.
     double scale = boxPx.height / heightIn / m_screenPPI;
     if (!(scale > 0) || !std::isfinite(scale))
         return;
 
-    long n = 0;
-    double total = 0;
+    // Measuring pass: the height of the grid in picture pixels. A picture that does not
+    // decode takes no cell but counts toward the page.
+    long recordCount = 0;
+    double gridHeight = 0;
     {
         kcResult rows = m_db->RunQuery(sql);
         if (rows && PagedRowsFit(values, rows, false)) {
-            int c = 1;
-            double tallest = 0;
+            layout::GridCursor measure(wxPoint(0, 0), recordsPerRow, 0, 0, recordsPerPage);
             while (rows.Next()) {
-                ++n;
                 kcPicture picture;
-                if (picture.LoadField(m_db, rows, 0)) {
-                    tallest = std::max(tallest, static_cast<double>(picture.GetHeight()));
-                    if (++c > r) {
-                        total += tallest;
-                        tallest = 0;
-                        c = 1;
-                    }
-                }
-                if (layout::PageFull(m, n))
+                if (picture.LoadField(m_db, rows, 0))
+                    measure.Place(picture.GetHeight());
+                if (measure.CountRecord())
                     break;
             }
-            if (c > 1)
-                total += tallest;
+            gridHeight = measure.Height();
+            recordCount = measure.Counted();
         }
     }
-    if (total > 0 && total * scale > boxPx.height)
-        scale = boxPx.height / total;
-    if (n > 0 && n < r)
-        r = static_cast<int>(n);
-    const double cellWidth = boxPx.width / widthIn * layout::CellWidth(widthIn, r, vSpacing);
+    if (gridHeight > 0 && gridHeight * scale > boxPx.height)
+        scale = boxPx.height / gridHeight;
+    if (recordCount > 0 && recordCount < recordsPerRow)
+        recordsPerRow = static_cast<int>(recordCount);
+    const double cellWidthPx =
+        boxPx.width / widthIn * layout::CellWidth(widthIn, recordsPerRow, vSpacing);
 
-    kcResult rows = m_db->RunQuery(sql);
-    if (!rows) {
-        if (m_db->HasError())
-            QueryFailed(values.name);
+    kcResult rows = RunLoggedQuery(*m_db, sql, [&] { QueryFailed(values.name); });
+    if (!rows)
         return;
-    }
     if (!PagedRowsFit(values, rows, true))
         return;
-    int x = boxPx.x, y = boxPx.y, c = 1, tallest = 0;
-    long counted = 0;
-    bool pageFull = false;
+    layout::GridCursor cell(boxPx.GetPosition(), recordsPerRow, boxPx.width / recordsPerRow, 0,
+                            recordsPerPage);
     while (rows.Next()) {
-        if (pageFull) {
+        if (cell.PageFull()) {
             m_morePages = true;
             break;
         }
-        pageFull = layout::PageFull(m, ++counted);
+        cell.CountRecord();
         kcPicture picture;
         if (!picture.LoadField(m_db, rows, 0)) {
             picture.ReportTooLarge(wxString::Format("of query '%s', page %d, record %ld",
-                                                    values.name, page, counted));
+                                                    values.name, page, cell.Counted()));
             continue;
         }
-        const int pw = picture.GetWidth(), ph = picture.GetHeight();
-        const int iw = ToPx(pw * scale), ih = ToPx(ph * scale);
-        const double k = iw > cellWidth ? cellWidth / iw * scale : scale;
+        const int pictureWidth = picture.GetWidth(), pictureHeight = picture.GetHeight();
+        const int scaledWidthPx = ToPx(pictureWidth * scale);
+        const int scaledHeightPx = ToPx(pictureHeight * scale);
+        // A picture wider than its cell is drawn narrower and proportionally lower.
+        const double drawScale =
+            scaledWidthPx > cellWidthPx ? cellWidthPx / scaledWidthPx * scale : scale;
         // A spacing wider than the column pitch leaves no cell to draw into.
-        if (cellWidth > 0)
-            DrawImagePart(picture, dc, wxRect(0, 0, pw, ph),
-                          wxRect(x, y, ToPx(pw * k), ToPx(ph * k)));
-        tallest = std::max(tallest, ih);
-        x += boxPx.width / r;
-        if (++c > r) {
-            c = 1;
-            x = boxPx.x;
-            y += tallest;
-            tallest = 0;
-        }
+        if (cellWidthPx > 0)
+            DrawImagePart(picture, dc, wxRect(0, 0, pictureWidth, pictureHeight),
+                          wxRect(cell.X(), cell.Y(), ToPx(pictureWidth * drawScale),
+                                 ToPx(pictureHeight * drawScale)));
+        // A shrunk picture still reserves its unshrunk height.
+        cell.Place(scaledHeightPx);
     }
 }

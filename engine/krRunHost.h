@@ -18,9 +18,6 @@ class wxPrintData;
 class wxPrintout;
 class wxWindow;
 
-// The stored parameter types (reportParameters.paramType).
-enum class krParameterType { kDate = 0, kMoney = 1, kNumber = 2, kQuickPick = 3 };
-
 // One parameter the run needs a value for.
 struct krParameterQuestion {
     wxString name;

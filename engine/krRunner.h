@@ -6,6 +6,8 @@
 // print.cpp (the screen and printer outputs), save.cpp and send.cpp (files and FTP),
 // trigger.cpp (stored output routes); queryLayouts.cpp reads the layouts of a page.
 
+#include "db/storedCodes.h"
+
 #include <wx/arrstr.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
@@ -32,7 +34,9 @@ struct krQueryLayout {
     unsigned id = 0;
     bool hasReport = false;  // the query row names a report (its text gets substituted)
     wxString name, query;
-    wxString typeText, displayPage, subReportId;
+    storedCodes::LayoutType type = storedCodes::LayoutType::kNone;
+    storedCodes::ShowOn showOn = storedCodes::ShowOn::kAllPages;
+    wxString subReportId;
     double xIn = 0, yIn = 0, widthIn = 0, heightIn = 0, lineSpace = 0, vSpacing = 0;
     long recordsPerRow = 0, recordsPerPage = 0;
     wxString fontName, fontSize, fontStyle, fontWeight, fontUnderline;
@@ -196,4 +200,21 @@ private:
     // Reports being composed from the outermost runner down to this one, so that a Report
     // layout that reaches one of them again is refused instead of recursing without end.
     std::vector<unsigned> m_composing;
+
+    // Holds a report on m_composing while it is composed or written, whichever way that
+    // ends.
+    class ComposingScope {
+    public:
+        ComposingScope(std::vector<unsigned>& composing, unsigned reportId)
+            : m_composing(composing)
+        {
+            m_composing.push_back(reportId);
+        }
+        ~ComposingScope() { m_composing.pop_back(); }
+        ComposingScope(const ComposingScope&) = delete;
+        ComposingScope& operator=(const ComposingScope&) = delete;
+
+    private:
+        std::vector<unsigned>& m_composing;
+    };
 };

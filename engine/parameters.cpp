@@ -3,6 +3,7 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
+#include "db/storedCodes.h"
 #include "db/tables.h"
 #include "engine/krRunHost.h"
 
@@ -45,10 +46,10 @@ bool krRunner::AskParameters(unsigned reportId)
         return !m_failed;
     }
     while (params.Next()) {
-        unsigned long id = 0;
-        if (!params.Field(0).ToULong(&id) || id == 0)
+        const unsigned id = params.Id(0);
+        if (id == 0)
             continue;
-        if (!AskParameter(static_cast<unsigned>(id)))
+        if (!AskParameter(id))
             return false;
     }
     return CheckConnection();
@@ -59,19 +60,18 @@ bool krRunner::AskParameter(unsigned parameterId)
     const wxString name = m_db->GetString(tables::kReportParameters, "name", parameterId);
     if (FindParameter(name))
         return true;
-    const wxString typeText = m_db->GetString(tables::kReportParameters, "paramType", parameterId);
-    if (typeText.empty())
+    using storedCodes::ParameterType;
+    const ParameterType type = storedCodes::ParameterTypeOf(
+        m_db->GetString(tables::kReportParameters, "paramType", parameterId));
+    if (type == ParameterType::kNone)
         return false;
     const wxString prompt = m_db->GetString(tables::kReportParameters, "prompt", parameterId);
-    long type = -1;
-    if (!typeText.ToLong(&type))
-        type = -1;
 
     krParameterQuestion question;
     question.name = name;
     question.prompt = prompt;
-    switch (static_cast<krParameterType>(type)) {
-    case krParameterType::kDate: {
+    switch (type) {
+    case ParameterType::kDate: {
         wxDateTime date;
         if (!Host().AskDate(m_parent, question, date))
             return false;
@@ -80,15 +80,15 @@ bool krRunner::AskParameter(unsigned parameterId)
                                             date.GetDay()));
         return true;
     }
-    case krParameterType::kMoney:
-    case krParameterType::kNumber: {
+    case ParameterType::kMoney:
+    case ParameterType::kNumber: {
         long value = -1;
         if (!Host().AskNumber(m_parent, question, value) || value < 0)
             return false;
         SetParameter(name, wxString::Format("%d", static_cast<int>(value)));
         return true;
     }
-    case krParameterType::kQuickPick: {
+    case ParameterType::kQuickPick: {
         question.quickPickClass =
             m_db->GetString(tables::kReportParameters, "paramClass", parameterId);
         unsigned id = 0;

@@ -23,13 +23,13 @@ void FromRow(const kcResult& row, unsigned first, krQueryLayout& values)
 {
     unsigned i = first;
     auto text = [&row, &i] { return row.Field(i++); };
-    auto number = [&row, &i] { return kcDatabase::TextToDouble(row.Field(i++)); };
-    auto integer = [&row, &i] { return kcDatabase::TextToInteger(row.Field(i++)); };
+    auto number = [&row, &i] { return row.Double(i++); };
+    auto integer = [&row, &i] { return row.Long(i++); };
     values.hasReport = !text().empty();
     values.name = text();
     values.query = text();
-    values.typeText = text();
-    values.displayPage = text();
+    values.type = storedCodes::LayoutTypeOf(text());
+    values.showOn = storedCodes::ShowOnOf(text());
     values.subReportId = text();
     values.xIn = number();
     values.yIn = number();
@@ -63,11 +63,11 @@ bool krRunner::ReadQueryLayouts(unsigned reportId, std::vector<krQueryLayout>& l
     rowCount = static_cast<long>(rows.RowCount());
     layouts.reserve(rows.RowCount());
     while (rows.Next()) {
-        unsigned long id = 0;
-        if (!rows.Field(0).ToULong(&id) || id == 0)
+        const unsigned id = rows.Id(0);
+        if (id == 0)
             continue;
         krQueryLayout values;
-        values.id = static_cast<unsigned>(id);
+        values.id = id;
         FromRow(rows, 1, values);
         values.parameterNames = names;
         layouts.push_back(std::move(values));
@@ -86,12 +86,8 @@ krQueryLayout krRunner::ReadQueryLayout(unsigned queryId)
         kColumns, queryId, tables::kReportQueries, tables::kReportQueryLayouts));
     if (row && row.Next())
         FromRow(row, 0, values);
-    if (values.hasReport) {
-        unsigned long reportId = 0;
-        values.parameterNames =
-            ReadParameterNames(row.Field(0).ToULong(&reportId) ? static_cast<unsigned>(reportId)
-                                                               : 0);
-    }
+    if (values.hasReport)
+        values.parameterNames = ReadParameterNames(row.Id(0));
     return values;
 }
 

@@ -4,7 +4,9 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
+#include "db/loggedQuery.h"
 #include "db/tables.h"
+#include "engine/gridCursor.h"
 #include "engine/layoutMath.h"
 
 #include <wx/log.h>
@@ -21,63 +23,64 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
     const double heightIn = values.heightIn;
     const double widthIn = values.widthIn;
     const int vSpacing = ToPx(values.vSpacing);
-    int r = layout::RecordsPerRow(values.recordsPerRow);
-    const long m = values.recordsPerPage;
-    unsigned long subId = 0;
-    if (!values.subReportId.ToULong(&subId) || subId == 0)
+    int recordsPerRow = layout::RecordsPerRow(values.recordsPerRow);
+    const long recordsPerPage = values.recordsPerPage;
+    unsigned long subReportId = 0;
+    if (!values.subReportId.ToULong(&subReportId) || subReportId == 0)
         return;
+    const unsigned subReport = static_cast<unsigned>(subReportId);
     if (!(widthIn > 0) || !(heightIn > 0))
         return;
-    const double sy = boxPx.height / heightIn;
-    if (!std::isfinite(sy))
+    // The box's vertical resolution serves for both directions.
+    const double pxPerInch = boxPx.height / heightIn;
+    if (!std::isfinite(pxPerInch))
         return;
 
     // A report that reaches itself again through Report layouts would recurse without end.
-    if (std::find(m_composing.begin(), m_composing.end(), subId) != m_composing.end()) {
+    if (std::find(m_composing.begin(), m_composing.end(), subReport) != m_composing.end()) {
         wxLogMessage("Report Layout - '%s' - report %lu '%s' is already being composed",
-                     name, subId, m_db->GetString(tables::kReports, "name", subId));
+                     name, subReportId, m_db->GetString(tables::kReports, "name", subReport));
         return;
     }
 
     const wxString sql = GetPagedQueryText(values, page);
-    kcResult rows = m_db->RunQuery(sql);
-    if (!rows) {
-        if (m_db->HasError())
-            QueryFailed(name);
+    kcResult rows = RunLoggedQuery(*m_db, sql, [&] { QueryFailed(name); });
+    if (!rows)
         return;
-    }
     if (!PagedRowsFit(values, rows, true))
         return;
 
-    krRunner nested(m_parent, m_db, subId);
+    krRunner nested(m_parent, m_db, subReport);
     nested.m_composing = m_composing;
-    long n = rows.RowCount();
-    if (m > 0 && n > m)
-        n = m;
-    long lines = 1;
-    if (n < r)
-        r = std::max(1L, n);
+    // The extra row of the page limit is not laid out.
+    long recordCount = rows.RowCount();
+    if (recordsPerPage > 0 && recordCount > recordsPerPage)
+        recordCount = recordsPerPage;
+    long rowsOfCells = 1;
+    if (recordCount < recordsPerRow)
+        recordsPerRow = std::max(1L, recordCount);
     else
-        lines = (n + r - 1) / r;
+        rowsOfCells = (recordCount + recordsPerRow - 1) / recordsPerRow;
 
-    const double cellLimit = std::ceil(layout::CellWidth(widthIn, r, vSpacing) * sy);
+    const double cellLimitPx =
+        std::ceil(layout::CellWidth(widthIn, recordsPerRow, vSpacing) * pxPerInch);
     // The sub-report's page size, the same for every record of this page.
     double subWidthIn = 0, subHeightIn = 0;
     if (kcResult size = m_db->RunQuery(wxString::Format("select width,height from %s where ID=%u",
-                                                        tables::kReportLayouts,
-                                                        static_cast<unsigned>(subId)));
+                                                        tables::kReportLayouts, subReport));
         size && size.Next()) {
-        subWidthIn = kcDatabase::TextToDouble(size.Field(0));
-        subHeightIn = kcDatabase::TextToDouble(size.Field(1));
+        subWidthIn = size.Double(0);
+        subHeightIn = size.Double(1);
     }
-    const double gridHeight =
-        std::trunc((lines - 1) * vSpacing * sy + std::trunc(subHeightIn * lines * sy));
-    double fit = gridHeight > boxPx.height ? boxPx.height / gridHeight : 1.0;
+    const double gridHeightPx = std::trunc((rowsOfCells - 1) * vSpacing * pxPerInch +
+                                           std::trunc(subHeightIn * rowsOfCells * pxPerInch));
+    double fit = gridHeightPx > boxPx.height ? boxPx.height / gridHeightPx : 1.0;
 
     // A spacing wider than the column pitch leaves no cell to compose into.
-    if (!(cellLimit > 0) || !std::isfinite(fit)) {
-        m_morePages = m_morePages ||
-                      (m > 0 && rows.RowCount() > static_cast<unsigned long long>(m));
+    if (!(cellLimitPx > 0) || !std::isfinite(fit)) {
+        m_morePages =
+            m_morePages || (recordsPerPage > 0 &&
+                            rows.RowCount() > static_cast<unsigned long long>(recordsPerPage));
         return;
     }
 
@@ -86,23 +89,25 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
     for (unsigned i = 0; i < rows.FieldCount(); ++i)
         parameterNames.Add(m_db->QueryValue(wxString::Format(
             "select name from %s where reportId=%u and runOrder=%d", tables::kReportParameters,
-            static_cast<unsigned>(subId), static_cast<int>(i + 1))));
+            subReport, static_cast<int>(i + 1))));
 
-    int x = boxPx.x, y = boxPx.y, c = 1, tallest = 0;
-    long counted = 0;
-    bool pageFull = false;
+    layout::GridCursor cell(boxPx.GetPosition(), recordsPerRow,
+                            std::ceil(static_cast<double>(boxPx.width) / recordsPerRow),
+                            vSpacing * pxPerInch, recordsPerPage);
     while (!m_cancelled && rows.Next()) {
-        if (pageFull) {
+        if (cell.PageFull()) {
             m_morePages = true;
             break;
         }
-        int w = ToPx(std::floor(subWidthIn * fit * sy));
-        int h = ToPx(std::floor(subHeightIn * fit * sy));
-        const int rowHeight = h;
-        if (w > cellLimit) {
-            fit = fit * cellLimit / w;
-            h = ToPx(h * cellLimit / w);
-            w = ToPx(cellLimit);
+        int cellWidthPx = ToPx(std::floor(subWidthIn * fit * pxPerInch));
+        int cellHeightPx = ToPx(std::floor(subHeightIn * fit * pxPerInch));
+        const int rowHeightPx = cellHeightPx;
+        // Narrowed to the cell limit in the page's proportions; the smaller fit stays for
+        // the records that follow.
+        if (cellWidthPx > cellLimitPx) {
+            fit = fit * cellLimitPx / cellWidthPx;
+            cellHeightPx = ToPx(cellHeightPx * cellLimitPx / cellWidthPx);
+            cellWidthPx = ToPx(cellLimitPx);
         }
 
         nested.ClearParameters();
@@ -110,20 +115,14 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
         const unsigned columns = rows.FieldCount();
         for (unsigned i = 0; i < columns; ++i)
             nested.SetParameter(parameterNames[i], rows.Field(i));
-        nested.ComposePage(static_cast<unsigned>(subId), dc, wxRect(x, y, w, h), 1);
+        nested.ComposePage(subReport, dc, wxRect(cell.X(), cell.Y(), cellWidthPx, cellHeightPx),
+                           1);
         TakeOutcome(nested);
         if (m_failed)
             break;
 
-        tallest = std::max(tallest, rowHeight);
-        x = ToPx(x + std::ceil(static_cast<double>(boxPx.width) / r));
-        if (++c > r) {
-            c = 1;
-            x = boxPx.x;
-            y = ToPx(y + tallest + vSpacing * sy);
-            tallest = 0;
-        }
-        pageFull = layout::PageFull(m, ++counted);
+        cell.Place(rowHeightPx);
+        cell.CountRecord();
     }
     TakeOutcome(nested);
 }

@@ -168,26 +168,25 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
         return !m_failed;
     }
 
-    m_composing.push_back(reportId);
+    const ComposingScope composing(m_composing, reportId);
     const std::unique_ptr<kcProgress> progress = Host().MakeProgress(
         m_parent, "Gathering Data", "Starting", static_cast<int>(queries.RowCount()) + 1);
     krCancelStatements cancelStatements(*m_db, *progress, m_cancelled);
     int n = 0;
     while (!m_cancelled && CheckConnection() && queries.Next()) {
-        unsigned long id = 0;
-        if (!queries.Field(0).ToULong(&id) || id == 0)
+        const unsigned id = queries.Id(0);
+        if (id == 0)
             continue;
         cancelStatements.SetStep(n, queries.Field(1));
         if (!progress->Update(n, queries.Field(1)))
             m_cancelled = true;
         ++n;
-        WriteQueryText(static_cast<unsigned>(id), out);
+        WriteQueryText(id, out);
     }
     queries.Free();
     if (!progress->Update(n, "Closing"))
         m_cancelled = true;
     CheckConnection();
-    m_composing.pop_back();
     return !m_cancelled && !HasFailed();
 }
 
@@ -219,10 +218,10 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
                                 m_db->GetError()));
     if (typeText.empty() || !out)
         return false;
-    long type = -1;
-    typeText.ToLong(&type);
+    using storedCodes::LayoutType;
+    const LayoutType type = storedCodes::LayoutTypeOf(typeText);
 
-    if (type == 0 || type == 1) {
+    if (type == LayoutType::kText || type == LayoutType::kString) {
         kcResult rows = RunQueryLogged(queryId);
         if (!rows)
             return false;
@@ -247,7 +246,7 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
         return true;
     }
 
-    if (type == 3) {
+    if (type == LayoutType::kReport) {
         const wxString subText = m_db->GetString(layouts, "subReportId", queryId);
         if (subText.empty())
             return false;

@@ -8,7 +8,6 @@
 
 #include <wx/log.h>
 
-#include <climits>
 
 bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
 {
@@ -65,19 +64,6 @@ void RunStatements(kcDatabase& db, const wxString& text)
         kcResult result = db.RunQuery(statement);
         result.Free();
     }
-}
-
-unsigned LeadingNumber(const wxString& text)
-{
-    unsigned long long n = 0;
-    for (wxUniChar c : text) {
-        if (c < '0' || c > '9')
-            break;
-        n = n * 10 + static_cast<unsigned>(c - '0');
-        if (n > UINT_MAX)
-            return UINT_MAX;
-    }
-    return static_cast<unsigned>(n);
 }
 
 krTriggerValues TriggerValuesOfRow(const kcResult& row)

@@ -3,6 +3,8 @@
 // trigger per row of its parameter query (or one run without values), its post-run
 // statements.
 
+#include "db/cellText.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -31,6 +33,3 @@ struct krTriggerValues {
 };
 krTriggerValues TriggerValuesOfRow(const kcResult& row);
 
-// The leading decimal digits of `text` as a number; 0 when it starts with none. Numbers too
-// large for 32 bits give the largest one.
-unsigned LeadingNumber(const wxString& text);

@@ -4,7 +4,9 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
+#include "db/loggedQuery.h"
 #include "db/fontCodes.h"
+#include "engine/gridCursor.h"
 #include "engine/layoutMath.h"
 
 #include <wx/dc.h>
@@ -17,31 +19,29 @@
 using layout::ToPx;
 
 namespace {
-// Point sizes beyond this are stored nonsense; the font keeps its default size.
-constexpr long kMaxPointSize = 1000;
-
-void LineExtent(wxDC& dc, const wxString& line, double& w, double& h)
+void LineExtent(wxDC& dc, const wxString& line, double& widthLogical, double& heightLogical)
 {
-    wxCoord lw = 0, lh = 0;
-    dc.GetTextExtent(line.empty() ? wxString("|") : line, &lw, &lh);
-    w = lw;
-    h = lh;
+    wxCoord lineWidth = 0, lineHeight = 0;
+    dc.GetTextExtent(line.empty() ? wxString("|") : line, &lineWidth, &lineHeight);
+    widthLogical = lineWidth;
+    heightLogical = lineHeight;
 }
 }  // namespace
 
 void krRunner::MeasureLines(wxDC& dc, const wxString& text, int& widthLogical,
                             int& heightLogical, double lineSpace)
 {
-    double width = 0, height = 0, lastGap = 0, lastH = 0;
+    double width = 0, height = 0, lastGap = 0, lastHeight = 0;
     for (const wxString& line : layout::SplitLines(text)) {
-        double w = 0, h = 0;
-        LineExtent(dc, line, w, h);
-        width = std::max(width, w);
-        lastGap = layout::LineGap(h, lineSpace);
-        lastH = h;
-        height += h + lastGap;
+        double lineWidth = 0, lineHeight = 0;
+        LineExtent(dc, line, lineWidth, lineHeight);
+        width = std::max(width, lineWidth);
+        lastGap = layout::LineGap(lineHeight, lineSpace);
+        lastHeight = lineHeight;
+        height += lineHeight + lastGap;
     }
-    if (lastH > 0)
+    // No gap follows the last line.
+    if (lastHeight > 0)
         height -= lastGap;
     widthLogical = ToPx(width);
     heightLogical = ToPx(height);
@@ -50,32 +50,24 @@ void krRunner::MeasureLines(wxDC& dc, const wxString& text, int& widthLogical,
 void krRunner::DrawLines(wxDC& dc, const wxString& text, int xLogical, int yLogical,
                          double lineSpace)
 {
-    double cy = yLogical;
+    double lineY = yLogical;
     const std::vector<wxString> lines = layout::SplitLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!lines[i].empty())
-            dc.DrawText(lines[i], xLogical, ToPx(cy));
+            dc.DrawText(lines[i], xLogical, ToPx(lineY));
         // Measuring is the costly part of drawing text; the last line needs no advance.
         if (i + 1 < lines.size()) {
-            double w = 0, h = 0;
-            LineExtent(dc, lines[i], w, h);
-            cy += h + layout::LineGap(h, lineSpace);
+            double lineWidth = 0, lineHeight = 0;
+            LineExtent(dc, lines[i], lineWidth, lineHeight);
+            lineY += lineHeight + layout::LineGap(lineHeight, lineSpace);
         }
     }
 }
 
 void krRunner::LoadLayoutFont(const krQueryLayout& values, wxFont& font)
 {
-    font = wxFont(wxFontInfo());
-    font.SetFaceName(values.fontName);
-    long value = 0;
-    if (values.fontSize.ToLong(&value) && value > 0 && value <= kMaxPointSize)
-        font.SetPointSize(static_cast<int>(value));
-    if (values.fontStyle.ToLong(&value))
-        font.SetStyle(fontCodes::StyleFromCode(value));
-    if (values.fontWeight.ToLong(&value))
-        font.SetNumericWeight(fontCodes::WeightFromCode(value));
-    font.SetUnderlined(!values.fontUnderline.empty());
+    font = fontCodes::LayoutFont({values.fontName, values.fontSize, values.fontStyle,
+                                  values.fontWeight, values.fontUnderline});
 }
 
 void krRunner::DrawTextQuery(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx,
@@ -91,98 +83,82 @@ void krRunner::DrawTextQuery(const krQueryLayout& values, wxDC& dc, const wxRect
 
 void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page)
 {
-    const wxString& name = values.name;
     const double lineSpace = values.lineSpace;
     const double heightIn = values.heightIn;
     const double widthIn = values.widthIn;
     const int vSpacing = ToPx(values.vSpacing);
-    int r = layout::RecordsPerRow(values.recordsPerRow);
-    const long m = values.recordsPerPage;
+    int recordsPerRow = layout::RecordsPerRow(values.recordsPerRow);
+    const long recordsPerPage = values.recordsPerPage;
     const wxString sql = GetPagedQueryText(values, page);
 
     if (!(widthIn > 0) || !(heightIn > 0) || !std::isfinite(lineSpace))
         return;
-    const double px = std::floor(boxPx.width / widthIn);
-    const double py = std::floor(boxPx.height / heightIn);
+    const double pxPerInchX = std::floor(boxPx.width / widthIn);
+    const double pxPerInchY = std::floor(boxPx.height / heightIn);
     // Less than one pixel per inch: nothing can be drawn, and a zero scale would break the
     // device context for everything drawn after this box.
-    if (!(px >= 1) || !(py >= 1))
+    if (!(pxPerInchX >= 1) || !(pxPerInchY >= 1))
         return;
-    double scaleX = px / m_screenPPI;
-    double scaleY = py / m_screenPPI;
+    double scaleX = pxPerInchX / m_screenPPI;
+    double scaleY = pxPerInchY / m_screenPPI;
     dc.SetUserScale(scaleX, scaleY);
 
-    double total = 0;
-    long n = 0;
+    // Measuring pass: the height of the grid in logical units.
+    double gridHeightLogical = 0;
+    long recordCount = 0;
     {
         kcResult rows = m_db->RunQuery(sql);
         if (rows && PagedRowsFit(values, rows, false)) {
-            int c = 1;
-            double rowMax = 0;
+            layout::GridCursor measure(wxPoint(0, 0), recordsPerRow, 0, 0, recordsPerPage);
             while (rows.Next()) {
-                int w = 0, h = 0;
-                MeasureLines(dc, RecordText(rows), w, h, lineSpace);
-                rowMax = std::max(rowMax, static_cast<double>(h));
-                if (++c > r) {
-                    total += rowMax;
-                    rowMax = 0;
-                    c = 1;
-                }
-                if (layout::PageFull(m, ++n))
+                int widthLogical = 0, heightLogical = 0;
+                MeasureLines(dc, RecordText(rows), widthLogical, heightLogical, lineSpace);
+                measure.Place(heightLogical);
+                if (measure.CountRecord())
                     break;
             }
-            if (c > 1)
-                total += rowMax;
+            gridHeightLogical = measure.Height();
+            recordCount = measure.Counted();
         }
     }
-    if (n > 0 && n < r)
-        r = static_cast<int>(n);
+    if (recordCount > 0 && recordCount < recordsPerRow)
+        recordsPerRow = static_cast<int>(recordCount);
 
-    if (total > 0 && std::ceil(total * scaleY) >= boxPx.height)
-        scaleX = scaleY = boxPx.height / total;
+    if (gridHeightLogical > 0 && std::ceil(gridHeightLogical * scaleY) >= boxPx.height)
+        scaleX = scaleY = boxPx.height / gridHeightLogical;
 
-    const double cellWidth = layout::CellWidth(widthIn, r, vSpacing) * px / scaleX;
+    const double cellWidthLogical =
+        layout::CellWidth(widthIn, recordsPerRow, vSpacing) * pxPerInchX / scaleX;
 
-    kcResult rows = m_db->RunQuery(sql);
-    if (!rows) {
-        if (m_db->HasError())
-            QueryFailed(name);
+    kcResult rows = RunLoggedQuery(*m_db, sql, [&] { QueryFailed(values.name); });
+    if (!rows)
         return;
-    }
     if (!PagedRowsFit(values, rows, true))
         return;
-    int x = boxPx.x, y = boxPx.y, c = 1;
-    double tallest = 0;
-    long counted = 0;
-    bool pageFull = false;
+    layout::GridCursor cell(boxPx.GetPosition(), recordsPerRow, boxPx.width / recordsPerRow, 0,
+                            recordsPerPage);
     while (rows.Next()) {
-        if (pageFull) {
+        if (cell.PageFull()) {
             m_morePages = true;
             break;
         }
         const wxString text = RecordText(rows);
         dc.SetUserScale(scaleX, scaleY);
-        int w = 0, h = 0;
-        MeasureLines(dc, text, w, h, lineSpace);
-        dc.SetDeviceOrigin(x, y);
-        double drawnHeight = h * scaleY;
+        int widthLogical = 0, heightLogical = 0;
+        MeasureLines(dc, text, widthLogical, heightLogical, lineSpace);
+        dc.SetDeviceOrigin(cell.X(), cell.Y());
+        double drawnHeightPx = heightLogical * scaleY;
         // With no room left by the spacing there is no cell to draw into.
-        if (cellWidth > 0) {
-            if (w >= cellWidth) {
-                const double k = cellWidth / w;
-                dc.SetUserScale(k * scaleX, k * scaleY);
-                drawnHeight = h * k * scaleY;
+        if (cellWidthLogical > 0) {
+            // A record too wide for its cell is shrunk to fit, never widened.
+            if (widthLogical >= cellWidthLogical) {
+                const double squeeze = cellWidthLogical / widthLogical;
+                dc.SetUserScale(squeeze * scaleX, squeeze * scaleY);
+                drawnHeightPx = heightLogical * squeeze * scaleY;
             }
             DrawLines(dc, text, 0, 0, lineSpace);
         }
-        tallest = std::max(tallest, drawnHeight);
-        x += boxPx.width / r;
-        if (++c > r) {
-            c = 1;
-            x = boxPx.x;
-            y = ToPx(y + tallest);
-            tallest = 0;
-        }
-        pageFull = layout::PageFull(m, ++counted);
+        cell.Place(drawnHeightPx);
+        cell.CountRecord();
     }
 }

@@ -8,6 +8,7 @@
 #include "db/tables.h"
 #include "engine/mailOutput.h"
 #include "db/krTriggerRules.h"
+#include "db/storedCodes.h"
 #include "engine/krRunHost.h"
 
 #include <wx/cmndata.h>
@@ -56,14 +57,15 @@ bool PrinterTriggerData(kcDatabase& db, krRunHost& host, wxWindow* parent, unsig
 
 // Outputs one page by the trigger's style; false when the page was not output.
 bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, unsigned reportId,
-                       long style, int page)
+                       storedCodes::OutputStyle style, int page)
 {
+    using storedCodes::OutputStyle;
     const char* const t = tables::kReportTriggers;
     auto text = [&](const char* column) { return db.GetString(t, column, triggerId); };
     switch (style) {
-    case 0:
+    case OutputStyle::kScreen:
         return runner.View(reportId, page);
-    case 1: {
+    case OutputStyle::kPrinter: {
         wxPrintData data;
         // The stored printer is missing and the user declined to choose another: printing
         // to whatever the default queue is would not be what the trigger asks for.
@@ -71,19 +73,20 @@ bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, uns
             return false;
         return runner.Print(reportId, data, page);
     }
-    case 2:
+    case OutputStyle::kSaveFile:
         return runner.Save(reportId, text("path"), !text("textOnly").empty(), page);
-    case 3:
+    case OutputStyle::kSendFtp:
         return runner.Send(reportId, text("path"), text("server"), text("username"),
                            text("password"), !text("textOnly").empty(),
                            !text("passive").empty(), page);
-    case 4:
-        // "E-mail": the recipients in `path`, the attachment's file name in `device`.
+    case OutputStyle::kEmail:
+        // The recipients in `path`, the attachment's file name in `device`.
         return MailReport(runner, reportId, text("path"), text("device"),
                           !text("textOnly").empty(), page);
-    default:
-        return false;
+    case OutputStyle::kUnknown:
+        break;
     }
+    return false;
 }
 }  // namespace
 
@@ -98,8 +101,8 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
         EndRun(wxString::Format("Cannot read the triggers named \"%s\": %s", triggerName,
                                 m_db->GetError()));
     while (triggers && !m_cancelled && CheckConnection() && triggers.Next()) {
-        unsigned long id = 0;
-        if (!triggers.Field(0).ToULong(&id) || id == 0)
+        const unsigned id = triggers.Id(0);
+        if (id == 0)
             continue;
         const wxString reportText = m_db->GetString(t, "reportId", id);
         unsigned long reportId = 0;
@@ -112,10 +115,8 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
             "select id from %s where reportId=%u order by runOrder", tables::kReportParameters, r));
         size_t k = 0;
         while (params && !m_cancelled && params.Next()) {
-            unsigned long paramId = 0;
-            params.Field(0).ToULong(&paramId);
-            const wxString name = m_db->GetString(tables::kReportParameters, "name",
-                                                  static_cast<unsigned>(paramId));
+            const wxString name =
+                m_db->GetString(tables::kReportParameters, "name", params.Id(0));
             if (name.empty())
                 continue;
             wxString value;
@@ -126,8 +127,8 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
         params.Free();
 
         const wxString styleText = m_db->GetString(t, "outputStyle", id);
-        long style = 0;
-        if (!styleText.empty() && (!styleText.ToLong(&style) || style < 0 || style > 4)) {
+        const storedCodes::OutputStyle style = storedCodes::OutputStyleOf(styleText);
+        if (style == storedCodes::OutputStyle::kUnknown) {
             // Nothing would be output, and nobody would know.
             wxLogError("The trigger \"%s\" of report %u has the unknown output style %s: "
                        "nothing was output",
@@ -141,7 +142,7 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
             // page that was not composed at all (a printer setup nobody gave) ends the loop
             // instead of asking again for pages nobody knows exist.
             ForEachPage([&](int page) {
-                return OutputTriggerPage(*this, *m_db, static_cast<unsigned>(id), r, style, page);
+                return OutputTriggerPage(*this, *m_db, id, r, style, page);
             });
         }
     }

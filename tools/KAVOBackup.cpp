@@ -1,6 +1,6 @@
 #include "tools/KAVOBackup.h"
 
-#include "db/settings.h"
+#include "db/programPath.h"
 #include "db/kcDatabase.h"
 #include "tools/backupCommand.h"
 
@@ -101,20 +101,18 @@ void KAVOBackup::OnBrowse(wxCommandEvent&)
 
 wxString KAVOBackup::LocateTool(const backup::ToolInfo& tool)
 {
-    wxString path = settings::ReadRoot(m_store, tool.settingsKey);
-    bool asked = false;
-    while (path.empty() || !wxFileName::FileExists(path)) {
-        if (wxMessageBox(tool.locateMessage, "Not Found", wxOK | wxCANCEL, this) != wxOK)
-            return wxString();
-        // Programs carry no extension here: every file name is allowed.
-        path = wxFileSelector(tool.selectorPrompt, backup::ToolFolder(tool.fileName),
-                              tool.fileName, wxString(), "Executable|*",
-                              wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
-        asked = true;
-    }
-    if (asked)
-        settings::WriteRoot(m_store, tool.settingsKey, path);
-    return path;
+    return programPath::Locate(
+        m_store, tool.settingsKey,
+        [](const wxString& path) { return !path.empty() && wxFileName::FileExists(path); },
+        [this, &tool](wxString& path) {
+            if (wxMessageBox(tool.locateMessage, "Not Found", wxOK | wxCANCEL, this) != wxOK)
+                return false;
+            // Programs carry no extension here: every file name is allowed.
+            path = wxFileSelector(tool.selectorPrompt, backup::ToolFolder(tool.fileName),
+                                  tool.fileName, wxString(), "Executable|*",
+                                  wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
+            return true;
+        });
 }
 
 void KAVOBackup::OnStart(wxCommandEvent&)

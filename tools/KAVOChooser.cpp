@@ -1,6 +1,7 @@
 #include "tools/KAVOChooser.h"
 
 #include "db/kcDatabase.h"
+#include "db/loggedQuery.h"
 #include "db/tables.h"
 #include "tools/KAVOSearcher.h"
 #include "db/kcBell.h"
@@ -64,14 +65,11 @@ void KAVOChooser::AddQuery(const wxString& title, const wxString& query)
 
 void KAVOChooser::LoadClass(const wxString& quickPickClass)
 {
-    kcResult result = m_db->RunQuery(wxString::Format(
+    kcResult result = RunLoggedQuery(*m_db, wxString::Format(
         "select title,query from %s where class='%s' order by title", tables::kQuickPicks,
         m_db->Escape(quickPickClass)));
-    if (!result) {
-        if (m_db->HasError())
-            wxLogMessage("%s", m_db->GetError());
+    if (!result)
         return;
-    }
     while (m_db->FetchRow(result)) {
         const wxString title = m_db->GetField(result, 0);
         const wxString query = m_db->GetField(result, 1);

@@ -1,6 +1,7 @@
 #include "tools/KAVOQuickPicks.h"
 
 #include "db/kcDatabase.h"
+#include "db/loggedQuery.h"
 #include "db/tables.h"
 #include "tools/KAVOChooser.h"
 #include "tools/fetchRows.h"
@@ -78,14 +79,12 @@ void KAVOQuickPicks::FillList()
 {
     m_list->Clear();
     m_ids.clear();
-    kcResult result = m_db->RunQuery(
-        "select id,concat(if(class is null,'<empty>',class),':',if(title is null,'<empty>',"
-        "title)) from quickpicks order by class,title");
-    if (!result) {
-        if (m_db->HasError())
-            wxLogMessage("%s", m_db->GetError());
+    kcResult result = RunLoggedQuery(
+        *m_db, wxString::Format("select id,concat(if(class is null,'<empty>',class),':',"
+                                "if(title is null,'<empty>',title)) from %s order by class,title",
+                                tables::kQuickPicks));
+    if (!result)
         return;
-    }
     wxArrayString labels;
     while (m_db->FetchRow(result)) {
         m_ids.push_back(ParseRowId(m_db->GetField(result, 0)));
@@ -136,7 +135,8 @@ void KAVOQuickPicks::OnNew(wxCommandEvent&)
 void KAVOQuickPicks::OnDelete(wxCommandEvent&)
 {
     if (m_current != 0) {
-        m_db->RunQuery(wxString::Format("delete from quickpicks where id=%u", m_current));
+        m_db->RunQuery(
+            wxString::Format("delete from %s where id=%u", tables::kQuickPicks, m_current));
         FillList();
     }
     EnableEditing(false);

@@ -1,8 +1,9 @@
 #include "tools/KAVOSearcher.h"
 
 #include "db/kcDatabase.h"
-#include "db/kcProgress.h"
 #include "db/kcBell.h"
+#include "db/kcProgress.h"
+#include "db/loggedQuery.h"
 #include "tools/fetchRows.h"
 #include "tools/searchStatement.h"
 
@@ -174,14 +175,11 @@ void KAVOSearcher::RunSearch()
             {"Getting Information", "Building Question", 2, GetParent(), wxPD_APP_MODAL});
         const wxString sql = BuildStatement();
         building->Update(1, "Asking Database");
-        result = m_db->RunQuery(sql);
+        result = RunLoggedQuery(*m_db, sql);
     }
     Enable();
-    if (!result) {
-        if (m_db->HasError())
-            wxLogMessage("%s", m_db->GetError());
+    if (!result)
         return;
-    }
 
     const unsigned total = m_db->GetRowCount(result);
     if (total > kQuestionAbove) {

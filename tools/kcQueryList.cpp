@@ -3,6 +3,7 @@
 #include "db/kcShell.h"
 #include "db/kcDatabase.h"
 #include "db/kcProgress.h"
+#include "db/loggedQuery.h"
 #include "tools/fetchRows.h"
 
 #include <wx/dcclient.h>
@@ -95,12 +96,10 @@ void kcQueryList::OpenEntry(const wxTreeItemId& item)
     {
         const auto asking =
             MakeProgress({"Getting Information", "Asking Database", 1, GetParent(), wxPD_APP_MODAL});
-        result = m_db->RunQuery(record->Query());
+        result = RunLoggedQuery(*m_db, record->Query());
     }
     if (!result) {
         Enable();
-        if (m_db->HasError())
-            wxLogMessage("%s", m_db->GetError());
         return;
     }
 

@@ -155,7 +155,8 @@ TEST(BatchParameters, ValuesTakeTheFormsTheirDialogsAllowAndAreWrittenAsTheyWrit
     };
     for (const Case& c : cases) {
         wxString value, why;
-        const bool ok = BatchParameterValue(c.type, c.given, &value, &why);
+        const bool ok = BatchParameterValue(storedCodes::ParameterTypeFromCode(c.type), c.given,
+                                            &value, &why);
         EXPECT_EQ(ok, c.value != nullptr) << c.type << " " << c.given;
         if (ok && c.value)
             EXPECT_EQ(value, c.value) << c.given;

@@ -1,3 +1,4 @@
+#include "db/kcDatabase.h"
 #include "design/previewGeometry.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,9 @@ TEST(PreviewGeometry, WholeNumbersOnly)
         if (c.whole)
             EXPECT_DOUBLE_EQ(v, c.value);
     }
-    EXPECT_DOUBLE_EQ(LeadingNumber("2.5in"), 2.5);
-    EXPECT_DOUBLE_EQ(LeadingNumber(""), 0);
+    // Leading number of a text as the server would read it.
+    EXPECT_DOUBLE_EQ(kcDatabase::TextToDouble("2.5in"), 2.5);
+    EXPECT_DOUBLE_EQ(kcDatabase::TextToDouble(""), 0);
 }
 
 TEST(PreviewGeometry, PageFitsTheTighterDimension)
