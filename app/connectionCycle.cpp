@@ -62,8 +62,12 @@ bool KAVOFrame::EnsureUser()
 
 void KAVOFrame::OfferReportTables()
 {
-    if (ReportTablesExist(*m_db))
+    if (ReportTablesExist(*m_db)) {
+        wxString error;
+        if (!UpgradeReportTables(*m_db, &error))
+            wxLogWarning("Database Error : %s", error);
         return;
+    }
     const int answer = wxMessageBox(
         "This database has no report tables yet.\nCreate them now?", "Report Tables",
         wxYES_NO | wxICON_QUESTION | wxCENTRE, this);

@@ -105,6 +105,34 @@ bool CreateReportTables(kcDatabase& db, wxString* error)
     return true;
 }
 
+bool UpgradeReportTables(kcDatabase& db, wxString* error)
+{
+    // The same definitions as in the schema file, for tables made before they had them.
+    const struct {
+        const char* table;
+        const char* column;
+        const char* definition;
+    } added[] = {
+        {tables::kReportTriggers, "device", "VARCHAR(255) NULL"},
+    };
+    for (const auto& a : added) {
+        // Asked first: an account without ALTER rights may still use tables that are current.
+        const wxString found = db.QueryValue(wxString::Format(
+            "select count(*) from information_schema.columns where table_schema=database() "
+            "and lower(table_name)=lower('%s') and lower(column_name)=lower('%s')",
+            a.table, a.column));
+        if (found == "1")
+            continue;
+        if (!db.Execute(wxString::Format("alter table %s add column %s %s", a.table, a.column,
+                                         a.definition))) {
+            if (error)
+                *error = db.GetError();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool InstallReportTables(kcDatabase& db, wxString* error)
 {
     if (!CreateReportTables(db, error))

@@ -13,6 +13,9 @@ std::vector<wxString> ReportTableStatements();
 bool ReportTablesExist(kcDatabase& db);
 // Runs every statement; false with the server's message on the first failure.
 bool CreateReportTables(kcDatabase& db, wxString* error);
+// Adds the columns later versions added to report tables made before them; false with the
+// server's message when it cannot (an account without ALTER rights).
+bool UpgradeReportTables(kcDatabase& db, wxString* error);
 // Creates the report tables and files the quick pick that lists every report under
 // "Reports", so that the report chooser has something to offer. False with the server's
 // message on the first failure.

@@ -57,7 +57,7 @@ OutputStyle OutputStyleOf(const wxString& cell)
     if (cell.empty())
         return OutputStyle::kScreen;
     long code = -1;
-    if (!cell.ToLong(&code) || code < 0 || code > 3)
+    if (!cell.ToLong(&code) || code < 0 || code > static_cast<long>(OutputStyle::kEmail))
         return OutputStyle::kUnknown;
     return static_cast<OutputStyle>(code);
 }

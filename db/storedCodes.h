@@ -24,7 +24,14 @@ ParameterType ParameterTypeOf(const wxString& cell);
 ParameterType ParameterTypeFromCode(long code);
 
 // reportTriggers.outputStyle: the route a trigger outputs by.
-enum class OutputStyle { kScreen = 0, kPrinter = 1, kSaveFile = 2, kSendFtp = 3, kUnknown };
+enum class OutputStyle {
+    kScreen = 0,
+    kPrinter = 1,
+    kSaveFile = 2,
+    kSendFtp = 3,
+    kEmail = 4,
+    kUnknown
+};
 // No value is the screen; a text that is not one of the codes is kUnknown.
 OutputStyle OutputStyleOf(const wxString& cell);
 

@@ -31,8 +31,8 @@ wxString krTrigger::ListStatement() const
     return wxString::Format(
         "select id,concat(name,' x ',if (runAmount is null,1,runAmount),' --> ',if "
         "(outputStyle=0 or outputStyle is null,'Screen',if(outputStyle=1,concat('Print to ',if("
-        "printer is null,'Default',printer)),if(outputStyle=2,'Save','Send')))) from "
-        "%s where reportId=%u order by id",
+        "printer is null,'Default',printer)),if(outputStyle=2,'Save',if(outputStyle=4,"
+        "'E-mail','Send'))))) from %s where reportId=%u order by id",
         tables::kReportTriggers, m_reportId);
 }
 

@@ -25,6 +25,7 @@ wxBEGIN_EVENT_TABLE(krTriggerEditor, wxDialog)
     EVT_TEXT(krTriggerEditor::kFieldId, krTriggerEditor::OnText)
     EVT_TEXT(krTriggerEditor::kServerId, krTriggerEditor::OnText)
     EVT_TEXT(krTriggerEditor::kPathId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kAttachmentId, krTriggerEditor::OnText)
     EVT_TEXT(krTriggerEditor::kUsernameId, krTriggerEditor::OnText)
     EVT_TEXT(krTriggerEditor::kPasswordId, krTriggerEditor::OnText)
     EVT_CHOICE(krTriggerEditor::kStyleId, krTriggerEditor::OnStyle)
@@ -68,8 +69,9 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
     textOnly->SetValue(!db->GetString(table, "textOnly", triggerId).empty());
     addRow(label("Copies"), field(kFieldId, "runAmount"), textOnly);
 
-    const wxString styles[] = {"Screen", "Printer", "My Computer", "Another Computer"};
-    m_style = new kcChoice(this, kStyleId, 4, styles, table, "outputStyle", db, triggerId);
+    const wxString styles[] = {"Screen", "Printer", "My Computer", "Another Computer", "E-mail"};
+    m_style = new kcChoice(this, kStyleId, WXSIZEOF(styles), styles, table, "outputStyle", db,
+                           triggerId);
     // No style stored means the screen (as a run reads it): show it so, without writing.
     if (m_style->GetSelection() == wxNOT_FOUND &&
         db->GetString(table, "outputStyle", triggerId).empty())
@@ -80,6 +82,10 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
     m_path = {label("File Path"), field(kPathId, "path")};
     m_browse = new wxButton(this, kBrowseId, "&Browse");
     addRow(m_path.label, m_path.field, m_browse);
+
+    // E-mail: the recipients go in the path, the attachment's file name (and kind) here.
+    m_attachment = {label("Attachment"), field(kAttachmentId, "device")};
+    addRow(m_attachment.label, m_attachment.field, nullptr);
 
     m_server = {label("Server"), field(kServerId, "server")};
     m_passive = new wxCheckBox(this, kPassiveId, "Passive Mode");
@@ -107,13 +113,20 @@ void krTriggerEditor::ApplyStyle()
     using storedCodes::ChoiceIndex;
     using storedCodes::OutputStyle;
     const int style = m_style->GetSelection();
+    const bool email = style == ChoiceIndex(OutputStyle::kEmail);
     const bool file = style == ChoiceIndex(OutputStyle::kSaveFile) ||
-                      style == ChoiceIndex(OutputStyle::kSendFtp);
+                      style == ChoiceIndex(OutputStyle::kSendFtp) || email;
     const bool ftp = style == ChoiceIndex(OutputStyle::kSendFtp);
     m_printSetup->Enable(style == ChoiceIndex(OutputStyle::kPrinter));
     m_browse->Enable(style == ChoiceIndex(OutputStyle::kSaveFile));
     for (const Row& r : {m_path})
         r.label->Enable(file), r.field->Enable(file);
+    m_path.field->SetToolTip(email ? "The recipients' addresses, separated by commas"
+                                   : wxString());
+    m_attachment.label->Enable(email);
+    m_attachment.field->Enable(email);
+    m_attachment.field->SetToolTip("The attached file's name; its extension (.pdf, .txt, ...) "
+                                   "says what it holds");
     for (const Row& r : {m_server, m_username, m_password})
         r.label->Enable(ftp), r.field->Enable(ftp);
     m_passive->Enable(ftp);

@@ -27,6 +27,7 @@ public:
         kUsernameId = 8808,
         kPasswordId = 8809,
         kBrowseId = 8810,
+        kAttachmentId = 8811,
     };
 
     krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned triggerId);
@@ -52,7 +53,7 @@ private:
         wxStaticText* label;
         kcItem* field;
     };
-    Row m_path{}, m_server{}, m_username{}, m_password{};
+    Row m_path{}, m_attachment{}, m_server{}, m_username{}, m_password{};
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -3,38 +3,23 @@
 // are binary, so the server receives the file's bytes unchanged; passive mode is the client's
 // own setting (it opens the data connection itself, which a raw "PASV" could not switch off).
 
-#include <wx/string.h>
+#include "engine/upload.h"
 
-#include <functional>
 #include <iosfwd>
-#include <memory>
-#include <vector>
 
-
-class krFtpUpload {
+class krFtpUpload : public krUpload {
 public:
     krFtpUpload(const wxString& host, unsigned short port, const wxString& user,
                 const wxString& password, bool passive);
-    ~krFtpUpload();
+    ~krFtpUpload() override;
     krFtpUpload(const krFtpUpload&) = delete;
     krFtpUpload& operator=(const krFtpUpload&) = delete;
 
-    // One attempt to connect and log in; may be called again after a failure.
-    bool Connect();
-
-    enum class Result {
-        kSent,     // the server confirmed the whole file
-        kRefused,  // the server refused the path: nothing was sent
-        kFailed,   // the transfer started but did not complete
-    };
-    // `started` runs once the server has accepted the path, before the bytes go out.
+    bool Connect() override;
     Result Upload(const wxString& remotePath, const std::vector<char>& bytes,
-                  const std::function<void()>& started = {});
-
-    // The server's last reply, for the messages the user sees.
-    wxString LastReply() const;
-    // Logs out and closes the connection.
-    void Close();
+                  const std::function<void()>& started = {}) override;
+    wxString LastReply() const override;
+    void Close() override;
 
     void Dump(std::ostream& out) const;
 

@@ -1,5 +1,6 @@
 // Sending a report to another computer: saved to a temporary file, confirmed by the host
-// (the windowed one offers a review in a text editor), and uploaded over FTP.
+// (the windowed one offers a review in a text editor), and uploaded over FTP, FTP over TLS or
+// SFTP.
 
 #include "engine/krRunner.h"
 
@@ -7,6 +8,7 @@
 #include "engine/ftpDestination.h"
 #include "engine/ftpUpload.h"
 #include "engine/krRunHost.h"
+#include "engine/upload.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -74,10 +76,9 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     progress->Update(1, "Online.  Generating Report.");
     progress->Update(1, "Generated.  Connecting to server...");
 
-    wxString hostName;
-    unsigned short port = 21;
-    SplitServerPort(host, hostName, port);
-    krFtpUpload ftp(hostName, port, user, password, passive);
+    // Plain FTP, FTP over TLS or SFTP, as the server text says.
+    const std::unique_ptr<krUpload> upload = MakeUpload(host, user, password, passive);
+    krUpload& ftp = *upload;
     while (!ftp.Connect()) {
         wxLogMessage("%s", ftp.LastReply());
         if (!Host().RetryConnect(m_parent))
@@ -86,14 +87,14 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     progress->Update(2, "Connected. Preparing Transfer");
 
     std::vector<char> bytes;
-    krFtpUpload::Result result = krFtpUpload::Result::kFailed;
+    krUpload::Result result = krUpload::Result::kFailed;
     if (ReadWholeFile(localFile, bytes))
         result = ftp.Upload(pdf || table ? remotePath : PageFilePath(remotePath, page), bytes, [&progress] {
             progress->Update(3, "Connected. Ready. Sending Report");
         });
-    if (result == krFtpUpload::Result::kRefused)
+    if (result == krUpload::Result::kRefused)
         Host().ShowSendError(m_parent, ftp.LastReply(), "Transmit Error");
-    else if (result == krFtpUpload::Result::kFailed)
+    else if (result == krUpload::Result::kFailed)
         Host().ShowSendError(m_parent, "Error Transmitting Report !!!", "Error");
     temp.Remove();
 

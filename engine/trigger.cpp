@@ -6,6 +6,7 @@
 #include "db/kcShell.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
+#include "engine/mailOutput.h"
 #include "db/krTriggerRules.h"
 #include "db/storedCodes.h"
 #include "engine/krRunHost.h"
@@ -78,6 +79,10 @@ bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, uns
         return runner.Send(reportId, text("path"), text("server"), text("username"),
                            text("password"), !text("textOnly").empty(),
                            !text("passive").empty(), page);
+    case OutputStyle::kEmail:
+        // The recipients in `path`, the attachment's file name in `device`.
+        return MailReport(runner, reportId, text("path"), text("device"),
+                          !text("textOnly").empty(), page);
     case OutputStyle::kUnknown:
         break;
     }

@@ -102,6 +102,7 @@ CREATE TABLE IF NOT EXISTS reportTriggers (
   server VARCHAR(255) NULL,
   username VARCHAR(255) NULL,
   password VARCHAR(255) NULL,
+  device VARCHAR(255) NULL,
   KEY reportTriggers_name (name)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

@@ -650,4 +650,54 @@ TEST_F(Batch, ATriggersPageLoopGoesOnAfterAPageThatFailed)
     EXPECT_FALSE(wxFileName::FileExists(Path("page-4.jpg")));
 }
 
+TEST_F(Batch, AnEmailTriggerSendsTheReportOrFailsTheRunWithTheServersReply)
+{
+    const char* port = std::getenv("VEXA_SMTP_PORT");
+    const char* ca = std::getenv("VEXA_SMTP_CA");
+    const char* mail = std::getenv("VEXA_SMTP_MAIL");
+    ASSERT_TRUE(port && ca && mail) << "run the tests with scripts/test, which starts the SMTP server";
+    // The mail server and its CA file beside the profiles; root keys come before any group.
+    testing_support::ResetSettings(
+        std::string("TlsCaFile=") + ca + "\n" +
+        app_test::ProfilesFile({app_test::TestProfile("Demo copy", tdb.name())}) +
+        "[Mail]\nHost=127.0.0.1\nPort=" + port + "\nSecurity=STARTTLS\nUser=" +
+        std::getenv("VEXA_SMTP_USER") + "\nPassword=" + std::getenv("VEXA_SMTP_PASSWORD") +
+        "\nSender=reports@vexa.example\n");
+    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                              "textOnly, path, device) values (%u, 'Mail balances', 1, 4, 1, "
+                              "'ann@example.org', 'balances.txt')",
+                              ReportId("Balances, 15 per page")));
+    tdb.Exec("insert into storedReports (name, `trigger`) values ('Mailed', 'Mail balances')");
+    auto messages = [mail] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(mail))
+            if (entry.path().extension() == ".txt")
+                names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const size_t before = messages().size();
+    Outcome run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Mailed"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> after = messages();
+    ASSERT_EQ(after.size(), before + 1);
+    const std::string summary = FileBytes(after.back());
+    EXPECT_NE(summary.find("subject: Balances, 15 per page\n"), std::string::npos) << summary;
+    const size_t tab = summary.rfind('\t');
+    ASSERT_NE(tab, std::string::npos) << summary;
+    const std::string attachment =
+        FileBytes(std::string(mail) + "/" + summary.substr(tab + 1, summary.find('\n', tab) - tab - 1));
+    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page", "--output",
+                  Path("saved.txt")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(attachment, FileBytes(Path("saved.txt")));
+
+    tdb.Exec("update reportTriggers set path='refused@example.org' where name='Mail balances'");
+    run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Mailed"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Recipient address rejected"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(std::getenv("VEXA_SMTP_PASSWORD")), std::string::npos) << run.output;
+    EXPECT_EQ(messages().size(), before + 1);
+}
+
 }  // namespace

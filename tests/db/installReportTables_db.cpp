@@ -30,4 +30,21 @@ TEST(InstallReportTables, ReportsTheServersMessageWhenItCannot)
     EXPECT_FALSE(error.empty());
 }
 
+TEST(UpgradeReportTables, AddsTheAttachmentColumnToOlderTriggerTablesAndKeepsTheRows)
+{
+    testing_support::TestDatabase tdb;
+    // A trigger table as it was before the e-mail output.
+    tdb.Exec("alter table reportTriggers drop column device");
+    tdb.Exec("insert into reportTriggers (reportId, name, outputStyle) values (7, 'old', 3)");
+    wxString error;
+    ASSERT_TRUE(UpgradeReportTables(tdb.db(), &error)) << error;
+    EXPECT_EQ(tdb->QueryValue("select concat_ws('|',reportId,name,outputStyle,"
+                              "ifnull(device,'NULL')) from reportTriggers"),
+              "7|old|3|NULL");
+    tdb.Exec("update reportTriggers set device='r.pdf'");
+    // Current tables are left alone.
+    ASSERT_TRUE(UpgradeReportTables(tdb.db(), &error)) << error;
+    EXPECT_EQ(tdb->QueryValue("select device from reportTriggers"), "r.pdf");
+}
+
 }  // namespace

@@ -64,7 +64,7 @@ TEST(StoredCodes, OutputStyleWithNoValueIsTheScreen)
     } cases[] = {
         {"0", OutputStyle::kScreen},   {"1", OutputStyle::kPrinter},
         {"2", OutputStyle::kSaveFile}, {"3", OutputStyle::kSendFtp},
-        {"", OutputStyle::kScreen},    {"4", OutputStyle::kUnknown},
+        {"", OutputStyle::kScreen},    {"4", OutputStyle::kEmail},   {"5", OutputStyle::kUnknown},
         {"-1", OutputStyle::kUnknown}, {"1x", OutputStyle::kUnknown},
     };
     for (const auto& c : cases)

@@ -73,6 +73,7 @@ TEST_F(TriggerPanels, TriggerLinesTellNameCopiesAndRoute)
     AddTrigger(report, "office", {{"outputStyle", "1"}, {"printer", "'Ann''s laser'"}});
     AddTrigger(report, "file", {{"outputStyle", "2"}, {"runAmount", "0"}});
     AddTrigger(report, "ftp", {{"outputStyle", "3"}});
+    AddTrigger(report, "mail", {{"outputStyle", "4"}});
     AddTrigger(report, nullptr);
     AddTrigger(report + 1, "elsewhere");
     auto* list = new krTrigger(panel, &db(), report);
@@ -80,7 +81,8 @@ TEST_F(TriggerPanels, TriggerLinesTellNameCopiesAndRoute)
     EXPECT_EQ(Lines(list), (std::vector<wxString>{"view x 1 --> Screen",
                                                   "paper x 3 --> Print to Default",
                                                   "office x 1 --> Print to Ann's laser",
-                                                  "file x 0 --> Save", "ftp x 1 --> Send", ""}));
+                                                  "file x 0 --> Save", "ftp x 1 --> Send",
+                                                  "mail x 1 --> E-mail", ""}));
     EXPECT_TRUE(list->GetButton(krTrigger::kNewId)->IsEnabled());
     EXPECT_FALSE(list->GetButton(krTrigger::kEditId)->IsEnabled());
     EXPECT_FALSE(list->GetButton(krTrigger::kDeleteId)->IsEnabled());
@@ -129,24 +131,32 @@ TEST_F(TriggerPanels, TheEditorEnablesTheRowsOfTheChosenRoute)
         { krTriggerEditor editor(panel, &db(), id); },
         ExpectWith<krTriggerEditor>([&](krTriggerEditor* ed) {
             auto enabled = [ed](int windowId) { return ed->FindWindow(windowId)->IsEnabled(); };
-            // Which of Print Setup, Browse, File Path, Server, Passive, Username, Password.
+            // Which of Print Setup, Browse, File Path, Server, Passive, Username, Password,
+            // Attachment.
             auto state = [&] {
                 wxString s;
                 for (int w : {krTriggerEditor::kPrintSetupId, krTriggerEditor::kBrowseId,
                               krTriggerEditor::kPathId, krTriggerEditor::kServerId,
                               krTriggerEditor::kPassiveId, krTriggerEditor::kUsernameId,
-                              krTriggerEditor::kPasswordId})
+                              krTriggerEditor::kPasswordId, krTriggerEditor::kAttachmentId})
                     s += enabled(w) ? '+' : '-';
                 return s;
             };
-            EXPECT_EQ(state(), "-------") << "no style yet: the screen";
+            EXPECT_EQ(state(), "--------") << "no style yet: the screen";
             PickChoice(ed->FindWindow(krTriggerEditor::kStyleId), 1);
-            EXPECT_EQ(state(), "+------");
+            EXPECT_EQ(state(), "+-------");
             PickChoice(ed->FindWindow(krTriggerEditor::kStyleId), 2);
-            EXPECT_EQ(state(), "-++----");
+            EXPECT_EQ(state(), "-++-----");
             PickChoice(ed->FindWindow(krTriggerEditor::kStyleId), 3);
-            EXPECT_EQ(state(), "--+++++");
+            EXPECT_EQ(state(), "--+++++-");
             EXPECT_TRUE(ed->FindWindow(krTriggerEditor::kPasswordId)->HasFlag(wxTE_PASSWORD));
+            // E-mail: the recipients in the path, the attachment's name of its own.
+            PickChoice(ed->FindWindow(krTriggerEditor::kStyleId), 4);
+            EXPECT_EQ(state(), "--+----+");
+            dynamic_cast<kcItem*>(ed->FindWindow(krTriggerEditor::kAttachmentId))
+                ->SetValue("sales.pdf");
+            EXPECT_EQ(Trigger(id, "outputStyle"), "4");
+            PickChoice(ed->FindWindow(krTriggerEditor::kStyleId), 3);
 
             auto* textOnly = dynamic_cast<wxCheckBox*>(ed->FindWindow(krTriggerEditor::kTextOnlyId));
             textOnly->SetValue(true);
@@ -164,6 +174,7 @@ TEST_F(TriggerPanels, TheEditorEnablesTheRowsOfTheChosenRoute)
     EXPECT_EQ(Trigger(id, "textOnly"), "1");
     EXPECT_EQ(Trigger(id, "passive"), "1");
     EXPECT_EQ(Trigger(id, "server"), "files.local:2121");
+    EXPECT_EQ(Trigger(id, "device"), "sales.pdf");
 
     // Opened again, the editor shows what is stored; unticking stores NULL.
     wxTEST_DIALOG(

@@ -1,0 +1,97 @@
+#pragma once
+// Transfers through libcurl: FTP with explicit TLS and SFTP uploads, and the handle the
+// e-mail output shares with them. TLS certificates are always verified, against the system's
+// store or the private CA file of the settings ("TlsCaFile"); SFTP servers must be known by
+// their host key in ~/.ssh/known_hosts.
+
+#include "engine/upload.h"
+
+#include <wx/string.h>
+
+#include <curl/curl.h>
+
+#include <iosfwd>
+
+enum class krTransferScheme { kFtp, kFtps, kSftp };
+
+// A send's or trigger's server text: "host", "host:port", "ftps://host[:port]" or
+// "sftp://host[:port]" (a trailing "/" is ignored). The port defaults to 21 for FTP and FTPS
+// and to 22 for SFTP; a port that is not a number from 1 to 65535 stays part of the host, as
+// SplitServerPort does.
+struct krServerAddress {
+    krTransferScheme scheme = krTransferScheme::kFtp;
+    wxString host;
+    unsigned short port = 21;
+};
+krServerAddress ParseServerAddress(const wxString& server);
+
+// The settings key of a private CA file (PEM) that TLS servers may also be verified against.
+inline constexpr const char* kTlsCaFileKey = "TlsCaFile";
+// The CA file of the settings, empty when none is set.
+wxString TlsCaFile();
+
+// One libcurl easy handle with what every transfer here needs: no proxy, no signals, time
+// limits, certificate verification, and the server's replies kept for messages (only what
+// the server said: what the client sent, passwords included, is never kept).
+class krCurl {
+public:
+    krCurl();
+    ~krCurl();
+    krCurl(const krCurl&) = delete;
+    krCurl& operator=(const krCurl&) = delete;
+
+    CURL* Handle() const { return m_curl; }
+    // Verifies the peer's certificate and name; adds the settings' CA file when there is one.
+    void VerifyTls();
+    CURLcode Perform();
+    // Why the last Perform failed: the server's own refusal (a 4xx or 5xx reply) when it is
+    // the one libcurl gave up on, otherwise libcurl's account of it.
+    wxString FailureText(CURLcode code) const;
+    // The last reply line the server sent, empty when none.
+    const wxString& LastReplyLine() const { return m_lastReply; }
+
+    static constexpr long kTimeoutSeconds = 30;
+
+private:
+    static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
+
+    CURL* m_curl;
+    char m_error[CURL_ERROR_SIZE];
+    wxString m_lastReply;
+    wxString m_lastRefusal;  // the last 4xx or 5xx reply
+    std::string m_partial;  // a reply line not yet ended
+};
+
+// Uploads over FTPS (AUTH TLS on the FTP port, data channel protected too, always passive) or
+// SFTP.
+class krCurlUpload : public krUpload {
+public:
+    krCurlUpload(const krServerAddress& address, const wxString& user, const wxString& password);
+    ~krCurlUpload() override;
+
+    bool Connect() override;
+    Result Upload(const wxString& remotePath, const std::vector<char>& bytes,
+                  const std::function<void()>& started = {}) override;
+    wxString LastReply() const override { return m_reply; }
+    void Close() override;
+
+    void Dump(std::ostream& out) const;
+
+private:
+    void Prepare();
+    wxString UrlOf(const wxString& remotePath) const;
+    wxString Describe(CURLcode code) const;
+    static int OnHostKey(CURL*, const curl_khkey* known, const curl_khkey* found,
+                         curl_khmatch match, void* self);
+
+    krServerAddress m_address;
+    wxString m_user, m_password;
+    std::unique_ptr<krCurl> m_curl;
+    wxString m_reply;
+    wxString m_knownHosts;
+    curl_khmatch m_hostKey = CURLKHMATCH_OK;
+};
+
+// The SSH private key an SFTP login without a password uses: the first of ~/.ssh/id_ed25519,
+// id_ecdsa and id_rsa that exists; empty when there is none.
+wxString UserSshKey();

@@ -1,0 +1,508 @@
+// Secure transfers and e-mail against the private servers of the test script
+// (scripts/servers.d/ftps.sh, sshd.sh, smtp.sh): what arrives is checked byte for byte, and
+// certificates, host keys, passwords and recipients the servers or the client refuse are
+// refused with a message that says why.
+
+#include "app/myConfig.h"
+#include "db/tables.h"
+#include "engine/curlTransfer.h"
+#include "engine/ftpDestination.h"
+#include "engine/krRunner.h"
+#include "engine/mailOutput.h"
+#include "engine/upload.h"
+#include "tests/engine/outputs_support.h"
+#include "tests/engine/reportFixture.h"
+#include "tests/support/harness.h"
+#include "tests/support/runHost.h"
+
+#include <wx/utils.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+using namespace engine_test;
+using outputs_testing::ReadLocal;
+using testing_support::DbTest;
+
+namespace fs = std::filesystem;
+
+namespace {
+wxString AllOf(const testing_support::LogRecorder& log)
+{
+    wxString all;
+    for (const wxString& m : log.Messages())
+        all += m + "\n";
+    return all;
+}
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value) {
+        ADD_FAILURE() << name << " is not set: run the tests with scripts/test, which starts "
+                                 "the private servers";
+        return std::string();
+    }
+    return value;
+}
+
+std::vector<char> SomeBytes(size_t n)
+{
+    std::vector<char> bytes(n);
+    std::mt19937 gen(11);
+    for (char& b : bytes)
+        b = static_cast<char>(gen());
+    // Line ends of every kind and a NUL, which a text transfer or encoding would change.
+    const char ends[] = "a\r\nb\nc\rd\n\r\0e";
+    std::copy(ends, ends + sizeof ends - 1, bytes.begin());
+    return bytes;
+}
+
+std::string LogSize(const std::string& log, size_t& offset)
+{
+    std::ifstream in(log, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t FileSize(const std::string& path)
+{
+    std::error_code ec;
+    const auto n = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<size_t>(n);
+}
+
+// A fresh settings file with the private CA file set (or none).
+void Settings(const std::string& caFile)
+{
+    testing_support::ResetSettings();
+    if (!caFile.empty())
+        myConfig::Get()->WriteRoot(kTlsCaFileKey, caFile);
+    else
+        myConfig::Get();
+}
+
+struct FtpsServer {
+    std::string port = Env("VEXA_FTPS_PORT");
+    wxString user = Env("VEXA_FTPS_USER");
+    wxString password = Env("VEXA_FTPS_PASSWORD");
+    std::string root = Env("VEXA_FTPS_ROOT");
+    std::string ca = Env("VEXA_FTPS_CA");
+    std::string log = Env("VEXA_FTPS_LOG");
+    wxString Server() const { return "ftps://127.0.0.1:" + port; }
+};
+
+struct SshServer {
+    std::string port = Env("VEXA_SSH_PORT");
+    wxString user = Env("VEXA_SSH_USER");
+    std::string key = Env("VEXA_SSH_KEY");
+    std::string knownHost = Env("VEXA_SSH_KNOWN_HOST");
+    std::string otherKnownHost = Env("VEXA_SSH_OTHER_KNOWN_HOST");
+    std::string root = Env("VEXA_SSH_ROOT");
+    wxString Server() const { return "sftp://127.0.0.1:" + port; }
+
+    // The test home's ~/.ssh: the account's key when `withKey`, and known_hosts holding
+    // `knownHosts` (no file when empty).
+    void Home(bool withKey, const std::string& knownHosts) const
+    {
+        const fs::path ssh = fs::path(testing_support::TestHome()) / ".ssh";
+        fs::remove_all(ssh);
+        fs::create_directories(ssh);
+        if (withKey) {
+            fs::copy_file(key, ssh / "id_ecdsa");
+            fs::permissions(ssh / "id_ecdsa", fs::perms::owner_read | fs::perms::owner_write);
+        }
+        if (!knownHosts.empty())
+            std::ofstream(ssh / "known_hosts") << knownHosts << "\n";
+    }
+};
+
+struct SmtpServer {
+    std::string port = Env("VEXA_SMTP_PORT");
+    std::string tlsPort = Env("VEXA_SMTPS_PORT");
+    wxString user = Env("VEXA_SMTP_USER");
+    wxString password = Env("VEXA_SMTP_PASSWORD");
+    std::string ca = Env("VEXA_SMTP_CA");
+    std::string mail = Env("VEXA_SMTP_MAIL");
+
+    krMailServer Settings(krMailServer::Security security) const
+    {
+        krMailServer s;
+        s.host = "127.0.0.1";
+        s.port = static_cast<unsigned short>(std::stoul(
+            security == krMailServer::Security::kTls ? tlsPort : port));
+        s.user = user;
+        s.password = password;
+        s.security = security;
+        s.sender = "reports@vexa.example";
+        return s;
+    }
+    // The received messages' summaries, in arrival order.
+    std::vector<std::string> Summaries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(mail))
+            if (entry.path().extension() == ".txt")
+                names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// One received message as the server's own MIME parser read it.
+struct Received {
+    std::string from, subject;
+    std::vector<std::string> to;
+    struct Attachment {
+        std::string name, type;
+        std::vector<char> bytes;
+    };
+    std::vector<Attachment> attachments;
+
+    static Received Read(const SmtpServer& server, const std::string& summary)
+    {
+        Received r;
+        std::ifstream in(summary);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t colon = line.find(": ");
+            const std::string key = line.substr(0, colon), value = line.substr(colon + 2);
+            if (key == "from")
+                r.from = value;
+            else if (key == "to")
+                r.to.push_back(value);
+            else if (key == "subject")
+                r.subject = value;
+            else if (key == "attachment") {
+                const size_t t1 = value.find('\t'), t2 = value.find('\t', t1 + 1);
+                r.attachments.push_back({value.substr(0, t1), value.substr(t1 + 1, t2 - t1 - 1),
+                                         ReadLocal(server.mail + "/" + value.substr(t2 + 1))});
+            }
+        }
+        return r;
+    }
+};
+
+// The one message that `send` made the server receive; fails the test otherwise.
+template <class Send>
+Received OneMessage(const SmtpServer& server, Send send)
+{
+    const size_t before = server.Summaries().size();
+    send();
+    const std::vector<std::string> after = server.Summaries();
+    EXPECT_EQ(after.size(), before + 1);
+    if (after.size() != before + 1)
+        return Received();
+    return Received::Read(server, after.back());
+}
+}  // namespace
+
+TEST(Ftps, BytesArriveOverTlsAlwaysPassive)
+{
+    const FtpsServer s;
+    Settings(s.ca);
+    for (bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        const std::vector<char> bytes = SomeBytes(2 * 1024 * 1024 + 5);
+        const std::string name = passive ? "tls-passive.bin" : "tls-active.bin";
+        size_t offset = FileSize(s.log);
+        auto up = MakeUpload(s.Server(), s.user, s.password, passive);
+        ASSERT_TRUE(up->Connect()) << up->LastReply();
+        EXPECT_EQ(up->Upload(name, bytes), krUpload::Result::kSent) << up->LastReply();
+        up->Close();
+        EXPECT_EQ(ReadLocal(s.root + "/" + name), bytes);
+        const std::string commands = LogSize(s.log, offset);
+        // Explicit TLS on the FTP port, the data channel protected as well, binary.
+        EXPECT_NE(commands.find("<- AUTH TLS"), std::string::npos) << commands;
+        EXPECT_NE(commands.find("<- PROT P"), std::string::npos) << commands;
+        EXPECT_NE(commands.find("<- TYPE I"), std::string::npos) << commands;
+        // The passive flag is for plain FTP: over TLS the data connection is always passive.
+        EXPECT_EQ(commands.find("<- EPRT"), std::string::npos) << commands;
+        EXPECT_EQ(commands.find("<- PORT"), std::string::npos) << commands;
+        EXPECT_NE(commands.find("<- EPSV"), std::string::npos) << commands;
+    }
+    // A file in a folder, and an empty file.
+    fs::create_directories(s.root + "/inbox");
+    auto up = MakeUpload(s.Server(), s.user, s.password, true);
+    ASSERT_TRUE(up->Connect()) << up->LastReply();
+    EXPECT_EQ(up->Upload("inbox/r.txt", {'o', 'k'}), krUpload::Result::kSent) << up->LastReply();
+    EXPECT_EQ(up->Upload("empty.txt", {}), krUpload::Result::kSent) << up->LastReply();
+    EXPECT_EQ(ReadLocal(s.root + "/inbox/r.txt"), (std::vector<char>{'o', 'k'}));
+    EXPECT_TRUE(fs::exists(s.root + "/empty.txt") && fs::is_empty(s.root + "/empty.txt"));
+}
+
+TEST(Ftps, UntrustedCertificatesAreRefusedBeforeTheLogin)
+{
+    const FtpsServer s;
+    const struct {
+        const char* what;
+        std::string caFile;
+    } cases[] = {
+        {"the system's store only", ""},
+        {"the CA file of another server", Env("VEXA_SMTP_CA")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings(c.caFile);
+        size_t offset = FileSize(s.log);
+        auto up = MakeUpload(s.Server(), s.user, s.password, true);
+        EXPECT_FALSE(up->Connect());
+        EXPECT_TRUE(up->LastReply().Contains("certificate")) << up->LastReply();
+        EXPECT_EQ(up->Upload("untrusted.txt", {'x'}), krUpload::Result::kRefused);
+        EXPECT_FALSE(fs::exists(s.root + "/untrusted.txt"));
+        // Neither the user name nor the password went out.
+        const std::string commands = LogSize(s.log, offset);
+        EXPECT_EQ(commands.find("<- USER"), std::string::npos) << commands;
+    }
+}
+
+TEST(Ftps, WrongPasswordAndRefusedPathCarryTheServersReply)
+{
+    const FtpsServer s;
+    Settings(s.ca);
+    {
+        auto up = MakeUpload(s.Server(), s.user, "wrong", true);
+        EXPECT_FALSE(up->Connect());
+        EXPECT_TRUE(up->LastReply().StartsWith("530")) << up->LastReply();
+        EXPECT_FALSE(up->LastReply().Contains("wrong"));
+    }
+    auto up = MakeUpload(s.Server(), s.user, s.password, true);
+    ASSERT_TRUE(up->Connect()) << up->LastReply();
+    EXPECT_EQ(up->Upload("no/such/folder/r.txt", {'x'}), krUpload::Result::kRefused);
+    EXPECT_TRUE(up->LastReply().StartsWith("550")) << up->LastReply();
+    EXPECT_EQ(up->Upload("after-refusal.txt", {'y'}), krUpload::Result::kSent)
+        << up->LastReply();
+}
+
+TEST(Sftp, TheUsersKeyLogsInAndTheBytesArrive)
+{
+    const SshServer s;
+    Settings("");
+    s.Home(true, s.knownHost);
+    const std::vector<char> bytes = SomeBytes(1024 * 1024 + 3);
+    fs::create_directories(s.root + "/inbox");
+    auto up = MakeUpload(s.Server(), s.user, "", true);
+    ASSERT_TRUE(up->Connect()) << up->LastReply();
+    EXPECT_EQ(up->Upload("key.bin", bytes), krUpload::Result::kSent) << up->LastReply();
+    EXPECT_EQ(up->Upload("inbox/r.txt", {'o', 'k'}), krUpload::Result::kSent) << up->LastReply();
+    EXPECT_EQ(up->Upload("no/such/folder/r.txt", {'x'}), krUpload::Result::kRefused);
+    EXPECT_FALSE(up->LastReply().empty());
+    up->Close();
+    // A path without a leading "/" is taken from where the login starts, as over FTP.
+    EXPECT_EQ(ReadLocal(s.root + "/key.bin"), bytes);
+    EXPECT_EQ(ReadLocal(s.root + "/inbox/r.txt"), (std::vector<char>{'o', 'k'}));
+}
+
+TEST(Sftp, UnknownOrChangedHostKeysAndBadLoginsAreRefused)
+{
+    const SshServer s;
+    Settings("");
+    const struct {
+        const char* what;
+        bool withKey;
+        std::string knownHosts;
+        const char* password;
+        const char* message;
+    } cases[] = {
+        {"no known_hosts", true, "", "", "is not known: its host key is not in"},
+        {"another server's key", true, "[127.0.0.1]:1 " + s.knownHost.substr(s.knownHost.find(' ') + 1), "",
+         "is not known"},
+        {"a changed key", true, s.otherKnownHost, "", "has changed"},
+        {"a wrong password", true, s.knownHost, "wrong-password", ""},
+        {"no key and no password", false, s.knownHost, "", "No password and no SSH key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.Home(c.withKey, c.knownHosts);
+        fs::remove(s.root + "/refused.txt");
+        auto up = MakeUpload(s.Server(), s.user, c.password, true);
+        EXPECT_FALSE(up->Connect());
+        EXPECT_TRUE(up->LastReply().Contains(c.message)) << up->LastReply();
+        EXPECT_FALSE(up->LastReply().empty());
+        EXPECT_FALSE(up->LastReply().Contains("wrong-password"));
+        EXPECT_NE(up->Upload("refused.txt", {'x'}), krUpload::Result::kSent);
+        EXPECT_FALSE(fs::exists(s.root + "/refused.txt"));
+    }
+}
+
+class Delivery : public DbTest {
+protected:
+    void SetUp() override
+    {
+        dir = testing_support::TestDir("delivery");
+        tdb.Exec("create table mailrows (id int primary key, a varchar(20), b varchar(20))");
+        tdb.Exec(wxString::FromUTF8(
+            "insert into mailrows values (1,'\xC3\xA9t\xC3\xA9','x'),(2,NULL,'y'),(3,'3','')"));
+        report = reports.NewReport(wxString::FromUTF8("Ums\xC3\xA4tze M\xC3\xA4rz"), 2, 1);
+        reports.AddQuery(report, "Rows", "select a, b from mailrows order by id", 1, 0, 0, 2, 1,
+                         {{"valueSeparator", "'\\\\t'"}, {"recordSeparator", "'\\\\r\\\\n'"}});
+    }
+    std::vector<char> LocalCopy(const std::string& name, bool textOnly)
+    {
+        krRunner local(nullptr, &db(), 0);
+        const std::string path = dir + "/" + name;
+        EXPECT_TRUE(local.Save(report, path, textOnly, 1));
+        return ReadLocal(path);
+    }
+    unsigned AddTrigger(const wxString& name, const std::map<const char*, wxString>& columns)
+    {
+        const char* const t = tables::kReportTriggers;
+        const unsigned id = db().NewRow(t);
+        db().SetUnsigned(t, "reportId", id, report);
+        db().SetField(t, "name", id, db().Quote(name));
+        for (const auto& [column, value] : columns)
+            db().SetField(t, column, id, value);
+        EXPECT_TRUE(testing_support::Written(db()));
+        return id;
+    }
+    void UseMailServer(krMailServer::Security security)
+    {
+        Settings(smtp.ca);
+        ASSERT_TRUE(WriteMailServer(*myConfig::Get(), smtp.Settings(security)));
+    }
+
+    Reports reports{db()};
+    unsigned report = 0;
+    std::string dir;
+    SmtpServer smtp;
+};
+
+TEST_F(Delivery, SendOverSftpAndFtpsKeepsTheRouteAndTheBytes)
+{
+    const SshServer ssh;
+    const FtpsServer ftps;
+    Settings(ftps.ca);
+    ssh.Home(true, ssh.knownHost);
+    const std::vector<char> local = LocalCopy("local.txt", true);
+    ASSERT_FALSE(local.empty());
+    testing_support::ScriptedHost host;
+    host.confirmSends = {true, true, true};
+    krRunner runner(nullptr, &db(), 0);
+    EXPECT_TRUE(runner.Send(report, "sent.txt", ssh.Server(), ssh.user, "", true, true, 1));
+    EXPECT_EQ(ReadLocal(ssh.root + "/sent.txt"), local);
+    EXPECT_TRUE(runner.Send(report, "sent.txt", ftps.Server(), ftps.user, ftps.password, true,
+                            true, 1));
+    EXPECT_EQ(ReadLocal(ftps.root + "/sent.txt"), local);
+    EXPECT_TRUE(host.errors.empty());
+
+    // A refused host key is the connection error the user is asked about, with its reason.
+    ssh.Home(true, ssh.otherKnownHost);
+    testing_support::LogRecorder log;
+    EXPECT_FALSE(runner.Send(report, "changed.txt", ssh.Server(), ssh.user, "", true, true, 1));
+    EXPECT_EQ(host.asked.retries, 1);
+    EXPECT_TRUE(log.Contains("has changed")) << AllOf(log);
+    EXPECT_FALSE(fs::exists(ssh.root + "/changed.txt"));
+}
+
+TEST_F(Delivery, MailArrivesWithTheAttachmentByteForByte)
+{
+    Settings(smtp.ca);
+    krMail mail;
+    mail.subject = wxString::FromUTF8("Ums\xC3\xA4tze M\xC3\xA4rz");
+    mail.to = {"ann@example.org", "bob@example.org"};
+    mail.attachmentName = "bytes.pdf";
+    mail.attachment = SomeBytes(300 * 1024 + 1);
+    for (auto security : {krMailServer::Security::kStartTls, krMailServer::Security::kTls}) {
+        SCOPED_TRACE(security == krMailServer::Security::kTls ? "TLS" : "STARTTLS");
+        wxString error;
+        const Received r = OneMessage(smtp, [&] {
+            EXPECT_TRUE(SendMail(smtp.Settings(security), mail, error)) << error;
+        });
+        EXPECT_EQ(r.from, "reports@vexa.example");
+        EXPECT_EQ(r.to, (std::vector<std::string>{"ann@example.org", "bob@example.org"}));
+        EXPECT_EQ(r.subject, "Ums\xC3\xA4tze M\xC3\xA4rz");
+        ASSERT_EQ(r.attachments.size(), 1u);
+        EXPECT_EQ(r.attachments[0].name, "bytes.pdf");
+        EXPECT_EQ(r.attachments[0].type, "application/pdf");
+        EXPECT_EQ(r.attachments[0].bytes, mail.attachment);
+    }
+}
+
+TEST_F(Delivery, RefusalsFailWithTheReasonAndNeverShowThePassword)
+{
+    krMail mail;
+    mail.subject = "Refused";
+    mail.attachmentName = "r.txt";
+    mail.attachment = {'x'};
+    const struct {
+        const char* what;
+        std::string caFile;
+        std::vector<wxString> to;
+        const char* password;  // empty: the right one
+        const char* message;
+    } cases[] = {
+        {"a refused recipient", smtp.ca, {"ann@example.org", "refused@example.org"}, "",
+         "550 5.1.1 <refused@example.org>: Recipient address rejected"},
+        {"a wrong password", smtp.ca, {"ann@example.org"}, "wrong-password", "535"},
+        {"an untrusted certificate", "", {"ann@example.org"}, "", "certificate"},
+        {"no recipient", smtp.ca, {}, "", "no recipient"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings(c.caFile);
+        mail.to = c.to;
+        krMailServer server = smtp.Settings(krMailServer::Security::kStartTls);
+        if (*c.password)
+            server.password = c.password;
+        const size_t before = smtp.Summaries().size();
+        wxString error;
+        EXPECT_FALSE(SendMail(server, mail, error));
+        EXPECT_TRUE(error.Contains(c.message)) << error;
+        EXPECT_FALSE(error.Contains(server.password)) << error;
+        EXPECT_EQ(smtp.Summaries().size(), before);
+    }
+}
+
+TEST_F(Delivery, EmailTriggerSendsTheReportAsItsAttachment)
+{
+    UseMailServer(krMailServer::Security::kStartTls);
+    const std::vector<char> text = LocalCopy("local.txt", true);
+    ASSERT_FALSE(text.empty());
+    AddTrigger("Mail text", {{"outputStyle", "4"},
+                             {"path", "' ann@example.org, bob@example.org '"},
+                             {"device", "'Lines.TXT'"}});
+    AddTrigger("Mail pdf", {{"outputStyle", "4"},
+                            {"path", "'ann@example.org'"},
+                            {"device", "'lines.pdf'"}});
+    krRunner runner(nullptr, &db(), 0);
+    Received r = OneMessage(smtp, [&] { EXPECT_TRUE(runner.RunTrigger(0, "Mail text", nullptr)); });
+    EXPECT_EQ(r.subject, "Ums\xC3\xA4tze M\xC3\xA4rz");
+    EXPECT_EQ(r.to, (std::vector<std::string>{"ann@example.org", "bob@example.org"}));
+    ASSERT_EQ(r.attachments.size(), 1u);
+    EXPECT_EQ(r.attachments[0].name, "Lines.TXT");
+    EXPECT_EQ(r.attachments[0].type, "text/plain");
+    EXPECT_EQ(r.attachments[0].bytes, text);
+
+    r = OneMessage(smtp, [&] { EXPECT_TRUE(runner.RunTrigger(0, "Mail pdf", nullptr)); });
+    ASSERT_EQ(r.attachments.size(), 1u);
+    EXPECT_EQ(r.attachments[0].type, "application/pdf");
+    EXPECT_EQ(std::string(r.attachments[0].bytes.data(), 5), "%PDF-");
+    EXPECT_FALSE(runner.HasFailed());
+}
+
+TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
+{
+    UseMailServer(krMailServer::Security::kTls);
+    AddTrigger("Mail", {{"outputStyle", "4"},
+                        {"path", "'refused@example.org'"},
+                        {"device", "'lines.txt'"}});
+    const size_t before = smtp.Summaries().size();
+    const std::string tmp = dir + "/tmp";
+    fs::create_directories(tmp);
+    wxSetEnv("TMPDIR", tmp);
+    testing_support::ScriptedHost host;
+    krRunner runner(nullptr, &db(), 0);
+    runner.RunTrigger(0, "Mail", nullptr);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_TRUE(host.errors[0].StartsWith("E-mail Error: ")) << host.errors[0];
+    EXPECT_TRUE(host.errors[0].Contains("Recipient address rejected")) << host.errors[0];
+    EXPECT_EQ(smtp.Summaries().size(), before);
+    // No temporary copy of the report is left behind.
+    EXPECT_TRUE(fs::is_empty(tmp));
+    wxUnsetEnv("TMPDIR");
+}

@@ -1,0 +1,74 @@
+// The plain rules of the delivery routes: which transfer a server text asks for, the
+// recipients of an e-mail trigger, the attachment's type and the mail server's settings.
+
+#include "engine/curlTransfer.h"
+#include "engine/mailOutput.h"
+
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
+
+#include <gtest/gtest.h>
+
+TEST(ServerAddress, SchemeHostAndPortOfEveryForm)
+{
+    const struct {
+        const char* server;
+        krTransferScheme scheme;
+        const char* host;
+        unsigned short port;
+    } cases[] = {
+        // Plain FTP stays exactly as before, a port that is no number included.
+        {"files.example", krTransferScheme::kFtp, "files.example", 21},
+        {"files.example:2121", krTransferScheme::kFtp, "files.example", 2121},
+        {"files.example:99999", krTransferScheme::kFtp, "files.example:99999", 21},
+        {"ftps://files.example", krTransferScheme::kFtps, "files.example", 21},
+        {"FTPS://files.example:990/", krTransferScheme::kFtps, "files.example", 990},
+        {"sftp://files.example", krTransferScheme::kSftp, "files.example", 22},
+        {"sftp://127.0.0.1:2222", krTransferScheme::kSftp, "127.0.0.1", 2222},
+        {"sftp://files.example:x", krTransferScheme::kSftp, "files.example:x", 22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        const krServerAddress a = ParseServerAddress(c.server);
+        EXPECT_EQ(a.scheme, c.scheme);
+        EXPECT_EQ(a.host, c.host);
+        EXPECT_EQ(a.port, c.port);
+    }
+}
+
+TEST(MailRules, RecipientsAttachmentTypesAndSettings)
+{
+    const std::vector<wxString> to = SplitRecipients(" ann@example.org,bob@example.org ,, ;cy@x");
+    EXPECT_EQ(to, (std::vector<wxString>{"ann@example.org", "bob@example.org", "cy@x"}));
+    EXPECT_TRUE(SplitRecipients(" , ").empty());
+
+    EXPECT_EQ(AttachmentType("Sales.PDF"), "application/pdf");
+    EXPECT_EQ(AttachmentType("rows.txt"), "text/plain; charset=UTF-8");
+    EXPECT_EQ(AttachmentType("rows.csv"), "text/csv; charset=UTF-8");
+    EXPECT_EQ(AttachmentType("book.xlsx"),
+              "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    EXPECT_EQ(AttachmentType("archive"), "application/octet-stream");
+
+    // Defaults: STARTTLS on 587, TLS on 465; a stored port wins.
+    wxStringInputStream none("");
+    wxFileConfig empty(none);
+    krMailServer s = ReadMailServer(empty);
+    EXPECT_EQ(s.security, krMailServer::Security::kStartTls);
+    EXPECT_EQ(s.port, 587);
+    wxStringInputStream tls("[Mail]\nHost=mail.example\nSecurity=tls\nSender=r@example\n");
+    wxFileConfig withTls(tls);
+    withTls.SetExpandEnvVars(false);  // as the program's store reads
+    s = ReadMailServer(withTls);
+    EXPECT_EQ(s.security, krMailServer::Security::kTls);
+    EXPECT_EQ(s.port, 465);
+    EXPECT_EQ(s.host, "mail.example");
+
+    s.port = 2525;
+    s.password = "pa$HOME:;#";
+    ASSERT_TRUE(WriteMailServer(withTls, s));
+    const krMailServer back = ReadMailServer(withTls);
+    EXPECT_EQ(back.port, 2525);
+    EXPECT_EQ(back.password, s.password);
+    EXPECT_EQ(back.sender, "r@example");
+    EXPECT_TRUE(withTls.GetPath().empty());  // the group it was in
+}
