@@ -53,8 +53,7 @@ bool KAVOApp::OnInit()
     wxSetAssertHandler(LogAssertion);
     wxInitAllImageHandlers();
     wxHandleFatalExceptions(true);
-    krRunHost::Install(&m_runHost);
-    kcProgressMaker::Install(&m_progressMaker);
+    m_windowed.Install();
     m_config = myConfig::Get();
     wxToolTip::Enable(true);
     wxToolTip::SetDelay(500);
@@ -67,8 +66,7 @@ int KAVOApp::OnExit()
     // The store is also the toolkit's global configuration: delete it exactly once.
     delete wxConfigBase::Set(nullptr);
     m_config = nullptr;
-    krRunHost::Install(nullptr);
-    kcProgressMaker::Install(nullptr);
+    m_windowed.Uninstall();
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include "app/krWindowedHost.h"
-#include "tools/progressDialog.h"
 
 #include <wx/app.h>
 
@@ -23,8 +22,7 @@ private:
 
     myConfig* m_config = nullptr;
     // What runs and tools show: installed for the life of the application.
-    krWindowedHost m_runHost;
-    kcProgressDialogMaker m_progressMaker;
+    krWindowedServices m_windowed;
 
     wxDECLARE_DYNAMIC_CLASS(KAVOApp);
     wxDECLARE_EVENT_TABLE();

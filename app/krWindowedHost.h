@@ -4,6 +4,7 @@
 // message boxes, and the "Gathering Data" style progress dialogs.
 
 #include "engine/krRunHost.h"
+#include "tools/progressDialog.h"
 
 class krWindowedHost : public krRunHost {
 public:
@@ -26,4 +27,24 @@ public:
                    const wxString& path, const wxString& reason) override;
     std::unique_ptr<kcProgress> MakeProgress(wxWindow* parent, const wxString& title,
                                              const wxString& message, int maximum) override;
+};
+
+// What a program with windows installs for its runs and tools: the windowed host and the
+// progress dialogs. The program, the window tests and the benchmarks install the same.
+class krWindowedServices {
+public:
+    void Install()
+    {
+        krRunHost::Install(&m_runHost);
+        kcProgressMaker::Install(&m_progressMaker);
+    }
+    void Uninstall()
+    {
+        krRunHost::Install(nullptr);
+        kcProgressMaker::Install(nullptr);
+    }
+
+private:
+    krWindowedHost m_runHost;
+    kcProgressDialogMaker m_progressMaker;
 };

@@ -3,7 +3,6 @@
 #include "db/kcDatabase.h"
 #include "db/schema.h"
 #include "app/krWindowedHost.h"
-#include "tools/progressDialog.h"
 
 #include <wx/app.h>
 
@@ -27,20 +26,17 @@ class BenchApp : public wxApp {
 public:
     bool OnInit() override
     {
-        krRunHost::Install(&m_runHost);
-        kcProgressMaker::Install(&m_progressMaker);
+        m_windowed.Install();
         return true;
     }
     int OnExit() override
     {
-        krRunHost::Install(nullptr);
-        kcProgressMaker::Install(nullptr);
+        m_windowed.Uninstall();
         return wxApp::OnExit();
     }
 
 private:
-    krWindowedHost m_runHost;
-    kcProgressDialogMaker m_progressMaker;
+    krWindowedServices m_windowed;
 };
 
 // A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").

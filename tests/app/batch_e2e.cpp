@@ -10,6 +10,7 @@
 #include "tests/engine/reportFixture.h"
 #include "tests/engine/xlsxRead.h"
 #include "tests/support/demo.h"
+#include "tests/support/command.h"
 #include "tests/support/harness.h"
 #include "tests/support/pdf.h"
 
@@ -45,18 +46,10 @@ struct Outcome {
     std::string output;  // stdout and stderr
 };
 
-std::string ProgramPath()
-{
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? n : 0);
-    return path.substr(0, path.rfind('/')) + "/../vexa-reports";
-}
-
 // Runs the program with no display in its environment.
 Outcome Launch(const std::vector<std::string>& args)
 {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuoted(ProgramPath());
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuoted(testing_support::ProgramPath());
     for (const std::string& a : args)
         command += " " + ShellQuoted(a);
     Outcome outcome;

@@ -29,14 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDatabase = "faults";
 
-std::string ProgramPath()
-{
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? n : 0);
-    return path.substr(0, path.rfind('/')) + "/../vexa-reports";
-}
-
 struct Outcome {
     int status = -1;
     std::string output;  // stdout and stderr
@@ -46,7 +38,7 @@ struct Outcome {
 // Starts the program without a display; the outcome arrives when it has exited.
 std::future<Outcome> Start(const std::vector<std::string>& args)
 {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuoted(ProgramPath());
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuoted(testing_support::ProgramPath());
     for (const std::string& a : args)
         command += " " + ShellQuoted(a);
     return std::async(std::launch::async, [command] {

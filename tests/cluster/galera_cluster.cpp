@@ -75,14 +75,6 @@ int Cluster(const std::string& action, int node)
     return status;
 }
 
-std::string ProgramPath()
-{
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? n : 0);
-    return path.substr(0, path.rfind('/')) + "/../vexa-reports";
-}
-
 struct Outcome {
     int status = -1;
     std::string output;  // stdout and stderr
@@ -91,7 +83,7 @@ struct Outcome {
 // vexa-reports --batch with these arguments, with no display, as a user runs it.
 Outcome Batch(const std::vector<std::string>& args)
 {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuoted(ProgramPath()) +
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuoted(testing_support::ProgramPath()) +
                           " --batch";
     for (const std::string& a : args)
         command += " " + ShellQuoted(a);

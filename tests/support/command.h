@@ -9,6 +9,7 @@
 #include <string>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -38,6 +39,15 @@ inline std::string CommandOutput(const std::string& command, int* status = nullp
     if (status)
         *status = result;
     return out;
+}
+
+// The program under test: vexa-reports in the build folder, beside the test programs' folder.
+inline std::string ProgramPath()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, n > 0 ? n : 0);
+    return path.substr(0, path.rfind('/')) + "/../vexa-reports";
 }
 
 // Every byte of the file (empty when it cannot be read).

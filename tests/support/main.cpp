@@ -4,7 +4,6 @@
 
 #include "app/krWindowedHost.h"
 #include "db/kcBell.h"
-#include "tools/progressDialog.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -42,20 +41,17 @@ class TestApp : public wxApp {
 public:
     bool OnInit() override
     {
-        krRunHost::Install(&m_runHost);
-        kcProgressMaker::Install(&m_progressMaker);
+        m_windowed.Install();
         return true;
     }
     int OnExit() override
     {
-        krRunHost::Install(nullptr);
-        kcProgressMaker::Install(nullptr);
+        m_windowed.Uninstall();
         return wxApp::OnExit();
     }
 
 private:
-    krWindowedHost m_runHost;
-    kcProgressDialogMaker m_progressMaker;
+    krWindowedServices m_windowed;
 };
 
 unsigned g_bells = 0;
