@@ -203,11 +203,11 @@ double StoredColumnWidth(double characters)
 
 namespace {
 
+// The shortest text that reads back as the same double.
 void AppendNumber(std::string& out, double value)
 {
     char text[32];
-    const int n = std::snprintf(text, sizeof text, "%.16G", value);
-    out.append(text, static_cast<size_t>(n));
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 void AppendUnsigned(std::string& out, unsigned long long value)
@@ -523,6 +523,7 @@ bool krXlsxSink::WriteQuery(unsigned queryId, const wxString& queryName,
         sheet->xml += "<row r=\"";
         AppendUnsigned(sheet->xml, sheet->row + 1);
         sheet->xml += "\">";
+        sheet->nextColumn = 0;
         for (unsigned i = 0; i < columns; ++i)
             WriteCell(*sheet, i, rows, i, kinds[i]);
         sheet->xml += "</row>";
@@ -549,18 +550,27 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
     const bool fitting = sheet.fitted < kFitRows;
     double chars = 0;
     auto reference = [&](const char* style, const char* type) {
-        x += "<c r=\"";
-        x += sheet.letters[column];
-        AppendUnsigned(x, sheet.row + 1);
+        x += "<c";
+        // A cell that follows the one before it needs no reference: readers count it on.
+        // After an empty cell the reference says where it is.
+        if (column != sheet.nextColumn) {
+            x += " r=\"";
+            x += sheet.letters[column];
+            AppendUnsigned(x, sheet.row + 1);
+            x += '"';
+        }
+        sheet.nextColumn = column + 1;
         if (style) {
-            x += "\" s=\"";
+            x += " s=\"";
             x += style;
+            x += '"';
         }
         if (type) {
-            x += "\" t=\"";
+            x += " t=\"";
             x += type;
+            x += '"';
         }
-        x += "\">";
+        x += '>';
     };
 
     switch (static_cast<kcFieldKind>(kind)) {
@@ -583,15 +593,13 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
     }
     case kcFieldKind::kDecimal:
     case kcFieldKind::kFloat: {
-        const std::string text(bytes, length);
-        errno = 0;
-        char* end = nullptr;
-        const double value = std::strtod(text.c_str(), &end);
+        double value = 0;
+        const auto r = std::from_chars(bytes, bytes + length, value);
         // A number a double cannot hold exactly stays text, digit for digit.
-        bool exact = std::isfinite(value);
-        if (kind == static_cast<int>(kcFieldKind::kDecimal))
-            exact = exact && xlsxOutput::SignificantDigits(text) <= kMaxExactDigits;
-        if (end != text.c_str() && *end == '\0' && errno == 0 && exact) {
+        bool exact = r.ec == std::errc() && r.ptr == bytes + length && std::isfinite(value);
+        if (exact && kind == static_cast<int>(kcFieldKind::kDecimal))
+            exact = xlsxOutput::SignificantDigits(std::string(bytes, length)) <= kMaxExactDigits;
+        if (exact) {
             reference(nullptr, nullptr);
             x += "<v>";
             AppendNumber(x, value);
