@@ -6,13 +6,10 @@
 
 #include <wx/log.h>
 
-
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -391,15 +388,16 @@ std::string Styles()
 }
 
 // What comes before a sheet's rows: the frozen header row and the column widths.
-std::string SheetHead(const std::vector<double>& widths, bool selected)
+std::string SheetHead(const std::vector<double>& widths, bool selected, bool frozen)
 {
     std::string x = kXmlHead;
     x += std::string("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
     x += selected ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
                   : "<sheetViews><sheetView workbookViewId=\"0\">";
-    x += "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
-         "<selection pane=\"bottomLeft\"/></sheetView></sheetViews>"
-         "<sheetFormatPr defaultRowHeight=\"15\"/>";
+    if (frozen)
+        x += "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+             "<selection pane=\"bottomLeft\"/>";
+    x += "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
     if (!widths.empty()) {
         x += "<cols>";
         for (size_t c = 0; c < widths.size(); ++c) {
@@ -475,7 +473,8 @@ bool krXlsxSink::Flush(Sheet& sheet)
             Fail(sheet.data->Error());
             return false;
         }
-        if (!Pass(sheet, SheetHead(sheet.widths, m_sheets.front().get() == &sheet)))
+        if (!Pass(sheet, SheetHead(sheet.widths, m_sheets.front().get() == &sheet,
+                                !sheet.header.empty())))
             return false;
     }
     if (!Pass(sheet, sheet.xml))
@@ -548,7 +547,6 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
         return;  // NULL: an empty cell
     std::string& x = sheet.xml;
     const bool fitting = sheet.fitted < kFitRows;
-    double chars = 0;
     auto reference = [&](const char* style, const char* type) {
         x += "<c";
         // A cell that follows the one before it needs no reference: readers count it on.
@@ -667,7 +665,7 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
     if (fitting) {
         // The first line is what shows in the cell.
         const void* line = std::memchr(text, '\n', length);
-        chars = static_cast<double>(
+        const double chars = static_cast<double>(
             CharacterCount(text, line ? static_cast<const char*>(line) - text : length));
         sheet.widths[column] = std::max(sheet.widths[column], chars);
     }
@@ -700,7 +698,8 @@ bool krXlsxSink::Finish()
             sheet.data.reset();
         } else {
             // A short sheet never left memory.
-            zip.Add(entry, SheetHead(sheet.widths, i == 0) + sheet.xml + kSheetTail);
+            zip.Add(entry,
+                    SheetHead(sheet.widths, i == 0, !sheet.header.empty()) + sheet.xml + kSheetTail);
         }
         std::string().swap(sheet.xml);
     }

@@ -213,3 +213,12 @@ TEST_F(TableSave, LongSheetsGrowSideBySideAndKeepMarkupAsText)
                         (k == 1 ? " | str:'a_xFFFF_\"b'\n" : " | -\n");
     EXPECT_EQ(ReadWorkbook(path), expected);
 }
+
+TEST_F(TableSave, AReportWithoutTextQueriesIsAWorkbookWithOneEmptySheet)
+{
+    const unsigned report = reports.NewReport("Pictures only", 2, 1);
+    reports.AddQuery(report, "Pictures", "select 'not a picture'", 2, 0, 0, 2, 1);
+    const std::string path = dir + "/empty.xlsx";
+    ASSERT_TRUE(runner.Save(report, path, false, 1));
+    EXPECT_EQ(ReadWorkbook(path), "sheet Sheet1 | freeze None | widths ?\n");
+}
