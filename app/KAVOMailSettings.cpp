@@ -19,11 +19,14 @@ wxBEGIN_EVENT_TABLE(KAVOMailSettings, wxDialog)
     EVT_BUTTON(KAVOMailSettings::ID_SAVE, KAVOMailSettings::OnSave)
     EVT_BUTTON(KAVOMailSettings::ID_CANCEL, KAVOMailSettings::OnCancel)
     EVT_BUTTON(KAVOMailSettings::ID_BROWSE_CA, KAVOMailSettings::OnBrowseCa)
+    EVT_CHOICE(KAVOMailSettings::ID_SECURITY, KAVOMailSettings::OnSecurity)
 wxEND_EVENT_TABLE()
 
 namespace {
-// The entries of the Security choice, in the order of krMailServer::Security.
+// The entries of the Security choice and their usual ports, in the order of
+// krMailServer::Security.
 const char* const kSecurity[] = {"STARTTLS", "TLS"};
+const char* const kUsualPort[] = {"587", "465"};
 }  // namespace
 
 KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
@@ -47,7 +50,7 @@ KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
     m_password = addField("Password", "Password", s.password, wxTE_PASSWORD);
 
     grid->Add(new wxStaticText(this, wxID_ANY, "Security"), 0, wxALIGN_CENTER_VERTICAL);
-    m_security = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+    m_security = new wxChoice(this, ID_SECURITY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                               wxDefaultValidator, "Security");
     for (const char* entry : kSecurity)
         m_security->Append(entry);
@@ -116,6 +119,14 @@ void KAVOMailSettings::OnSave(wxCommandEvent&)
 }
 
 void KAVOMailSettings::OnCancel(wxCommandEvent&) { EndDialog(wxID_CANCEL); }
+
+void KAVOMailSettings::OnSecurity(wxCommandEvent&)
+{
+    // The usual port goes with the security; a port of the user's own stays.
+    const int chosen = m_security->GetSelection() == 1 ? 1 : 0;
+    if (m_port->GetValue() == kUsualPort[1 - chosen])
+        m_port->SetValue(kUsualPort[chosen]);
+}
 
 void KAVOMailSettings::OnBrowseCa(wxCommandEvent&)
 {

@@ -14,7 +14,7 @@ class wxTextCtrl;
 
 class KAVOMailSettings : public wxDialog {
 public:
-    enum { ID_SAVE = 7201, ID_CANCEL, ID_BROWSE_CA };
+    enum { ID_SAVE = 7201, ID_CANCEL, ID_BROWSE_CA, ID_SECURITY };
 
     KAVOMailSettings(wxWindow* parent, wxConfigBase* store);
 
@@ -24,6 +24,7 @@ private:
     void OnSave(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
     void OnBrowseCa(wxCommandEvent& event);
+    void OnSecurity(wxCommandEvent& event);
 
     wxConfigBase* m_store;
     wxTextCtrl* m_host;

@@ -50,6 +50,18 @@ Fields Shown(KAVOMailSettings* dialog)
     return shown;
 }
 
+// What choosing `entry` does.
+void Choose(wxChoice* choice, const wxString& entry)
+{
+    ASSERT_NE(choice, nullptr);
+    choice->SetStringSelection(entry);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(choice->GetSelection());
+    event.SetString(entry);
+    choice->GetEventHandler()->ProcessEvent(event);
+}
+
 // Opens the dialog, notes what it shows, types `typed` into it and presses Save.
 Fields SaveMailSettings(const Fields& typed)
 {
@@ -60,8 +72,7 @@ Fields SaveMailSettings(const Fields& typed)
                       EXPECT_TRUE(Field(dialog, "Password")->HasFlag(wxTE_PASSWORD));
                       for (const auto& [key, value] : typed) {
                           if (key == "Security")
-                              wxDynamicCast(dialog->FindWindow(key), wxChoice)
-                                  ->SetStringSelection(value);
+                              Choose(wxDynamicCast(dialog->FindWindow(key), wxChoice), value);
                           else if (wxTextCtrl* field = Field(dialog, key))
                               field->SetValue(value);
                       }
@@ -108,6 +119,23 @@ TEST_F(SettingsDialogs, MailServerSettingsAreSavedToTheOwnerOnlyFileAndShownAgai
     EXPECT_EQ(ReadMailServer(*myConfig::Get()).port, 587);
     for (const wxString& message : log.Messages())
         EXPECT_EQ(message.Find("s3cret"), wxNOT_FOUND) << message;
+}
+
+TEST_F(SettingsDialogs, TheUsualPortFollowsTheSecurityButAPortOfTheUsersOwnStays)
+{
+    wxTEST_DIALOG({ KAVOMailSettings dialog(nullptr, myConfig::Get()); },
+                  ExpectWith<KAVOMailSettings>([&](KAVOMailSettings* dialog) {
+                      auto* security = wxDynamicCast(dialog->FindWindow("Security"), wxChoice);
+                      wxTextCtrl* port = Field(dialog, "Port");
+                      Choose(security, "TLS");
+                      EXPECT_EQ(port->GetValue(), "465");
+                      Choose(security, "STARTTLS");
+                      EXPECT_EQ(port->GetValue(), "587");
+                      port->SetValue("2525");
+                      Choose(security, "TLS");
+                      EXPECT_EQ(port->GetValue(), "2525");
+                      return wxID_CANCEL;
+                  }));
 }
 
 TEST_F(SettingsDialogs, APortThatIsNoPortIsRefusedAndNothingIsSaved)
@@ -159,7 +187,7 @@ wxCheckBox* FindCheckBox(wxWindow* parent)
 }
 }  // namespace
 
-TEST_F(SettingsDialogs, TheSaveDialogsByteOrderMarkCheckBoxIsWhatTheSaveGets)
+TEST_F(SettingsDialogs, TheSaveDialogKeepsItsByteOrderMarkCheckBoxAsAccepted)
 {
     for (const bool checked : {true, false}) {
         SCOPED_TRACE(checked);
