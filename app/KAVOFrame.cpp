@@ -1,5 +1,6 @@
 #include "app/KAVOFrame.h"
 
+#include "app/KAVOMailSettings.h"
 #include "app/KAVOPage.h"
 #include "app/kfReport.h"
 #include "app/myConfig.h"
@@ -42,6 +43,7 @@ wxBEGIN_EVENT_TABLE(KAVOFrame, wxFrame)
     EVT_MENU(KAVOFrame::ID_QUIT, KAVOFrame::OnQuitMenu)
     EVT_MENU(KAVOFrame::ID_ABOUT, KAVOFrame::OnAbout)
     EVT_MENU(KAVOFrame::ID_CALCULATOR, KAVOFrame::OnCalculator)
+    EVT_MENU(KAVOFrame::ID_MAIL_SETTINGS, KAVOFrame::OnMailSettings)
     EVT_MENU_RANGE(KAVOFrame::ID_GO_FIRST, KAVOFrame::ID_GO_LAST, KAVOFrame::OnGo)
     EVT_MENU_RANGE(wxID_UNDO, wxID_PASTE, KAVOFrame::OnEditMenu)
     EVT_NOTEBOOK_PAGE_CHANGED(KAVOFrame::ID_NOTEBOOK, KAVOFrame::OnPageChanged)
@@ -166,6 +168,8 @@ void KAVOFrame::BuildMenus()
 
     auto* tools = new wxMenu;
     tools->Append(ID_CALCULATOR, "&Calculator\tCtrl-1", "Open Calculator");
+    tools->Append(ID_MAIL_SETTINGS, "&Mail Server Settings...",
+                  "The mail server for E-mail outputs and the private CA file");
 
     auto* help = new wxMenu;
     help->Append(ID_ABOUT, "&About VEXA", "About this program");
@@ -401,6 +405,11 @@ void KAVOFrame::OnEditMenu(wxCommandEvent& event)
 }
 
 void KAVOFrame::OnCalculator(wxCommandEvent&) { LaunchCalculator(); }
+
+void KAVOFrame::OnMailSettings(wxCommandEvent&)
+{
+    KAVOMailSettings dialog(this, myConfig::Get());
+}
 
 void KAVOFrame::LaunchCalculator()
 {

@@ -43,6 +43,7 @@ public:
         ID_GO_FIRST = 6012,  // Go item of page i is ID_GO_FIRST + i
         ID_GO_LAST = ID_GO_FIRST + 255,
         ID_CALCULATOR = 6367,
+        ID_MAIL_SETTINGS = 6368,
     };
 
     KAVOFrame() = default;
@@ -108,6 +109,7 @@ private:
     void OnGo(wxCommandEvent& event);
     void OnEditMenu(wxCommandEvent& event);
     void OnCalculator(wxCommandEvent& event);
+    void OnMailSettings(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnMenuOpen(wxMenuEvent& event);

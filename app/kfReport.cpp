@@ -1,6 +1,7 @@
 #include "app/kfReport.h"
 
 #include "app/KAVOFrame.h"
+#include "app/kfSaveDialog.h"
 #include "app/myConfig.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
@@ -23,7 +24,6 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
-#include <wx/filedlgcustomize.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
@@ -333,32 +333,9 @@ void kfReport::Print()
         [&](int page) { return runner->Print(m_reportId, setup.GetPrintData(), page); });
 }
 
-namespace {
-// The Save dialog's check box for CSV files that spreadsheet programs read only with a BOM.
-class CsvByteOrderMarkChoice : public wxFileDialogCustomizeHook {
-public:
-    void AddCustomControls(wxFileDialogCustomize& customizer) override
-    {
-        m_box = customizer.AddCheckBox("CSV with a UTF-8 byte order mark");
-    }
-    void TransferDataFromCustomControls() override { m_checked = m_box->GetValue(); }
-    bool IsChecked() const { return m_checked; }
-
-private:
-    wxFileDialogCheckBox* m_box = nullptr;
-    bool m_checked = false;
-};
-}  // namespace
-
 void kfReport::Save()
 {
-    wxFileDialog dialog(this, "Save report to where ?", settings::StartFolder(),
-                        "KAVO_Report.txt",
-                        "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
-                        "Excel Workbook|*.xlsx|CSV File|*.csv",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    CsvByteOrderMarkChoice byteOrderMark;
-    dialog.SetCustomizeHook(byteOrderMark);
+    kfSaveDialog dialog(this);
     if (dialog.ShowModal() != wxID_OK)
         return;
     // The file type choice decides the kind of output: it sets the name's extension.
@@ -371,7 +348,7 @@ void kfReport::Save()
     ShowStatus(wxString());
     const bool textOnly = IsTextOutputPath(path);
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
-    runner->SetCsvByteOrderMark(byteOrderMark.IsChecked());
+    runner->SetCsvByteOrderMark(dialog.ByteOrderMark());
     int pages = 0;
     const bool written = runner->ForEachPage([&](int page) {
         pages = page;

@@ -27,8 +27,8 @@ public:
     // The system's reason for the first failure ("No space left on device").
     wxString Error() const;
     const wxString& Target() const { return m_target; }
-    // Where the bytes go until Commit (the temporary file, or the target itself), for writers
-    // that open the file by name (libxlsxwriter); what they write there is committed the same.
+    // Where the bytes go until Commit (the temporary file, or the target itself): its folder
+    // takes the scratch files of a writer that needs them (the workbook's sheets).
     const std::string& WritePath() const { return m_temp.empty() ? m_final : m_temp; }
 
     // Writes every byte (a short write is retried for the rest), through a buffer of

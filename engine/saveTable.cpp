@@ -33,8 +33,7 @@ bool krRunner::SaveTable(unsigned reportId, const wxString& path, bool xlsx)
     }
     std::unique_ptr<krTableSink> sink;
     if (xlsx)
-        // libxlsxwriter writes its file by name: the temporary file beside the target.
-        sink = std::make_unique<krXlsxSink>(file.WritePath());
+        sink = std::make_unique<krXlsxSink>(file);
     else
         sink = std::make_unique<krCsvSink>(file.Stream(), m_csvByteOrderMark);
     if (sink->Failed()) {

@@ -1,9 +1,10 @@
 #pragma once
-// A spreadsheet workbook (XLSX, through libxlsxwriter) of a report's text queries: one sheet
-// per query, named after it, with a bold, frozen header row of the column names and one row
-// per record. Numbers are numbers, dates and date-times dates, NULL an empty cell, as the
-// result's field metadata says. Written in libxlsxwriter's constant memory mode: each row
-// goes to disk as soon as the next one starts, so a million rows are never held.
+// A spreadsheet workbook (XLSX) of a report's text queries: one sheet per query, named after
+// it, with a bold, frozen header row of the column names and one row per record. Numbers are
+// numbers, dates and date-times dates, NULL an empty cell, as the result's field metadata
+// says. Each sheet's XML is deflated as its rows come (only the first rows wait, for the column
+// widths that precede them), so a million rows are never held; the ZIP container is written
+// when the workbook is finished.
 
 #include "engine/tableOutput.h"
 
@@ -15,9 +16,8 @@
 #include <string>
 #include <vector>
 
-struct lxw_workbook;
-struct lxw_worksheet;
-struct lxw_format;
+class krOutputFile;
+class krZipEntryFile;
 
 namespace xlsxOutput {
 
@@ -32,13 +32,21 @@ wxString MakeSheetName(const wxString& name, std::set<wxString>& used);
 // point, no exponent); a double holds 15 of them exactly.
 int SignificantDigits(const std::string& number);
 
+// The serial number a spreadsheet stores for a date and time (days since its epoch, with the
+// year 1900 taken as a leap year, as spreadsheet programs count).
+double DateSerial(int year, int month, int day, int hour, int minute, double second);
+
+// The column width a spreadsheet file stores for a width in characters: what a program shows
+// for it, rounded to whole pixels of its default font, as spreadsheet programs write it.
+double StoredColumnWidth(double characters);
+
 }  // namespace xlsxOutput
 
 class krXlsxSink : public krTableSink {
 public:
-    // The workbook is written to `path` (libxlsxwriter opens the file by name) when Finish
-    // is called.
-    explicit krXlsxSink(const std::string& path);
+    // The workbook is written to `file` when Finish is called; the sheets grow in scratch
+    // files beside it until then.
+    explicit krXlsxSink(krOutputFile& file);
     ~krXlsxSink() override;
 
     bool WriteQuery(unsigned queryId, const wxString& queryName, const std::string& valueSeparator,
@@ -50,27 +58,33 @@ public:
 
 private:
     struct Sheet {
-        lxw_worksheet* sheet = nullptr;
+        wxString name;
         wxString baseName;
         std::vector<wxString> header;
+        std::vector<std::string> letters;  // the column letters of the cell references
         unsigned row = 0;     // the next row to write; 0 is the header
         unsigned parts = 1;   // sheets this query filled: a sheet holds 1,048,576 rows
         std::vector<double> widths;  // characters, of the rows seen so far
         unsigned fitted = 0;
+        unsigned nextColumn = 0;  // where a cell without a reference goes in the row
+        std::string xml;      // rows not yet deflated; the first rows wait for the widths
+        bool started = false; // the sheet's head, with the widths, is deflated
+        std::unique_ptr<krZipEntryFile> data;
     };
 
-    bool StartSheet(Sheet& sheet, const wxString& name);
-    bool Check(int error, const wxString& what);
+    Sheet* StartSheet(const wxString& name, const wxString& baseName,
+                      const std::vector<wxString>& header, unsigned parts);
+    bool Flush(Sheet& sheet);
+    bool Pass(Sheet& sheet, const std::string& bytes);
     void WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, unsigned index, int kind);
-    void FitWidths(const Sheet& sheet);
+    bool EndSheet(Sheet& sheet);
 
-    lxw_workbook* m_workbook = nullptr;
-    lxw_format* m_bold = nullptr;
-    lxw_format* m_date = nullptr;
-    lxw_format* m_dateTime = nullptr;
+    krOutputFile& m_file;
+    std::string m_folder;
     std::set<wxString> m_usedNames;
-    // One sheet per query, also when a sub-report's query is met again for another record.
-    std::map<unsigned, std::unique_ptr<Sheet>> m_sheets;
-    std::vector<Sheet*> m_order;
+    // Every sheet in the order made; a sub-report's query met again for another record goes on
+    // in the sheet it has.
+    std::vector<std::unique_ptr<Sheet>> m_sheets;
+    std::map<unsigned, Sheet*> m_current;
     bool m_truncated = false;
 };

@@ -1,5 +1,6 @@
 #include "app/KAVOApp.h"
 #include "app/KAVOFrame.h"
+#include "app/KAVOMailSettings.h"
 #include "app/KAVOPage.h"
 #include "app/myConfig.h"
 #include "app/product.h"
@@ -225,6 +226,20 @@ TEST_F(FrameTest, OpeningAReportTwiceSelectsItsPage)
                                      wxString::Format("6002-%u", ids[1])}));
     EXPECT_EQ(static_cast<KAVOPage*>(notebook->GetPage(1))->GetPageKey(),
               wxString::Format("6002-%u", ids[0]));
+}
+
+TEST_F(FrameTest, TheToolsMenuOpensTheMailServerSettings)
+{
+    wxMenuBar* bar = frame->GetMenuBar();
+    wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
+    ASSERT_NE(tools->FindItem(KAVOFrame::ID_MAIL_SETTINGS), nullptr);
+    bool opened = false;
+    wxTEST_DIALOG(ChooseMenu(frame, KAVOFrame::ID_MAIL_SETTINGS),
+                  ExpectWith<KAVOMailSettings>([&](KAVOMailSettings* dialog) {
+                      opened = dialog->GetTitle() == "Mail Server Settings";
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(FrameTest, ClosingTheMiddlePageKeepsTheGoMenuInNotebookOrder)

@@ -178,3 +178,47 @@ TEST_F(TableSave, LongTextIsCutToACellWithAWarningAndBinaryBytesStayReadable)
         << read.substr(read.size() - 60);
 }
 
+
+// Sheets longer than the rows that fit the column widths stream out as they grow, side by side
+// when a sub-report's two queries take turns; markup characters and characters XML cannot
+// carry arrive as written.
+TEST_F(TableSave, LongSheetsGrowSideBySideAndKeepMarkupAsText)
+{
+    const unsigned sub = reports.NewReport("Pair", 2, 1);
+    reports.AddParameter(sub, "n", 2, 1);
+    reports.AddQuery(sub, "Words",
+                     "select %n% as n, seq as k, concat(' <a&b> ', seq) as t from seq_1_to_150",
+                     1, 0, 0, 2, 1);
+    reports.AddQuery(sub, "Ids",
+                     "select %n% * 1000 + seq as id, if(seq = 1, concat('a', "
+                     "char(0xEFBFBF using utf8mb4), '\"b'), NULL) as odd from seq_1_to_120",
+                     1, 0, 0, 2, 1);
+    const unsigned report = reports.NewReport("Outer", 2, 1);
+    reports.AddQuery(report, "Outer", "select seq from seq_1_to_3", 3, 0, 0, 2, 1,
+                     {{"subReportId", wxString::Format("%u", sub)}});
+
+    const std::string path = dir + "/long.xlsx";
+    ASSERT_TRUE(runner.Save(report, path, false, 1));
+    std::string expected = "sheet Words | freeze A2 | widths 6.71094,6.71094,12.7109\n"
+                           "str:'n'* | str:'k'* | str:'t'*\n";
+    for (int n = 1; n <= 3; ++n)
+        for (int k = 1; k <= 150; ++k)
+            expected += "int:" + std::to_string(n) + " | int:" + std::to_string(k) +
+                        " | str:' <a&b> " + std::to_string(k) + "'\n";
+    expected += "sheet Ids | freeze A2 | widths 6.71094,6.71094\n"
+                "str:'id'* | str:'odd'*\n";
+    for (int n = 1; n <= 3; ++n)
+        for (int k = 1; k <= 120; ++k)
+            expected += "int:" + std::to_string(n * 1000 + k) +
+                        (k == 1 ? " | str:'a_xFFFF_\"b'\n" : " | -\n");
+    EXPECT_EQ(ReadWorkbook(path), expected);
+}
+
+TEST_F(TableSave, AReportWithoutTextQueriesIsAWorkbookWithOneEmptySheet)
+{
+    const unsigned report = reports.NewReport("Pictures only", 2, 1);
+    reports.AddQuery(report, "Pictures", "select 'not a picture'", 2, 0, 0, 2, 1);
+    const std::string path = dir + "/empty.xlsx";
+    ASSERT_TRUE(runner.Save(report, path, false, 1));
+    EXPECT_EQ(ReadWorkbook(path), "sheet Sheet1 | freeze None | widths ?\n");
+}

@@ -1,5 +1,5 @@
 // The plain rules of the spreadsheet and CSV outputs: sheet names, which decimals a number
-// cell holds exactly, and CSV's separator and quoting.
+// cell holds exactly, date serial numbers and column widths, and CSV's separator and quoting.
 
 #include "engine/csvOutput.h"
 #include "engine/ftpDestination.h"
@@ -51,6 +51,37 @@ TEST(SheetNumbers, DecimalsOfMoreThanFifteenDigitsAreNotNumbers)
     };
     for (const Case& c : cases)
         EXPECT_EQ(xlsxOutput::SignificantDigits(c.text), c.digits) << c.text;
+}
+
+TEST(SheetDates, CountFromTheSpreadsheetEpochWithItsLeapDayOf1900)
+{
+    struct Case {
+        int year, month, day, hour, minute;
+        double second;
+        double serial;
+    } cases[] = {
+        {1900, 1, 1, 0, 0, 0, 1},
+        {1900, 2, 28, 0, 0, 0, 59},
+        // 29 February 1900 never was; spreadsheet programs count it as day 60.
+        {1900, 3, 1, 0, 0, 0, 61},
+        {1970, 1, 1, 0, 0, 0, 25569},
+        {2024, 2, 29, 12, 0, 0, 45351.5},
+        {2024, 2, 29, 13, 45, 30, 45351 + (13 * 3600 + 45 * 60 + 30) / 86400.0},
+        {9999, 12, 31, 0, 0, 0, 2958465},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(xlsxOutput::DateSerial(c.year, c.month, c.day, c.hour, c.minute, c.second),
+                         c.serial)
+            << c.year << "-" << c.month << "-" << c.day;
+}
+
+TEST(SheetColumns, WidthsAreStoredInWholePixelsOfTheDefaultFont)
+{
+    // What a spreadsheet program writes for a width typed in characters.
+    const std::pair<double, double> cases[] = {
+        {6, 6.7109375}, {8.6, 9.28515625}, {18, 18.7109375}, {60, 60.7109375}, {0.5, 0.85546875}};
+    for (const auto& [characters, stored] : cases)
+        EXPECT_DOUBLE_EQ(xlsxOutput::StoredColumnWidth(characters), stored) << characters;
 }
 
 TEST(CsvFields, AreQuotedOnlyWhenTheyHoldASeparatorQuoteOrLineEnd)

@@ -1,6 +1,6 @@
 #pragma once
 // What a spreadsheet program reads from an XLSX file, as tests/engine/xlsxRead.py prints it
-// through openpyxl.
+// through openpyxl; the ZIP container is checked by unzip as well.
 
 #include "tests/support/command.h"
 
@@ -21,6 +21,10 @@ inline std::string ReadWorkbook(const std::string& path)
             " " + testing_support::ShellQuoted(path) + " 2>&1",
         &status);
     EXPECT_EQ(status, 0) << out;
+    int unzipStatus = -1;
+    const std::string tested = testing_support::CommandOutput(
+        "unzip -tq " + testing_support::ShellQuoted(path) + " 2>&1", &unzipStatus);
+    EXPECT_EQ(unzipStatus, 0) << tested;
     return out;
 }
 

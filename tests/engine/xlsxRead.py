@@ -2,11 +2,21 @@
 """Prints what a spreadsheet program would read from an XLSX file, one line per row:
    sheet NAME | freeze CELL | widths W,W,...
    then each row's cells as TYPE:VALUE separated by " | " (bold cells marked with a "*",
-   dates with their number format), "-" for an empty cell."""
+   dates with their number format), "-" for an empty cell.
+   Fails when the ZIP container does not check out (every entry read back against its CRC) or
+   openpyxl warns about anything in the workbook."""
 import datetime
 import sys
+import warnings
+import zipfile
 
 import openpyxl
+
+warnings.simplefilter("error")
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    bad = archive.testzip()
+    if bad is not None:
+        sys.exit("bad entry in the workbook: %s" % bad)
 
 
 def cell_text(cell):
