@@ -1,7 +1,12 @@
 // The windows of a report run as a user meets them: real keys in the "Report Viewer" and the
-// parameter questions, and printing from a window inside the frame.
+// parameter questions, and the page setup of a run started from a page inside the frame.
 
+#include "app/KAVOFrame.h"
+#include "app/krWindowedHost.h"
+#include "app/kfReport.h"
+#include "db/kcConfigChooser.h"
 #include "engine/krRunner.h"
+#include "tests/app/appTest.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/modal.h"
@@ -12,19 +17,17 @@
 #include <wx/calctrl.h>
 #include <wx/cmndata.h>
 #include <wx/frame.h>
+#include <wx/notebook.h>
+#include <wx/printdlg.h>
 #include <wx/scrolwin.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <dlfcn.h>
 
-#include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -350,45 +353,80 @@ TEST_F(RunnerWindows, TheParameterChooserHasACloseBox)
 }
 
 namespace {
-// What the process writes to stderr while `run` runs (GTK's criticals go there).
-std::string CaptureStderr(const std::function<void()>& run)
-{
-    std::fflush(stderr);
-    const std::string path = testing_support::TestDir("stderr") + "/stderr.txt";
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_GE(file, 0);
-    const int saved = ::dup(2);
-    ::dup2(file, 2);
-    ::close(file);
-    run();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// Closes GTK's own page setup dialog once it is up, noting whether it was made transient for
+// a window (GTK complains "invalid cast from 'GtkScrolledWindow' to 'GtkWindow'" and makes
+// it stand alone when it is given a child window). The dialog is GTK's, not the toolkit's,
+// so it is reached through GTK's functions, looked up in the running program.
+class GtkPageSetupCloser : public wxTimer {
+public:
+    GtkPageSetupCloser() { Start(100); }
+    std::vector<bool> transient;
+
+    void Notify() override
+    {
+        struct List {
+            void* data;
+            List* next;
+            List* prev;
+        };
+        auto toplevels = Function<List* (*)()>("gtk_window_list_toplevels");
+        auto typeName = Function<const char* (*)(void*)>("g_type_name_from_instance");
+        auto visible = Function<int (*)(void*)>("gtk_widget_get_visible");
+        auto transientFor = Function<void* (*)(void*)>("gtk_window_get_transient_for");
+        auto respond = Function<void (*)(void*, int)>("gtk_dialog_response");
+        auto freeList = Function<void (*)(List*)>("g_list_free");
+        ASSERT_TRUE(toplevels && typeName && visible && transientFor && respond && freeList);
+        List* windows = toplevels();
+        for (List* w = windows; w; w = w->next) {
+            if (std::string(typeName(w->data)) == "GtkPageSetupUnixDialog" &&
+                visible(w->data)) {
+                transient.push_back(transientFor(w->data) != nullptr);
+                respond(w->data, -6);  // GTK_RESPONSE_CANCEL
+            }
+        }
+        freeList(windows);
+    }
+
+private:
+    template <class F>
+    static F Function(const char* name)
+    {
+        return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+    }
+};
 }  // namespace
 
-// A run started from a window inside the frame (the reports page scrolls) prints without
-// GTK complaining that the window is no top-level one.
-TEST_F(RunnerWindows, PrintingFromAPageInsideTheFrameGivesGtkATopLevelWindow)
+// The page setup of a trigger whose printer is missing, and that of the Print button, stand
+// over the frame, not over the page inside it.
+TEST_F(RunnerWindows, PageSetupDialogsStandOverTheFrame)
 {
     VEXA_REQUIRE_PRINT_SERVER();
-    testing_support::PrintServer server;
-    ASSERT_TRUE(testing_support::PrintServer::Find(&server));
-    const unsigned report = reports.NewReport("Parented", 2, 2);
-    reports.AddQuery(report, "Word", "select 'WORD'", 1, 0.5, 0.5, 1, 0.5);
     auto* page = new wxScrolledWindow(frame, wxID_ANY);
-    frame->SendSizeEvent();
+    {
+        GtkPageSetupCloser closer;
+        wxPrintData data;
+        krWindowedHost host;
+        EXPECT_FALSE(host.ChoosePageSetup(page, data));
+        EXPECT_EQ(closer.transient, std::vector<bool>{true});
+    }
+
+    tdb.Exec("insert into reports(created,name) values(now(),'Printed')");
+    const unsigned report = tdb->LastInsertId();
+    testing_support::ResetSettings(app_test::ProfilesFile(
+        {app_test::TestProfile("Test database", tdb.name())}));
+    KAVOFrame* main = nullptr;
+    wxTEST_DIALOG(main = new KAVOFrame("VEXA SQL Reports", wxDefaultPosition, wxDefaultSize),
+                  app_test::ExpectWith<kcConfigChooser>([](kcConfigChooser*) { return 0; }));
+    ASSERT_NE(main, nullptr);
+    main->Dispatch(kCmdOpenReport, static_cast<int>(report));
+    auto* reportPage = dynamic_cast<kfReport*>(main->GetNotebook()->GetCurrentPage());
+    ASSERT_NE(reportPage, nullptr);
+    {
+        GtkPageSetupCloser closer;
+        testing_support::Click(reportPage, kfReport::kPrintId);
+        EXPECT_EQ(closer.transient, std::vector<bool>{true});
+    }
+    main->Close(true);
     PumpEvents(100);
-    krRunner runner(page, &db(), report);
-    wxPrintData data;
-    data.SetPrinterName(server.printer);
-    data.SetPaperId(wxPAPER_A4);
-    const std::string errors =
-        CaptureStderr([&] { EXPECT_TRUE(runner.Print(report, data, 1)); });
-    EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("invalid cast"), std::string::npos) << errors;
+    testing_support::ResetSettings();
 }
