@@ -93,6 +93,8 @@ public:
     bool TransferToWindow() override
     {
         Text()->ChangeValue(wxString::Format("%ld", *m_value));
+        // Typing replaces the value shown rather than adding to it.
+        Text()->SelectAll();
         return true;
     }
     bool TransferFromWindow() override { return Parse(*m_value); }
@@ -244,7 +246,9 @@ bool krWindowedHost::AskDate(wxWindow* parent, const krParameterQuestion& questi
     wxDialog dialog(parent, wxID_ANY, kParameterTitle, wxDefaultPosition, wxDefaultSize,
                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(new wxStaticText(&dialog, wxID_ANY, question.prompt));
+    // Beside the calendar and clear of the dialog's edge.
+    sizer->Add(new wxStaticText(&dialog, wxID_ANY, question.prompt), 0,
+               wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
     auto* calendar = new wxCalendarCtrl(&dialog, wxID_ANY, wxDateTime::Today(), wxDefaultPosition,
                                         wxDefaultSize, wxCAL_SHOW_HOLIDAYS | wxWANTS_CHARS,
                                         "CalendarCtrl");

@@ -272,15 +272,15 @@ TEST_F(RunnerWindows, TheNumberQuestionRefusesLetters)
     reports.AddParameter(report, "amount", 2, 1, "How many?");
     krRunner runner(frame, &db(), report);
     const unsigned bellsBefore = testing_support::BellsRung();
-    wxString typed, title;
+    wxString typed, title, initial;
     bool stayedOpen = false;
     AnswerMessageBoxes boxes(wxID_OK);
     EachDialog question("Parameter", [&](wxDialog& d) {
         title = d.GetTitle();
         auto* field = dynamic_cast<wxTextCtrl*>(FindChild<wxTextCtrl>(&d));
         ASSERT_NE(field, nullptr) << "a text field for the number";
+        initial = field->GetStringSelection();
         FocusForKeys(field);
-        field->SelectAll();
         wxUIActionSimulator keys;
         keys.Text("12x3");
         PumpEvents(150);
@@ -299,6 +299,7 @@ TEST_F(RunnerWindows, TheNumberQuestionRefusesLetters)
     question.Stop();
     viewer.Stop();
     EXPECT_EQ(title, "Parameter");
+    EXPECT_EQ(initial, "0") << "the 0 shown is selected, so typing replaces it";
     EXPECT_EQ(typed, "123");
     EXPECT_GT(testing_support::BellsRung(), bellsBefore) << "the refused letter rings";
     EXPECT_TRUE(stayedOpen);
