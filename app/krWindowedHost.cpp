@@ -133,10 +133,11 @@ private:
     long* m_value;
 };
 
+constexpr int kWheelLinePx = 20;  // a line of the mouse wheel
+
 // The "Report Viewer": one page, its number, and the ways on. It ends with wxID_OK (Close,
 // Escape, the close box), wxID_FORWARD (Next, Page Down) or wxID_BACKWARD (Previous,
 // Page Up).
-constexpr int kWheelLinePx = 20;  // a line of the mouse wheel
 
 class ReportViewer : public wxDialog {
 public:
@@ -185,6 +186,7 @@ public:
         close->SetFocus();
     }
 
+private:
     // Scrolls the page as a wheel of `rotation` (wxMouseEvent's units) would.
     void ScrollByWheel(wxMouseWheelAxis axis, int rotation, int delta, int linesPerAction)
     {
@@ -201,8 +203,6 @@ public:
             y -= px;  // a turn away from the user goes up the page
         m_scroller->Scroll(std::max(x, 0), std::max(y, 0));
     }
-
-private:
     void OnWheel(wxMouseEvent& event)
     {
         const wxMouseWheelAxis axis =
