@@ -39,13 +39,11 @@ long RunEditor(const wxString& program, const wxString& filePath)
 
 bool ReviewBeforeSend(wxWindow* parent, const wxString& filePath)
 {
-    if (wxMessageBox("Report Generated, ready to send.\n Would you like to review the data "
+    if (wxMessageBox("Report Generated, ready to send.\nWould you like to review the data "
                      "before sending ?",
                      "Review Data", wxYES_NO, parent) != wxYES)
         return true;
-    const wxString editor = LocateEditor(parent);
-    wxMessageBox(wxString::Format("%s %s", editor, filePath), "DEBUG", wxOK, parent);
-    RunEditor(editor, filePath);
+    RunEditor(LocateEditor(parent), filePath);
     return wxMessageBox("After reviewing the data, would you still like to send ?",
                         "Confirm Send", wxYES_NO, parent) == wxYES;
 }

@@ -321,7 +321,8 @@ void kfReport::Print()
     wxPageSetupDialogData setup = SharedPageSetup();
     setup.EnableMargins(true);
     {
-        wxPageSetupDialog dialog(this, &setup);
+        // GTK makes its dialog transient for this window: it must be the frame, not the page.
+        wxPageSetupDialog dialog(wxGetTopLevelParent(this), &setup);
         if (dialog.ShowModal() != wxID_OK)
             return;
         setup = dialog.GetPageSetupDialogData();

@@ -6,6 +6,8 @@
 #include "engine/krRunHost.h"
 #include "tools/progressDialog.h"
 
+#include <wx/dialog.h>
+
 class krWindowedHost : public krRunHost {
 public:
     bool AskDate(wxWindow* parent, const krParameterQuestion& question,
@@ -16,6 +18,10 @@ public:
     bool OffersScreen(kcDatabase&, unsigned) override { return true; }
     bool OffersPrinter(kcDatabase&, unsigned) override { return true; }
     void ShowPage(wxWindow* parent, const wxBitmap& page) override;
+    // The modal "Report Viewer", with the page number (its line is named "pageNumber") and
+    // the Previous / Next / Close buttons.
+    krPageStep ShowReportPage(wxWindow* parent, const wxBitmap& page,
+                              const krPageView& view) override;
     void PrintPage(wxWindow* parent, wxPrintout& printout, const wxPrintData& data) override;
     bool ChoosePageSetup(wxWindow* parent, wxPrintData& data) override;
     bool ConfirmSend(wxWindow* parent, const wxString& filePath) override;
@@ -27,6 +33,19 @@ public:
                    const wxString& path, const wxString& reason) override;
     std::unique_ptr<kcProgress> MakeProgress(wxWindow* parent, const wxString& title,
                                              const wxString& message, int maximum) override;
+};
+
+// The question for a Money or Number parameter: a whole number from kMinimum to kMaximum,
+// 0 at first. Letters do not go in, and OK on a text that is no such number says so.
+class krNumberQuestion : public wxDialog {
+public:
+    static constexpr long kMinimum = 0;
+    static constexpr long kMaximum = 999999;
+    krNumberQuestion(wxWindow* parent, const wxString& prompt);
+    long GetValue() const { return m_value; }
+
+private:
+    long m_value = 0;
 };
 
 // What a program with windows installs for its runs and tools: the windowed host and the

@@ -1,6 +1,7 @@
 #include "design/krParam.h"
 
 #include "db/kcDatabase.h"
+#include "db/storedCodes.h"
 #include "db/tables.h"
 #include "design/krParamEditor.h"
 
@@ -46,6 +47,11 @@ unsigned krParam::CreateParameter(kcDatabase* db, unsigned reportId)
         return 0;
     db->SetUnsigned(tables::kReportParameters, "reportId", id, reportId);
     db->SetField(tables::kReportParameters, "name", id, "'New Parameter'");
+    // A new parameter is a Date until another type is chosen: without a type its choice
+    // would show nothing and a run would stop at it without a word.
+    db->SetField(tables::kReportParameters, "paramType", id,
+                 wxString::Format(
+                     "%d", storedCodes::ChoiceIndex(storedCodes::ParameterType::kDate)));
     const wxString next = db->QueryValue(wxString::Format(
         "select if(MAX(runOrder) is null,0,MAX(runOrder))+1 from %s where reportId=%u",
         tables::kReportParameters, reportId));

@@ -25,6 +25,19 @@ struct krParameterQuestion {
     wxString quickPickClass;  // a QuickPick parameter's class of quick picks
 };
 
+// Where a page on the screen stands in its report.
+struct krPageView {
+    int page = 1;      // its number, from 1
+    int lastPage = 0;  // the number of the report's last page once it is known, else 0
+};
+
+// Where the person goes from a page on the screen.
+enum class krPageStep {
+    kNext,      // on to the next page (from the last one: the end of the report)
+    kPrevious,  // back to the page before
+    kClose,     // the report is done with: no further page is shown
+};
+
 enum class krAnswer {
     kGiven,      // the value was given
     kCancelled,  // the person declined (or could not be asked): the output does not happen
@@ -50,6 +63,14 @@ public:
     virtual bool OffersPrinter(kcDatabase& db, unsigned reportId) = 0;
     // Shows one composed page (an invalid bitmap: a page of no size) until it is closed.
     virtual void ShowPage(wxWindow* parent, const wxBitmap& page) = 0;
+    // Shows one page of a report until the person leaves it; hosts without a way back show
+    // it with ShowPage and go on.
+    virtual krPageStep ShowReportPage(wxWindow* parent, const wxBitmap& page,
+                                      const krPageView&)
+    {
+        ShowPage(parent, page);
+        return krPageStep::kNext;
+    }
     // Prints one report page; telling of a printer that fails is the host's.
     virtual void PrintPage(wxWindow* parent, wxPrintout& printout, const wxPrintData& data) = 0;
     // A page setup for a trigger whose stored printer cannot be used; false when none was

@@ -40,24 +40,46 @@ bool krRunner::View(unsigned reportId, int page)
     const int h = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "height", reportId) *
                                m_screenPPI);
 
-    wxBitmap bitmap;
-    if (w > 0 && h > 0) {
-        if (viewer::PageFitsBitmap(w, h))
-            bitmap.Create(w, h);
-        if (!bitmap.IsOk()) {
-            Host().ShowError(m_parent,
-                              wxString::Format("The page is too large to show: %d x %d pixels.", w, h),
-                              "Report Viewer");
-            return true;
+    // The person may go back to earlier pages and forth again up to `page`; from there the
+    // caller's page loop goes on, so the more-pages flag must be that of `page` on return.
+    krPageView view;
+    view.page = page;
+    for (;;) {
+        m_morePages = false;
+        wxBitmap bitmap;
+        if (w > 0 && h > 0) {
+            if (viewer::PageFitsBitmap(w, h))
+                bitmap.Create(w, h);
+            if (!bitmap.IsOk()) {
+                Host().ShowError(
+                    m_parent,
+                    wxString::Format("The page is too large to show: %d x %d pixels.", w, h),
+                    "Report Viewer");
+                return true;
+            }
+            wxMemoryDC dc(bitmap);
+            ComposePage(reportId, dc, wxRect(0, 0, w, h), view.page);
+            dc.SelectObject(wxNullBitmap);
         }
-        wxMemoryDC dc(bitmap);
-        ComposePage(reportId, dc, wxRect(0, 0, w, h), page);
-        dc.SelectObject(wxNullBitmap);
-    }
-    // A run that ended has said why; its page would only show what is missing.
-    if (m_failed)
-        return false;
+        // A run that ended has said why; its page would only show what is missing.
+        if (m_failed)
+            return false;
+        if (!m_morePages)
+            view.lastPage = view.page;
 
-    Host().ShowPage(m_parent, bitmap);
-    return true;
+        switch (Host().ShowReportPage(m_parent, bitmap, view)) {
+        case krPageStep::kClose:
+            m_morePages = false;
+            return true;
+        case krPageStep::kPrevious:
+            if (view.page > 1)
+                --view.page;
+            break;
+        case krPageStep::kNext:
+            if (view.page >= page)
+                return true;
+            ++view.page;
+            break;
+        }
+    }
 }

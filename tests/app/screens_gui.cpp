@@ -4,6 +4,7 @@
 
 #include "app/KAVOFrame.h"
 #include "app/kfReport.h"
+#include "app/krWindowedHost.h"
 #include "app/myConfig.h"
 #include "db/kcConfigChooser.h"
 #include "db/kcConfigEdit.h"
@@ -11,7 +12,9 @@
 #include "design/krParamEditor.h"
 #include "design/krTargetEditor.h"
 #include "design/krTriggerEditor.h"
+#include "engine/krRunner.h"
 #include "tests/app/appTest.h"
+#include "tests/engine/reportFixture.h"
 #include "tools/KAVOBackup.h"
 #include "tools/KAVOChooser.h"
 #include "tools/KAVOQuickPicks.h"
@@ -123,6 +126,44 @@ TEST(Screens, WindowsOfTheFirstHour)
                                 [page, db, stored] { krTargetEditor e(page, db, stored); });
     ShotOfModal<krParamEditor>("parameter-editor",
                                [page, db, parameter] { krParamEditor e(page, db, parameter); });
+    // The windows of a run: its questions and the viewer.
+    {
+        krWindowedHost host;
+        krParameterQuestion question;
+        question.name = "since";
+        question.prompt = "Orders placed since which day?";
+        ShotOfModal<wxDialog>("date-question", [&] {
+            wxDateTime date;
+            host.AskDate(page, question, date);
+        });
+        question.prompt = "How many customers at most?";
+        ShotOfModal<krNumberQuestion>("number-question", [&] {
+            long value = 0;
+            host.AskNumber(page, question, value);
+        });
+        question.prompt = "Which report?";
+        question.quickPickClass = "Reports";
+        ShotOfModal<KAVOChooser>("parameter-chooser", [&] {
+            unsigned id = 0;
+            host.ChooseQuickPick(page, *db, question, id);
+        });
+    }
+    {
+        engine_test::Reports reports(*db);
+        const unsigned listed = reports.NewReport("Report list", 7.9, 10.45);
+        reports.AddQuery(listed, "Names", "select name, created from reports", 0, 0.5, 0.5, 6, 3,
+                         {{"RecordsPerPage", "1"}});
+        krRunner runner(page, db, listed);
+        testing_support::Watchdog watchdog;
+        int shown = 0;
+        auto viewer = testing_support::WhenShown<wxDialog>("Report Viewer", [&](wxDialog& d) {
+            Shot("report-viewer");
+            ++shown;
+            d.EndModal(wxID_OK);
+        });
+        EXPECT_TRUE(runner.View(listed, 1));
+        EXPECT_EQ(shown, 1);
+    }
     ShotOfModal<KAVOBackup>("backup-manager", [page, db] {
         KAVOBackup backup(db, page, *myConfig::Get());
         backup.ShowRestore();

@@ -354,10 +354,17 @@ TEST_F(ParamListTest, NewParameterAndTheClassChoice)
     EXPECT_EQ(db().GetString(tables::kReportParameters, "paramClass", id), "Products");
     EXPECT_EQ(list->GetList()->GetString(0), "New Parameter : Date");
 
-    // Before a type is chosen a new parameter reads "<unknown type>".
+    // A new parameter starts as a Date, shown so in its editor's Type choice.
+    int shownType = -1;
     wxTEST_DIALOG(Click(list->GetButton(krParam::kNewId)),
-                  wxExpectDismissableModal<krParamEditor>(wxID_CANCEL));
-    EXPECT_EQ(list->GetList()->GetString(1), "New Parameter : <unknown type>");
+                  ExpectWith<krParamEditor>([&](krParamEditor* ed) {
+                      shownType =
+                          dynamic_cast<wxChoice*>(ed->FindWindow(krParamEditor::kTypeId))
+                              ->GetSelection();
+                      return wxID_CANCEL;
+                  }).Describe("parameter editor"));
+    EXPECT_EQ(shownType, 0);
+    EXPECT_EQ(list->GetList()->GetString(1), "New Parameter : Date");
     EXPECT_EQ(db().GetString(tables::kReportParameters, "runOrder", list->GetIds()[1]), "2");
 }
 

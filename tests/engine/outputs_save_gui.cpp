@@ -1,5 +1,6 @@
 // Saving reports in windows: the failures the user is told about, and Cancel in the dialogs.
 
+#include "app/krWindowedHost.h"
 #include "engine/ftpDestination.h"
 #include "engine/krRunner.h"
 #include "tests/engine/outputs_support.h"
@@ -10,7 +11,6 @@
 
 #include <wx/filename.h>
 #include <wx/mstream.h>
-#include <wx/numdlg.h>
 #include <wx/progdlg.h>
 #include <wx/wfstream.h>
 
@@ -58,7 +58,7 @@ TEST_F(Save, CancelInAParameterDialogWritesNothing)
         const std::string path = dir + (textOnly ? "/asks.txt" : "/asks.jpg");
         bool saved = true;
         wxTEST_DIALOG(saved = runner.Save(report, path, textOnly, 1),
-                      wxExpectDismissableModal<wxNumberEntryDialog>(wxID_CANCEL));
+                      wxExpectDismissableModal<krNumberQuestion>(wxID_CANCEL));
         EXPECT_FALSE(saved);
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_FALSE(runner.HasMorePages());

@@ -187,7 +187,7 @@ TEST_F(Send, AWrongPasswordAsksToRetryAndNoAbandonsTheSend)
 {
     LogRecorder log;
     bool sent = true;
-    const char* const retry = "Would you like to try to retry ?";
+    const char* const retry = "Would you like to try again?";
     wxTEST_DIALOG(sent = SendTo(remote + ".txt", true, 1, "wrong"),
                   ExpectMessage(kReview, "", wxID_NO),
                   ExpectMessage("Connection Error", retry, wxID_YES),
@@ -216,9 +216,8 @@ TEST_F(Send, TheReviewRunsTheEditorOnTheFileAndWaitsForIt)
 
     bool sent = false;
     wxTEST_DIALOG(sent = SendTo(remote + ".txt", true),
-                  ExpectMessage(kReview, "Report Generated, ready to send.\n Would you like",
+                  ExpectMessage(kReview, "Report Generated, ready to send.\nWould you like",
                                 wxID_YES),
-                  ExpectMessage("DEBUG", editor, wxID_OK),
                   ExpectMessage("Confirm Send",
                                 "After reviewing the data, would you still like to send ?",
                                 wxID_YES));
@@ -243,7 +242,6 @@ TEST_F(Send, WithoutAnEditorTheUserIsAskedToLocateOneOrGoesOn)
     wxTEST_DIALOG(sent = SendTo(remote + ".txt", true), ExpectMessage(kReview, "", wxID_YES),
                   ExpectMessage("Not Found", "Please locate the text editor program",
                                 wxID_CANCEL),
-                  ExpectMessage("DEBUG", "", wxID_OK),
                   ExpectMessage("Confirm Send", "", wxID_NO));
     EXPECT_FALSE(sent);
     EXPECT_FALSE(ftp.Exists(remote + ".txt"));
@@ -255,7 +253,6 @@ TEST_F(Send, WithoutAnEditorTheUserIsAskedToLocateOneOrGoesOn)
                   ExpectFileDialog("What program would you like to use to review the file ?",
                                    wxID_CANCEL),
                   ExpectMessage("Not Found", "", wxID_CANCEL),
-                  ExpectMessage("DEBUG", "", wxID_OK),
                   ExpectMessage("Confirm Send", "", wxID_YES));
     EXPECT_TRUE(sent);
     EXPECT_EQ(ftp.Read(remote + ".txt"), LocalCopy("local.txt", true));

@@ -1,6 +1,7 @@
 // The PDF route with windows: the progress dialogs of composition show and go, and a String
 // layout draws in the screen's own font, embedded in the document.
 
+#include "app/krWindowedHost.h"
 #include "engine/krRunner.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
@@ -8,7 +9,6 @@
 
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/numdlg.h>
 #include <wx/testing.h>
 
 #include <string>
@@ -52,7 +52,7 @@ TEST_F(DbTest, PdfNotWrittenWhenTheParameterDialogIsCancelledOrThePathIsUnwritab
         krRunner runner(nullptr, &db(), report);
         bool saved = true;
         wxTEST_DIALOG(saved = runner.SavePdf(report, path, 1),
-                      wxExpectDismissableModal<wxNumberEntryDialog>(wxID_CANCEL));
+                      wxExpectDismissableModal<krNumberQuestion>(wxID_CANCEL));
         EXPECT_FALSE(saved);
         EXPECT_FALSE(wxFileName::FileExists(path));
     }

@@ -2,6 +2,7 @@
 // a stored report hands over, the page setup of a missing printer, and the stored report's
 // statements.
 
+#include "app/krWindowedHost.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/krRunner.h"
@@ -14,7 +15,6 @@
 #include "tests/support/printServer.h"
 
 #include <wx/cmndata.h>
-#include <wx/numdlg.h>
 #include <wx/printdlg.h>
 
 #include <cstdlib>
@@ -112,8 +112,8 @@ TEST_F(Triggers, ParameterValuesComeFromTheListThenTheNumber)
     std::filesystem::remove(dir + "/one.txt");
     db().SetField(tables::kReportTriggers, "runAmount", oneTrigger, "2");
     wxTEST_DIALOG(runner.RunTrigger(0, "one", nullptr),
-                  wxExpectDismissableModal<wxNumberEntryDialog>(wxID_CANCEL),
-                  wxExpectDismissableModal<wxNumberEntryDialog>(wxID_CANCEL));
+                  wxExpectDismissableModal<krNumberQuestion>(wxID_CANCEL),
+                  wxExpectDismissableModal<krNumberQuestion>(wxID_CANCEL));
     EXPECT_FALSE(Exists("one.txt"));
 }
 

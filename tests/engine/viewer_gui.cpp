@@ -1,5 +1,6 @@
 // Asking for parameters and showing a page in the "Report Viewer".
 
+#include "app/krWindowedHost.h"
 #include "engine/krRunner.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
@@ -10,10 +11,9 @@
 #include <wx/calctrl.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
-#include <wx/numdlg.h>
 #include <wx/scrolwin.h>
-#include <wx/spinctrl.h>
 #include <wx/statbmp.h>
+#include <wx/textctrl.h>
 #include <wx/testing.h>
 
 using namespace engine_test;
@@ -165,7 +165,7 @@ TEST_F(Viewer, CancelInAnyParameterDialogEndsTheRunWithoutOutput)
                           PickDate(*d, 5, wxDateTime::Oct, 2003);
                           return wxID_OK;
                       }),
-                      wxExpectDismissableModal<wxNumberEntryDialog>(wxID_CANCEL));
+                      wxExpectDismissableModal<krNumberQuestion>(wxID_CANCEL));
         EXPECT_FALSE(ok);
         EXPECT_FALSE(runner.HasMorePages());
     }
@@ -184,21 +184,33 @@ TEST_F(Viewer, TheNumberDialogGivesAWholeNumber)
     const unsigned report = reports.NewReport("Number", 1, 1);
     reports.AddParameter(report, "amount", 1, 1, "How much?");
     krRunner runner(frame, &db(), report);
-    wxString caption;
-    auto number = WhenShown<wxNumberEntryDialog>("Caption", [&](wxNumberEntryDialog& d) {
-        caption = d.GetTitle();
-        auto* spin = FindChild<wxSpinCtrl>(&d);
-        ASSERT_NE(spin, nullptr);
-        EXPECT_EQ(spin->GetMax(), 999999);
-        EXPECT_EQ(spin->GetMin(), 0);
-        spin->SetValue(4321);
+    wxString initial;
+    auto number = WhenShown<krNumberQuestion>("Parameter", [&](krNumberQuestion& d) {
+        auto* field = FindChild<wxTextCtrl>(&d);
+        ASSERT_NE(field, nullptr);
+        initial = field->GetValue();
+        field->ChangeValue("4321");
         Click(&d, wxID_OK);
     });
     auto viewer = WhenShown<wxDialog>("Report Viewer", [](wxDialog& v) { Click(&v, wxID_OK); });
     EXPECT_TRUE(runner.View(report, 1));
-    EXPECT_EQ(caption, "Caption");
+    EXPECT_EQ(initial, "0");
     ASSERT_NE(runner.FindParameter("amount"), nullptr);
     EXPECT_EQ(*runner.FindParameter("amount"), "4321");
+
+    // Out of range: refused with a message, and the question stays.
+    for (const char* refused : {"1000000", "-1", ""}) {
+        SCOPED_TRACE(refused);
+        krRunner again(frame, &db(), report);
+        bool ok = true;
+        wxTEST_DIALOG(ok = again.View(report, 1), ExpectWith<krNumberQuestion>([&](auto* d) {
+                          FindChild<wxTextCtrl>(d)->ChangeValue(refused);
+                          EXPECT_FALSE(d->Validate());
+                          return wxID_CANCEL;
+                      }),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("not a number"));
+        EXPECT_FALSE(ok);
+    }
 }
 
 TEST_F(Viewer, AQuickPickWithoutClassIsLoggedAndTheRunGoesOn)
