@@ -1,6 +1,7 @@
 #include "app/ftpReview.h"
 
 #include "app/myConfig.h"
+#include "engine/krRunHost.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -39,9 +40,7 @@ long RunEditor(const wxString& program, const wxString& filePath)
 
 bool ReviewBeforeSend(wxWindow* parent, const wxString& filePath)
 {
-    if (wxMessageBox("Report Generated, ready to send.\nWould you like to review the data "
-                     "before sending ?",
-                     "Review Data", wxYES_NO, parent) != wxYES)
+    if (wxMessageBox(krRunHost::kReviewQuestion, "Review Data", wxYES_NO, parent) != wxYES)
         return true;
     RunEditor(LocateEditor(parent), filePath);
     return wxMessageBox("After reviewing the data, would you still like to send ?",

@@ -382,13 +382,13 @@ bool krWindowedHost::ConfirmSend(wxWindow* parent, const wxString& filePath)
 
 bool krWindowedHost::AbandonOffline(wxWindow* parent)
 {
-    return wxMessageBox("Unable to connect to the internet.  Abort Report ?", "Can't Connect",
+    return wxMessageBox(kOfflineQuestion, "Can't Connect",
                         wxYES_NO, parent) == wxYES;
 }
 
 bool krWindowedHost::RetryConnect(wxWindow* parent)
 {
-    return wxMessageBox("Would you like to try again?", "Connection Error", wxYES_NO,
+    return wxMessageBox(kRetryQuestion, "Connection Error", wxYES_NO,
                         DialogParent(parent)) == wxYES;
 }
 

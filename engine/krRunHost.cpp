@@ -78,19 +78,19 @@ bool krUnattendedHost::ChoosePageSetup(wxWindow*, wxPrintData& data)
 
 bool krUnattendedHost::ConfirmSend(wxWindow*, const wxString&)
 {
-    CannotAsk("the answer to \"Would you like to review the data before sending ?\"");
+    CannotAsk(wxString::Format("the answer to \"%s\"", kReviewQuestion));
     return false;
 }
 
 bool krUnattendedHost::AbandonOffline(wxWindow*)
 {
-    CannotAsk("the answer to \"Unable to connect to the internet.  Abort Report ?\"");
+    CannotAsk(wxString::Format("the answer to \"%s\"", kOfflineQuestion));
     return true;
 }
 
 bool krUnattendedHost::RetryConnect(wxWindow*)
 {
-    CannotAsk("the answer to \"Would you like to try to retry ?\"");
+    CannotAsk(wxString::Format("the answer to \"%s\"", kRetryQuestion));
     return false;
 }
 

@@ -77,6 +77,13 @@ public:
     // chosen. `data` holds the stored settings on entry.
     virtual bool ChoosePageSetup(wxWindow* parent, wxPrintData& data) = 0;
 
+    // The questions of a send, asked by a windowed host and named by one that cannot ask.
+    static constexpr const char* kReviewQuestion =
+        "Report Generated, ready to send.\nWould you like to review the data before sending ?";
+    static constexpr const char* kOfflineQuestion =
+        "Unable to connect to the internet.  Abort Report ?";
+    static constexpr const char* kRetryQuestion = "Would you like to try again?";
+
     // Before a send: the person may review the file and still decide against sending it.
     virtual bool ConfirmSend(wxWindow* parent, const wxString& filePath) = 0;
     // The computer could not get online: true to abandon the send, false to dial again.
