@@ -178,8 +178,7 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
         m_parent, "Gathering Data", "Starting", static_cast<int>(queries.RowCount()) + 1);
     krCancelStatements cancelStatements(*m_db, *progress, m_cancelled);
     int n = 0;
-    // A file that cannot be written is not completed by the queries after the one it
-    // failed in.
+    // Once the file takes no more bytes, the queries after are not run for it.
     while (!m_cancelled && CheckConnection() &&
            !(out && out->GetLastError() == wxSTREAM_WRITE_ERROR) && queries.Next()) {
         const unsigned id = queries.Id(0);
