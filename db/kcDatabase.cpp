@@ -87,7 +87,20 @@ bool kcResult::Next()
 {
     if (!m_res)
         return false;
-    m_row = mysql_fetch_row(m_res);
+    kcDatabase* db = m_streamedBy;
+    if (db && db->m_waitHook && !db->m_waiting) {
+        // Rows of a streamed result may be slow to come: the hook is asked while they are
+        // awaited, as for the statement itself.
+        MYSQL_ROW row = nullptr;
+        db->m_waiting = true;
+        db->WaitForServer(mysql_fetch_row_start(&row, m_res), [&](int ready) {
+            return mysql_fetch_row_cont(&row, m_res, ready);
+        });
+        db->m_waiting = false;
+        m_row = row;
+    } else {
+        m_row = mysql_fetch_row(m_res);
+    }
     m_lengths = m_row ? mysql_fetch_lengths(m_res) : nullptr;
     if (!m_row && m_streamedBy && mysql_errno(m_streamedBy->m_handle) != 0) {
         m_streamFailed = true;

@@ -136,6 +136,7 @@ public:
     // The same, but the rows are read from the server one at a time as Next asks for them,
     // so that a result of millions of rows is never held whole (RowCount counts only the rows
     // read so far). Until the result is freed no other statement may run on the connection.
+    // A row that keeps the fetch waiting asks the wait hook, as the statement itself does.
     kcResult RunQueryStreamed(const wxString& sql);
     bool FetchRow(kcResult& result) { return result.Next(); }
     wxString GetField(const kcResult& result, unsigned index) { return result.Field(index); }

@@ -26,6 +26,9 @@ class wxImage;
 class wxOutputStream;
 class wxPrintData;
 class wxWindow;
+namespace saveText {
+class SubReportRecords;
+}
 
 // One query's stored layout as composition uses it, read together with the query's name and
 // text (and the report's parameter names) so that a page costs one statement for all of its
@@ -166,6 +169,13 @@ protected:
     // The query's rows with its parameters substituted; a failed statement is QueryFailed.
     // `streamed`: rows read as they are walked (kcDatabase::RunQueryStreamed).
     kcResult RunQueryLogged(unsigned queryId, bool streamed = false);
+    // After the walk of streamed rows: false, with the query's failure logged (or the run
+    // ended for a lost connection), when they stopped short of their end. Frees the rows.
+    bool StreamedRowsEnded(kcResult& rows, const wxString& queryName);
+    // The records of a Report layout's query, each with what its sub-report's parameters
+    // take; false when the statement or its rows failed (said so).
+    bool ReadSubReportRecords(unsigned queryId, unsigned subReportId,
+                              saveText::SubReportRecords& records);
     // One text query's records into m_tableSink (saveTable.cpp).
     bool WriteQueryTable(unsigned queryId);
 

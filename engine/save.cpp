@@ -26,7 +26,9 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace viewer {
 // Defined with the screen viewer: whether a page of that size can become one bitmap.
@@ -176,7 +178,9 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
         m_parent, "Gathering Data", "Starting", static_cast<int>(queries.RowCount()) + 1);
     krCancelStatements cancelStatements(*m_db, *progress, m_cancelled);
     int n = 0;
-    while (!m_cancelled && CheckConnection() && queries.Next()) {
+    // Once the file takes no more bytes, the queries after are not run for it.
+    while (!m_cancelled && CheckConnection() &&
+           !(out && out->GetLastError() == wxSTREAM_WRITE_ERROR) && queries.Next()) {
         const unsigned id = queries.Id(0);
         if (id == 0)
             continue;
@@ -191,6 +195,22 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
         m_cancelled = true;
     CheckConnection();
     return !m_cancelled && !HasFailed();
+}
+
+bool krRunner::StreamedRowsEnded(kcResult& rows, const wxString& queryName)
+{
+    if (!rows.StreamFailed()) {
+        rows.Free();
+        return true;
+    }
+    // The rows stopped short: the server's reason, or the lost connection, says why.
+    const wxString error = m_db->GetError();
+    rows.Free();
+    if (CheckConnection() && !m_cancelled) {
+        m_queryFailed = true;
+        wxLogMessage("Query Error - %s - %s", queryName, error);
+    }
+    return false;
 }
 
 kcResult krRunner::RunQueryLogged(unsigned queryId, bool streamed)
@@ -226,18 +246,23 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
     if ((type == LayoutType::kText || type == LayoutType::kString) && m_tableSink)
         return WriteQueryTable(queryId);
 
+    // The rows of a query stream in from the server and are written as they come, so that a
+    // report of millions of records is never held whole. Until they end the connection runs
+    // nothing else: everything the query needs is read before its rows.
     if (type == LayoutType::kText || type == LayoutType::kString) {
-        kcResult rows = RunQueryLogged(queryId);
-        if (!rows)
-            return false;
         // The separators are the same for every record: read them once.
         const std::string valueSeparator = saveText::Unescape(
             ToUtf8(m_db->GetString(layouts, "valueSeparator", queryId)));
         const std::string recordSeparator = saveText::Unescape(
             ToUtf8(m_db->GetString(layouts, "recordSeparator", queryId)));
+        // For the message of rows that stop short.
+        const wxString name = m_db->GetString(tables::kReportQueries, "name", queryId);
+        kcResult rows = RunQueryLogged(queryId, true);
+        if (!rows)
+            return false;
         saveText::Writer writer(*out);
         const unsigned columns = rows.FieldCount();
-        while (!m_cancelled && rows.Next()) {
+        while (!m_cancelled && !writer.Failed() && rows.Next()) {
             for (unsigned i = 0; i < columns; ++i) {
                 if (i > 0)
                     writer.Append(valueSeparator);
@@ -247,8 +272,9 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
             }
             writer.Append(recordSeparator);
         }
-        writer.Flush();
-        return true;
+        // A file that could not take the rows fails when it is completed.
+        const bool written = writer.Flush();
+        return StreamedRowsEnded(rows, name) && written;
     }
 
     if (type == LayoutType::kReport) {
@@ -257,29 +283,61 @@ bool krRunner::WriteQueryText(unsigned queryId, wxOutputStream* out)
             return false;
         unsigned long subId = 0;
         subText.ToULong(&subId);
-        krRunner nested(m_parent, m_db, static_cast<unsigned>(subId), m_host);
+        const unsigned sub = static_cast<unsigned>(subId);
+        // Each record's sub-report runs statements of its own, which cannot run while the
+        // records stream in. So the records come first, each kept as no more than the
+        // sub-report's parameters need; then the sub-report is written for each.
+        saveText::SubReportRecords records;
+        if (!ReadSubReportRecords(queryId, sub, records))
+            return true;
+        krRunner nested(m_parent, m_db, sub, m_host);
         nested.m_composing = m_composing;
         nested.m_tableSink = m_tableSink;
-        kcResult rows = RunQueryLogged(queryId);
-        if (!rows)
-            return true;
-        const unsigned columns = rows.FieldCount();
-        // The sub-report's parameter names by position, the same for every record.
-        wxArrayString names;
-        for (unsigned i = 0; i < columns; ++i)
-            names.Add(m_db->QueryValue(wxString::Format(
-                "select name from %s where reportId=%u and runOrder=%d",
-                tables::kReportParameters, static_cast<unsigned>(subId), i + 1)));
-        while (!m_cancelled && rows.Next()) {
+        for (size_t r = 0; r < records.Count() && !m_cancelled; ++r) {
             nested.ClearParameters();
-            for (unsigned i = 0; i < columns; ++i)
-                nested.SetParameter(names[i], rows.Field(i));
-            nested.WriteText(static_cast<unsigned>(subId), out);
+            for (size_t k = 0; k < records.Names().size(); ++k)
+                nested.SetParameter(records.Names()[k], records.Value(r, k));
+            nested.WriteText(sub, out);
             TakeOutcome(nested);
-            if (m_failed)
+            if (m_failed || (out && out->GetLastError() == wxSTREAM_WRITE_ERROR))
                 break;
         }
         return true;
     }
     return false;
+}
+
+bool krRunner::ReadSubReportRecords(unsigned queryId, unsigned subReportId,
+                                    saveText::SubReportRecords& records)
+{
+    // The sub-report's parameter names by position (runOrder 1, 2, ...); of two with the
+    // same position the one made first, as a look-up of that position would find it.
+    kcResult parameters = m_db->RunQuery(wxString::Format(
+        "select runOrder, name from %s where reportId=%u order by runOrder, id",
+        tables::kReportParameters, subReportId));
+    if (!parameters && m_db->HasError()) {
+        // Records handed on without their names would run the sub-report unfilled.
+        if (CheckConnection())
+            EndRun(wxString::Format("Cannot read the parameters of report %u: %s", subReportId,
+                                    m_db->GetError()));
+        return false;
+    }
+    std::map<long, wxString> nameAt;
+    while (parameters.Next())
+        nameAt.emplace(parameters.Long(0), parameters.Field(1));
+    parameters.Free();
+
+    const wxString name = m_db->GetString(tables::kReportQueries, "name", queryId);
+    kcResult rows = RunQueryLogged(queryId, true);
+    if (!rows)
+        return false;
+    std::vector<wxString> columnNames;
+    for (unsigned i = 0; i < rows.FieldCount(); ++i) {
+        const auto found = nameAt.find(static_cast<long>(i) + 1);
+        columnNames.push_back(found == nameAt.end() ? wxString() : found->second);
+    }
+    records.SetColumns(columnNames);
+    while (rows.Next())
+        records.Add(rows);
+    return StreamedRowsEnded(rows, name);
 }

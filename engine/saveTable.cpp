@@ -77,15 +77,5 @@ bool krRunner::WriteQueryTable(unsigned queryId)
     if (!rows)
         return false;
     const bool written = m_tableSink->WriteQuery(queryId, name, valueSeparator, rows, m_cancelled);
-    if (rows.StreamFailed()) {
-        // The rows stopped short: the server's reason, or the lost connection, says why.
-        const wxString error = m_db->GetError();
-        rows.Free();
-        if (CheckConnection() && !m_cancelled) {
-            m_queryFailed = true;
-            wxLogMessage("Query Error - %s - %s", name, error);
-        }
-        return false;
-    }
-    return written;
+    return StreamedRowsEnded(rows, name) && written;
 }
