@@ -79,7 +79,7 @@ unsigned kcQueryList::GetSelectedId() const
 wxString kcQueryList::Waiting::TakeLabel()
 {
     wxString label;
-    const std::size_t* length = &lengths[next * columns];
+    const std::size_t* length = lengths.data() + next * columns;
     for (unsigned c = 0; c < columns; ++c, ++length) {
         label += FromUtf8(bytes.data() + nextByte, *length);
         nextByte += *length;
@@ -202,7 +202,15 @@ void kcQueryList::ListFor(Waiting& waiting, long budgetMs)
 #endif
     } while (waiting.ToCome() > 0 && watch.Time() < budgetMs);
     // The new rows in their places before anything paints.
-    DoDirtyProcessing();
+    LayOut();
+}
+
+void kcQueryList::LayOut()
+{
+#ifdef wxHAS_GENERIC_TREECTRL
+    if (m_dirty)
+        DoDirtyProcessing();
+#endif
 }
 
 void kcQueryList::FillEntry(const wxTreeItemId& item)
@@ -213,7 +221,7 @@ void kcQueryList::FillEntry(const wxTreeItemId& item)
             List(*w, w->ToCome());
             m_waiting.erase(w);
             // The labels are measured now, under the busy cursor, not at the next paint.
-            DoDirtyProcessing();
+            LayOut();
             return;
         }
     }
@@ -227,15 +235,14 @@ void kcQueryList::FillAll()
     for (Waiting& w : m_waiting)
         List(w, w.ToCome());
     m_waiting.clear();
-    DoDirtyProcessing();
+    LayOut();
 }
 
 void kcQueryList::FillAhead()
 {
     // Rows listed up to two pages beyond the view and the focused row: Down and Page Down
     // then always find the next row in place.
-    if (m_dirty)
-        DoDirtyProcessing();
+    LayOut();
     const int page = std::max(1, GetClientSize().y);
     int bottom = page;
     wxRect rect;
@@ -255,7 +262,7 @@ void kcQueryList::FillAhead()
     m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
                                    [](const Waiting& w) { return w.ToCome() == 0; }),
                     m_waiting.end());
-    DoDirtyProcessing();
+    LayOut();
 }
 
 std::size_t kcQueryList::RowsToCome(const wxTreeItemId& item) const

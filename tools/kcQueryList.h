@@ -92,6 +92,8 @@ private:
     void ListFor(Waiting& waiting, long budgetMs);
     void ForgetWaiting(const wxTreeItemId& entry);
     void FillAhead();
+    // Places (and measures) the rows the tree has not laid out yet.
+    void LayOut();
     void OnIdle(wxIdleEvent& event);
     void OnChar(wxKeyEvent& event);
     void OnExpanding(wxTreeEvent& event);
