@@ -1,4 +1,5 @@
-// Filling the chooser's tree from a quick pick of 100,000 rows, and the searcher's list from a
+// Filling the chooser's tree from a quick pick of 100,000 rows (to the first paint of the
+// opened entry, and until idle time has listed every row), and the searcher's list from a
 // search that finds 100,000 rows, each beside the time the client library alone takes to
 // fetch the same rows. Needs a display (xvfb-run) and a server: VEXA_DB_PORT on 127.0.0.1,
 // login vexa/vexa. Makes and drops its own database.
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
 
     // The quick pick: id, then two label columns.
     const std::string pickSql = "select id,name,city from benchrows order by id";
-    std::vector<double> raws, firstPaints;
+    std::vector<double> raws, firstPaints, allListeds;
     for (int run = 1; run <= runs; ++run) {
         unsigned rawRows = 0;
         const double raw = RawFetch(port, pickSql, &rawRows);
@@ -162,7 +163,9 @@ int main(int argc, char** argv)
         // The opened entry on the screen: the paint the user waits for.
         tree.Update();
         const double firstPaint = SecondsSince(start);
-        const std::size_t listedAtPaint = tree.GetChildrenCount(entry, false) - tree.RowsToCome(entry);
+        const bool paintedThen = painted;
+        const std::size_t listedAtPaint =
+            tree.GetChildrenCount(entry, false) - tree.RowsToCome(entry);
         // The rest of the rows come in while the program is idle (left out for a profile of
         // the opening alone).
         if (std::getenv("VEXA_BENCH_FIRST_PAINT_ONLY"))
@@ -179,16 +182,21 @@ int main(int argc, char** argv)
                     "| longest wait for Cancel %.3f s | tree layout after the fetch %.3f s "
                     "| close %.3f s\n",
                     run, raw, rawRows, fill, firstPaint, firstPaint / raw,
-                    painted ? "" : " (no paint seen)", listedAtPaint, children, allListed,
+                    paintedThen ? "" : " (no paint seen)", listedAtPaint, children, allListed,
                     gaps.longest, layout, close);
         std::fflush(stdout);
         raws.push_back(raw);
         firstPaints.push_back(firstPaint);
+        allListeds.push_back(allListed);
     }
     bench::PrintBench("chooser tree, 100,000 rows, to first paint",
                       bench::Format("%.3f s", bench::Best(firstPaints)),
                       bench::Format("raw fetch %.3f s", bench::Best(raws)),
                       bench::Format("%.2fx", bench::Best(firstPaints) / bench::Best(raws)));
+    bench::PrintBench("chooser tree, 100,000 rows, all listed (idle time)",
+                      bench::Format("%.3f s", bench::Best(allListeds)),
+                      bench::Format("raw fetch %.3f s", bench::Best(raws)),
+                      bench::Format("%.2fx", bench::Best(allListeds) / bench::Best(raws)));
     std::printf("\n");
 
     SayYes yes;

@@ -12,6 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <functional>
+
 using testing_support::BellsRung;
 using testing_support::Click;
 using testing_support::DbTest;
@@ -411,7 +413,10 @@ constexpr unsigned kBigEntry = 2 * kcQueryList::kChunk + 500;
 // events; their own idle work still runs), so keys meet the end of the listed rows.
 class NoIdleFilling {
 public:
-    NoIdleFilling() : m_mode(wxIdleEvent::GetMode()) { wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED); }
+    NoIdleFilling() : m_mode(wxIdleEvent::GetMode())
+    {
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    }
     ~NoIdleFilling() { wxIdleEvent::SetMode(m_mode); }
 
 private:
@@ -446,12 +451,19 @@ void Keys(std::initializer_list<int> keys)
     }
 }
 
-unsigned SelectedId(kcQueryList& tree) { return tree.GetSelectedId(); }
+// Lets events through until `done` holds; false when it did not within `seconds`. The window
+// tests share the machine: a key and its progress dialogs may take a while to come through.
+bool Until(const std::function<bool()>& done, int seconds = 5)
+{
+    for (int i = 0; i < seconds * 50 && !done(); ++i)
+        testing_support::PumpEvents(20);
+    return done();
+}
 
-// Lets the idle time list every row to come; false when it did not within a few seconds.
+// Lets the idle time list every row to come; false when it did not within ten seconds.
 bool IdleUntilListed(kcQueryList& tree)
 {
-    for (int i = 0; i < 200 && tree.RowsToCome() > 0; ++i)
+    for (int i = 0; i < 500 && tree.RowsToCome() > 0; ++i)
         testing_support::PumpEvents(20);
     return tree.RowsToCome() == 0;
 }
@@ -529,12 +541,13 @@ TEST_F(ChooserTest, KeysReachEveryRowOfABigEntry)
             tree.SetFocus();
             testing_support::PumpEvents(150);
             Keys({WXK_DOWN, WXK_RIGHT});
+            EXPECT_TRUE(Until([&] { return tree.IsExpanded(entry); }));
+            Until([&] { return wxWindow::FindFocus() == &tree; });
             focusAfterOpen = wxWindow::FindFocus();
             listedAtOpen = tree.GetChildrenCount(entry, false) - tree.RowsToCome(entry);
             if (how == "Down past the listed rows") {
-                wxTreeItemIdValue cookie;
                 tree.SelectItem(tree.GetLastChild(entry));
-                EXPECT_EQ(SelectedId(tree), kcQueryList::kChunk);
+                EXPECT_EQ(tree.GetSelectedId(), kcQueryList::kChunk);
                 Keys({WXK_DOWN, WXK_DOWN});
             } else if (how == "End") {
                 Keys({WXK_END});
@@ -544,7 +557,7 @@ TEST_F(ChooserTest, KeysReachEveryRowOfABigEntry)
                 testing_support::PumpEvents(300);
             } else {
                 Keys({WXK_END, WXK_HOME});
-                EXPECT_EQ(tree.GetSelection(), entry);
+                EXPECT_TRUE(Until([&] { return tree.GetSelection() == entry; }));
                 const unsigned before = BellsRung();
                 Keys({WXK_RETURN});
                 Click(&d, KAVOChooser::ID_CHOOSE);
@@ -581,23 +594,32 @@ TEST_F(ChooserTest, ABigEntryClosedAndOpenedAgainListsEachRowOnce)
         {
             NoIdleFilling noIdle;
             Keys({WXK_DOWN, WXK_RIGHT});
+            EXPECT_TRUE(Until([&] { return tree.IsExpanded(entry); }));
             EXPECT_GT(tree.RowsToCome(), 0u);
+            EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }));
             Keys({WXK_LEFT});
-            EXPECT_FALSE(tree.IsExpanded(entry));
+            EXPECT_TRUE(Until([&] { return !tree.IsExpanded(entry); }));
             EXPECT_EQ(tree.GetChildrenCount(entry), 0u);
             EXPECT_EQ(tree.RowsToCome(), 0u);
             EXPECT_TRUE(tree.ItemHasChildren(entry));
-            EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(&tree));
+            EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }))
+                << "the tree keeps the focus";
         }
         tdb.Exec(wxString::Format("insert into people(id,last) values(%u,'late')", kBigEntry + 1));
         // Opened again, the idle time lists the rest; the rows are the current ones, once.
         Keys({WXK_RIGHT});
-        EXPECT_TRUE(tree.IsExpanded(entry));
-        EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(&tree));
+        EXPECT_TRUE(Until([&] { return tree.IsExpanded(entry); }));
+        EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }))
+            << "the tree keeps the focus";
         EXPECT_TRUE(IdleUntilListed(tree));
         EXPECT_EQ(ListedIds(tree, entry), IdsFromOne(kBigEntry + 1));
         // Closed and opened once all are in: once again.
-        Keys({WXK_LEFT, WXK_RIGHT});
+        Keys({WXK_LEFT});
+        EXPECT_TRUE(Until([&] { return !tree.IsExpanded(entry); }));
+        EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }));
+        Keys({WXK_RIGHT});
+        EXPECT_TRUE(Until([&] { return tree.IsExpanded(entry); }));
+        EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }));
         EXPECT_TRUE(IdleUntilListed(tree));
         EXPECT_EQ(ListedIds(tree, entry), IdsFromOne(kBigEntry + 1));
         Keys({WXK_END});
