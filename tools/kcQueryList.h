@@ -29,9 +29,10 @@ private:
 };
 
 // The toolkit's tree measures the label of every child it is given, which for 100,000 rows
-// takes seconds. So an opening lists its first kChunk rows at once; the rows fetched behind
-// them wait ("rows to come") and are listed a chunk at a time when the program is idle, or
-// at once where a key needs them (End, Down at the last listed row, typing to find a row).
+// takes seconds. So an opening lists its first kChunk rows at once (a few pages); the rows
+// fetched behind them wait ("rows to come") and are listed in short steps while the program
+// is idle, a chunk ahead where Down or Page Down nears the last listed row, and all at once
+// for End and for typing to find a row, which walk every row.
 class kcQueryList : public wxTreeCtrl {
 public:
     static constexpr std::size_t kChunk = 1000;

@@ -406,8 +406,9 @@ TEST_F(ChooserTest, TabInTheTreeMovesTheFocusThroughTheDialog)
 
 namespace {
 
-// More rows than one chunk: an opening lists the first chunk, the rest come later.
-constexpr unsigned kBigEntry = 2 * kcQueryList::kChunk + 500;
+// Many more rows than one chunk: an opening lists the first chunk, the rest come later.
+constexpr unsigned kBigEntry = 2500;
+static_assert(kBigEntry > 2 * kcQueryList::kChunk, "the rows to come span chunks");
 
 // While it lives, the program's idle time lists no rows to come (windows are sent no idle
 // events; their own idle work still runs), so keys meet the end of the listed rows.
