@@ -29,7 +29,7 @@ private:
 };
 
 // The toolkit's tree measures the label of every child it is given, which for 100,000 rows
-// takes seconds. So an opening lists its first kChunk rows at once (a few pages); the rows
+// takes seconds. So an opening lists its first kChunk rows at once (a score of pages); the rows
 // fetched behind them wait ("rows to come") and are listed in short steps while the program
 // is idle, a chunk ahead where Down or Page Down nears the last listed row, and all at once
 // for End and for typing to find a row, which walk every row.
