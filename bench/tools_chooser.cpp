@@ -1,4 +1,5 @@
-// Filling the chooser's tree from a quick pick of 100,000 rows, and the searcher's list from a
+// Filling the chooser's tree from a quick pick of 100,000 rows (to the first paint of the
+// opened entry, and until idle time has listed every row), and the searcher's list from a
 // search that finds 100,000 rows, each beside the time the client library alone takes to
 // fetch the same rows. Needs a display (xvfb-run) and a server: VEXA_DB_PORT on 127.0.0.1,
 // login vexa/vexa. Makes and drops its own database.
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,7 @@ int main(int argc, char** argv)
 
     // The quick pick: id, then two label columns.
     const std::string pickSql = "select id,name,city from benchrows order by id";
+    std::vector<double> raws, firstPaints, allListeds;
     for (int run = 1; run <= runs; ++run) {
         unsigned rawRows = 0;
         const double raw = RawFetch(port, pickSql, &rawRows);
@@ -146,26 +149,54 @@ int main(int argc, char** argv)
         kcQueryList& tree = *chooser.GetTree();
         wxTreeItemIdValue cookie;
         const wxTreeItemId entry = tree.GetFirstChild(tree.GetRootItem(), cookie);
+        bool painted = false;
+        tree.Bind(wxEVT_PAINT, [&painted](wxPaintEvent& event) {
+            painted = true;
+            event.Skip();
+        });
         GapWatch gaps;
         const auto start = Clock::now();
         tree.Expand(entry);
         const double fill = SecondsSince(start);
-        // After the fetch, the toolkit's tree measures every new label before it returns.
+        // What the toolkit's tree does after the fetch, before it returns.
         const double layout = SecondsSince(gaps.removed);
+        // The opened entry on the screen: the paint the user waits for.
         tree.Update();
-        Pump();
-        const double shown = SecondsSince(start);
+        const double firstPaint = SecondsSince(start);
+        const bool paintedThen = painted;
+        const std::size_t listedAtPaint =
+            tree.GetChildrenCount(entry, false) - tree.RowsToCome(entry);
+        // The rest of the rows come in while the program is idle (left out for a profile of
+        // the opening alone).
+        if (std::getenv("VEXA_BENCH_FIRST_PAINT_ONLY"))
+            tree.DeleteChildren(entry);
+        while (tree.RowsToCome() > 0)
+            Pump();
+        const double allListed = SecondsSince(start);
         const std::size_t children = tree.GetChildrenCount(entry, false);
         const auto closeStart = Clock::now();
         tree.Collapse(entry);
         const double close = SecondsSince(closeStart);
-        std::printf("tree   run %d: raw fetch %.3f s (%u rows) | open and fill %.3f s (%.2fx raw), "
-                    "painted %.3f s | children %zu | longest wait for Cancel %.3f s "
-                    "| tree layout after the fetch %.3f s | close %.3f s\n",
-                    run, raw, rawRows, fill, fill / raw, shown, children,
+        std::printf("tree   run %d: raw fetch %.3f s (%u rows) | open and fill %.3f s, first paint "
+                    "%.3f s (%.2fx raw)%s with %zu rows listed | all %zu rows listed %.3f s "
+                    "| longest wait for Cancel %.3f s | tree layout after the fetch %.3f s "
+                    "| close %.3f s\n",
+                    run, raw, rawRows, fill, firstPaint, firstPaint / raw,
+                    paintedThen ? "" : " (no paint seen)", listedAtPaint, children, allListed,
                     gaps.longest, layout, close);
         std::fflush(stdout);
+        raws.push_back(raw);
+        firstPaints.push_back(firstPaint);
+        allListeds.push_back(allListed);
     }
+    bench::PrintBench("chooser tree, 100,000 rows, to first paint",
+                      bench::Format("%.3f s", bench::Best(firstPaints)),
+                      bench::Format("raw fetch %.3f s", bench::Best(raws)),
+                      bench::Format("%.2fx", bench::Best(firstPaints) / bench::Best(raws)));
+    bench::PrintBench("chooser tree, 100,000 rows, all listed (idle time)",
+                      bench::Format("%.3f s", bench::Best(allListeds)),
+                      bench::Format("raw fetch %.3f s", bench::Best(raws)),
+                      bench::Format("%.2fx", bench::Best(allListeds) / bench::Best(raws)));
     std::printf("\n");
 
     SayYes yes;

@@ -20,6 +20,19 @@ unsigned ParseRowId(const wxString& text)
     return digits ? static_cast<unsigned>(value) : 0;
 }
 
+unsigned ParseRowId(const char* bytes, std::size_t length)
+{
+    // Digits are the same bytes in UTF-8 and in the Latin-1 a text falls back to.
+    unsigned long long value = 0;
+    std::size_t i = 0;
+    for (; i < length && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<unsigned>(bytes[i] - '0');
+        if (value > std::numeric_limits<unsigned>::max())
+            return 0;
+    }
+    return i > 0 ? static_cast<unsigned>(value) : 0;
+}
+
 wxString FetchMessage(unsigned count, unsigned total)
 {
     return wxString::Format("Fetching %u to %u of %u", count, count + 99, total);

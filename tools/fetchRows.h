@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
 #include <functional>
 
 class kcProgress;
@@ -12,6 +13,8 @@ class kcResult;
 // The row id written in decimal at the start of a column; 0 when the text does not start
 // with a digit or the number does not fit an id.
 unsigned ParseRowId(const wxString& text);
+// The same, read from a column's bytes as the server sent them.
+unsigned ParseRowId(const char* bytes, std::size_t length);
 
 // "Fetching 100 to 199 of 250".
 wxString FetchMessage(unsigned count, unsigned total);

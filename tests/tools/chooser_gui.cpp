@@ -12,6 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <functional>
+
 using testing_support::BellsRung;
 using testing_support::Click;
 using testing_support::DbTest;
@@ -400,4 +402,229 @@ TEST_F(ChooserTest, TabInTheTreeMovesTheFocusThroughTheDialog)
         chooser.Choose(true, "reports", false);
         EXPECT_EQ(focused, c.focusedId);
     }
+}
+
+namespace {
+
+// Many more rows than one chunk: an opening lists the first chunk, the rest come later.
+constexpr unsigned kBigEntry = 2500;
+static_assert(kBigEntry > 2 * kcQueryList::kChunk, "the rows to come span chunks");
+
+// While it lives, the program's idle time lists no rows to come (windows are sent no idle
+// events; their own idle work still runs), so keys meet the end of the listed rows.
+class NoIdleFilling {
+public:
+    NoIdleFilling() : m_mode(wxIdleEvent::GetMode())
+    {
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    }
+    ~NoIdleFilling() { wxIdleEvent::SetMode(m_mode); }
+
+private:
+    wxIdleMode m_mode;
+};
+
+// The ids of the children in the tree, in order.
+std::vector<unsigned> ListedIds(kcQueryList& tree, const wxTreeItemId& entry)
+{
+    std::vector<unsigned> ids;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId i = tree.GetFirstChild(entry, cookie); i.IsOk();
+         i = tree.GetNextChild(entry, cookie))
+        ids.push_back(static_cast<kcQueryListItem*>(tree.GetItemData(i))->RowId());
+    return ids;
+}
+
+std::vector<unsigned> IdsFromOne(unsigned n)
+{
+    std::vector<unsigned> ids(n);
+    for (unsigned i = 0; i < n; ++i)
+        ids[i] = i + 1;
+    return ids;
+}
+
+void Keys(std::initializer_list<int> keys)
+{
+    wxUIActionSimulator keyboard;
+    for (int key : keys) {
+        keyboard.Char(key);
+        testing_support::PumpEvents(150);
+    }
+}
+
+// Lets events through until `done` holds; false when it did not within `seconds`. The window
+// tests share the machine: a key and its progress dialogs may take a while to come through.
+bool Until(const std::function<bool()>& done, int seconds = 5)
+{
+    for (int i = 0; i < seconds * 50 && !done(); ++i)
+        testing_support::PumpEvents(20);
+    return done();
+}
+
+// Lets the idle time list every row to come; false when it did not within ten seconds.
+bool IdleUntilListed(kcQueryList& tree)
+{
+    for (int i = 0; i < 500 && tree.RowsToCome() > 0; ++i)
+        testing_support::PumpEvents(20);
+    return tree.RowsToCome() == 0;
+}
+
+}  // namespace
+
+TEST_F(ChooserTest, ABigEntryListsItsFirstChunkAndCountsTheRestAsChildren)
+{
+    AddPeople(1, kBigEntry);
+    KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+    chooser.AddQuery("People", "select id,last from people order by id");
+    chooser.AddQuery("Few", "select id,last from people where id<=3 order by id");
+    kcQueryList& tree = *chooser.GetTree();
+    const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
+    const wxTreeItemId few = tree.GetNextSibling(entry);
+
+    NoIdleFilling noIdle;
+    ProgressRecorder progress;
+    tree.Expand(entry);
+    ASSERT_EQ(progress.shown.size(), 2u);
+    EXPECT_EQ(progress.shown[1].maximum, static_cast<int>(kBigEntry));
+    ASSERT_EQ(progress.updates.size(), kBigEntry / 100);
+    EXPECT_EQ(progress.updates.back(), "Fetching 2500 to 2599 of 2500");
+    EXPECT_EQ(ListedIds(tree, entry), IdsFromOne(kcQueryList::kChunk));
+    EXPECT_EQ(tree.RowsToCome(entry), kBigEntry - kcQueryList::kChunk);
+    EXPECT_EQ(tree.GetChildrenCount(entry, false), kBigEntry) << "counts see every row";
+    EXPECT_EQ(tree.GetChildrenCount(tree.GetRootItem()), 2 + kBigEntry);
+    EXPECT_EQ(tree.GetCount(), 2 + kBigEntry);
+
+    // Another entry opens while the first still has rows to come; each keeps its own.
+    tree.Expand(few);
+    EXPECT_EQ(ListedIds(tree, few), (std::vector<unsigned>{1, 2, 3}));
+    tree.FillEntry(entry);
+    EXPECT_EQ(tree.RowsToCome(), 0u);
+    EXPECT_EQ(ListedIds(tree, entry), IdsFromOne(kBigEntry));
+    EXPECT_EQ(Children(tree, entry).back(), wxString::Format("p%u", kBigEntry));
+
+    // Cancelling keeps the rows fetched so far, listed or to come.
+    tree.Collapse(entry);
+    progress.Clear();
+    progress.onUpdate = [](int value, const wxString&) { return value == 1500; };
+    tree.Expand(entry);
+    EXPECT_EQ(tree.GetChildrenCount(entry, false), 1500u);
+    tree.FillAll();
+    EXPECT_EQ(ListedIds(tree, entry), IdsFromOne(1500));
+}
+
+TEST_F(ChooserTest, KeysReachEveryRowOfABigEntry)
+{
+    AddPeople(1, kBigEntry);
+    AddQuickPick("People", "Everybody", "select id,last from people order by id");
+    testing_support::Watchdog watchdog(60);
+    struct Case {
+        const char* how;
+        unsigned chosen;
+    } cases[] = {
+        {"Down past the listed rows", kcQueryList::kChunk + 2},
+        {"End", kBigEntry},
+        {"typing the label", 2499},
+        {"Home after End", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const wxString how = c.how;
+        KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+        chooser.LoadClass("People");
+        std::size_t listedAtOpen = 0;
+        unsigned bells = 0;
+        wxWindow* focusAfterOpen = nullptr;
+        WhenModal<KAVOChooser>([&](KAVOChooser& d) {
+            NoIdleFilling noIdle;
+            kcQueryList& tree = *d.GetTree();
+            const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
+            d.Raise();
+            tree.SetFocus();
+            testing_support::PumpEvents(150);
+            Keys({WXK_DOWN, WXK_RIGHT});
+            EXPECT_TRUE(Until([&] { return tree.IsExpanded(entry); }));
+            Until([&] { return wxWindow::FindFocus() == &tree; });
+            focusAfterOpen = wxWindow::FindFocus();
+            listedAtOpen = tree.GetChildrenCount(entry, false) - tree.RowsToCome(entry);
+            if (how == "Down past the listed rows") {
+                tree.SelectItem(tree.GetLastChild(entry));
+                EXPECT_EQ(tree.GetSelectedId(), kcQueryList::kChunk);
+                Keys({WXK_DOWN, WXK_DOWN});
+            } else if (how == "End") {
+                Keys({WXK_END});
+            } else if (how == "typing the label") {
+                wxUIActionSimulator keyboard;
+                keyboard.Text("p2499");
+                testing_support::PumpEvents(300);
+            } else {
+                Keys({WXK_END, WXK_HOME});
+                EXPECT_TRUE(Until([&] { return tree.GetSelection() == entry; }));
+                const unsigned before = BellsRung();
+                Keys({WXK_RETURN});
+                Click(&d, KAVOChooser::ID_CHOOSE);
+                bells = BellsRung() - before;
+                EXPECT_TRUE(d.IsModal()) << "a group is not chosen";
+                Click(&d, KAVOChooser::ID_CANCEL);
+                return;
+            }
+            Keys({WXK_RETURN});
+        });
+        EXPECT_EQ(chooser.Choose(false, "", false), c.chosen);
+        EXPECT_EQ(listedAtOpen, kcQueryList::kChunk);
+        EXPECT_EQ(focusAfterOpen, static_cast<wxWindow*>(chooser.GetTree()));
+        if (how == "Home after End")
+            EXPECT_EQ(bells, 1u);
+    }
+}
+
+TEST_F(ChooserTest, ABigEntryClosedAndOpenedAgainListsEachRowOnce)
+{
+    AddPeople(1, kBigEntry);
+    AddQuickPick("People", "Everybody", "select id,last from people order by id");
+    testing_support::Watchdog watchdog(60);
+    KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+    chooser.LoadClass("People");
+    WhenModal<KAVOChooser>([&](KAVOChooser& d) {
+        kcQueryList& tree = *d.GetTree();
+        const wxTreeItemId entry = FirstChildOf(tree, tree.GetRootItem());
+        d.Raise();
+        tree.SetFocus();
+        testing_support::PumpEvents(150);
+
+        // Closed while rows are still to come: none of them turn up later.
+        {
+            NoIdleFilling noIdle;
+            Keys({WXK_DOWN, WXK_RIGHT});
+            EXPECT_TRUE(Until([&] { return tree.IsExpanded(entry); }));
+            EXPECT_GT(tree.RowsToCome(), 0u);
+            EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }));
+            Keys({WXK_LEFT});
+            EXPECT_TRUE(Until([&] { return !tree.IsExpanded(entry); }));
+            EXPECT_EQ(tree.GetChildrenCount(entry), 0u);
+            EXPECT_EQ(tree.RowsToCome(), 0u);
+            EXPECT_TRUE(tree.ItemHasChildren(entry));
+            EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }))
+                << "the tree keeps the focus";
+        }
+        tdb.Exec(wxString::Format("insert into people(id,last) values(%u,'late')", kBigEntry + 1));
+        // Opened again, the idle time lists the rest; the rows are the current ones, once.
+        Keys({WXK_RIGHT});
+        EXPECT_TRUE(Until([&] { return tree.IsExpanded(entry); }));
+        EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }))
+            << "the tree keeps the focus";
+        EXPECT_TRUE(IdleUntilListed(tree));
+        EXPECT_EQ(ListedIds(tree, entry), IdsFromOne(kBigEntry + 1));
+        // Closed and opened once all are in: once again.
+        Keys({WXK_LEFT});
+        EXPECT_TRUE(Until([&] { return !tree.IsExpanded(entry); }));
+        EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }));
+        Keys({WXK_RIGHT});
+        EXPECT_TRUE(Until([&] { return tree.IsExpanded(entry); }));
+        EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }));
+        EXPECT_TRUE(IdleUntilListed(tree));
+        EXPECT_EQ(ListedIds(tree, entry), IdsFromOne(kBigEntry + 1));
+        Keys({WXK_END});
+        Click(&d, KAVOChooser::ID_CHOOSE);
+    });
+    EXPECT_EQ(chooser.Choose(false, "", false), kBigEntry + 1);
 }

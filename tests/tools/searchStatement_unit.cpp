@@ -1,8 +1,11 @@
+#include "db/kcDatabase.h"
 #include "tools/KAVOChooser.h"
 #include "tools/fetchRows.h"
 #include "tools/searchStatement.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 TEST(SearchStatement, ReportsByNameAndCreatedIsTheKnownStatement)
 {
@@ -74,4 +77,15 @@ TEST(Chooser, NewButtonLabel)
     EXPECT_EQ(KAVOChooser::NewLabel("reports"), "&New report");
     EXPECT_EQ(KAVOChooser::NewLabel("customers"), "&New customer");
     EXPECT_EQ(KAVOChooser::NewLabel(""), "&New");
+}
+
+TEST(FetchRows, RowIdsFromBytesAsFromText)
+{
+    // A column's bytes give the id its text gives; the length, not a terminator, ends them.
+    for (const char* text : {"42", "0", "", "abc", "12abc", "-5", " 7", "4294967295", "4294967296",
+                             "99999999999999999999", "7\xe9t\xe9", "3\xc3\xa9"})
+        EXPECT_EQ(ParseRowId(text, std::strlen(text)), ParseRowId(FromUtf8(text, std::strlen(text))))
+            << text;
+    EXPECT_EQ(ParseRowId("123", 2), 12u);
+    EXPECT_EQ(ParseRowId(nullptr, 0), 0u);
 }
