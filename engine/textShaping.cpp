@@ -1,0 +1,455 @@
+#include "engine/textShaping.h"
+
+#include <wx/colour.h>
+#include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/fontutil.h>
+#include <wx/graphics.h>
+
+#include <cairo.h>
+#include <hb.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+bool g_toolkitText = false;
+
+// A page holds some thousand texts, an unpaged query some more; past this the cache starts
+// again rather than grow without end.
+constexpr size_t kMaxShapes = 20000;
+
+// Bytes and characters the fast way leaves to a Pango layout: control characters (tabs
+// need tab stops), and the line and paragraph separators, which break lines.
+bool NeedsLayout(const char* utf8, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x20 || c == 0x7f)
+            return true;
+        // U+0080 to U+009F (NEL among them).
+        if (c == 0xc2 && i + 1 < length && static_cast<unsigned char>(utf8[i + 1]) < 0xa0)
+            return true;
+        // U+2028, U+2029.
+        if (c == 0xe2 && i + 2 < length && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(utf8[i + 2]) == 0xa8 ||
+             static_cast<unsigned char>(utf8[i + 2]) == 0xa9))
+            return true;
+    }
+    return false;
+}
+
+// A layout sets its direction by the first strong character, as this deprecated call does.
+bool StartsRightToLeft(const char* utf8, int length)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return pango_find_base_dir(utf8, length) == PANGO_DIRECTION_RTL;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+}  // namespace
+
+struct krShapeCache::Shape {
+    struct Run {
+        cairo_scaled_font_t* font = nullptr;
+        int xPango = 0;  // from the text's left edge
+        std::vector<cairo_glyph_t> glyphs;  // x and y from the run's origin on the baseline
+        // Text and clusters for a PDF reader, when the glyphs do not tell their characters.
+        std::string text;
+        std::vector<cairo_text_cluster_t> clusters;
+    };
+
+    wxFont font;
+    double xx = 0, yy = 0, xy = 0, yx = 0;
+    wxCoord width = 0, height = 0, descent = 0;
+    int baselinePango = 0;
+    std::vector<Run> runs;
+    PangoLayout* layout = nullptr;  // drawn by Pango when set
+
+    void Clear()
+    {
+        for (Run& run : runs)
+            cairo_scaled_font_destroy(run.font);
+        runs.clear();
+        if (layout)
+            g_object_unref(layout);
+        layout = nullptr;
+    }
+};
+
+class krShapeCache::Impl {
+public:
+    explicit Impl(cairo_t* cr)
+        : m_cr(cr), m_textGlyphs(cairo_surface_has_show_text_glyphs(cairo_get_target(cr)))
+    {
+    }
+
+    ~Impl()
+    {
+        Forget();
+        if (m_context)
+            g_object_unref(m_context);
+        if (m_defaultDescription)
+            pango_font_description_free(m_defaultDescription);
+        for (auto& face : m_lowestCodepoints)
+            hb_face_destroy(face.first);
+    }
+
+    const Shape* Get(const wxFont& font, const wxString& text)
+    {
+        cairo_matrix_t m;
+        cairo_get_matrix(m_cr, &m);
+        auto found = m_shapes.find(text);
+        // The same font object, not an equal one: comparing fonts asks for their pixel sizes
+        // through a screen DC, which needs a display (and costs more than shaping).
+        if (found != m_shapes.end() && found->second.font.IsSameAs(font) &&
+            found->second.xx == m.xx && found->second.yy == m.yy && found->second.xy == m.xy &&
+            found->second.yx == m.yx)
+            return &found->second;
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        if (!utf8 || utf8.length() == 0)
+            return nullptr;
+        if (found == m_shapes.end()) {
+            if (m_shapes.size() >= kMaxShapes)
+                Forget();
+            found = m_shapes.emplace(text, Shape()).first;
+        }
+        Shape& s = found->second;
+        s.Clear();
+        s.font = font;
+        s.xx = m.xx;
+        s.yy = m.yy;
+        s.xy = m.xy;
+        s.yx = m.yx;
+        // Underlines and strike-throughs are Pango's to draw; a turned text its to place.
+        const bool plain = !font.GetUnderlined() && !font.GetStrikethrough() && m.xy == 0 &&
+                           m.yx == 0;
+        if (!plain || !ShapeRuns(font, utf8.data(), static_cast<int>(utf8.length()), m, s))
+            ShapeLayout(font, utf8.data(), static_cast<int>(utf8.length()), s);
+        return &s;
+    }
+
+    void Draw(const Shape& s, const wxColour& c, double x, double y)
+    {
+        cairo_save(m_cr);
+        cairo_set_source_rgba(m_cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
+                              c.Alpha() / 255.0);
+        if (s.layout) {
+            cairo_move_to(m_cr, x, y);
+            pango_cairo_show_layout(m_cr, s.layout);
+        } else {
+            // Placed with Pango's own arithmetic, so that every glyph lands where its
+            // renderer would put it.
+            const double baseY = y + static_cast<double>(s.baselinePango) / PANGO_SCALE;
+            for (const Shape::Run& run : s.runs) {
+                const double baseX = x + static_cast<double>(run.xPango) / PANGO_SCALE;
+                m_glyphs.resize(run.glyphs.size());
+                for (size_t i = 0; i < run.glyphs.size(); ++i) {
+                    m_glyphs[i].index = run.glyphs[i].index;
+                    m_glyphs[i].x = baseX + run.glyphs[i].x;
+                    m_glyphs[i].y = run.glyphs[i].y == 0 ? baseY : baseY + run.glyphs[i].y;
+                }
+                cairo_set_scaled_font(m_cr, run.font);
+                if (run.clusters.empty())
+                    cairo_show_glyphs(m_cr, m_glyphs.data(), static_cast<int>(m_glyphs.size()));
+                else
+                    cairo_show_text_glyphs(m_cr, run.text.data(), static_cast<int>(run.text.size()),
+                                           m_glyphs.data(), static_cast<int>(m_glyphs.size()),
+                                           run.clusters.data(),
+                                           static_cast<int>(run.clusters.size()),
+                                           cairo_text_cluster_flags_t(0));
+            }
+        }
+        cairo_restore(m_cr);
+    }
+
+private:
+    // The text as one Pango layout would hold it: Pango's items (with their fallback fonts)
+    // shaped as the layout shapes them, for a line that runs left to right throughout.
+    bool ShapeRuns(const wxFont& font, const char* utf8, int length, const cairo_matrix_t& m,
+                   Shape& s)
+    {
+        if (NeedsLayout(utf8, static_cast<size_t>(length)) || StartsRightToLeft(utf8, length))
+            return false;
+        SyncContext(font, m);
+        GList* items = pango_itemize(m_context, utf8, 0, length, m_attrs, nullptr);
+        bool ok = items != nullptr;
+        int x = 0, top = 0, bottom = 0;
+        bool first = true;
+        const PangoShapeFlags flags = pango_context_get_round_glyph_positions(m_context)
+                                          ? PANGO_SHAPE_ROUND_POSITIONS
+                                          : PANGO_SHAPE_NONE;
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        for (GList* l = items; l && ok; l = l->next) {
+            const PangoItem* item = static_cast<const PangoItem*>(l->data);
+            if (item->analysis.level % 2 != 0 || !PANGO_IS_CAIRO_FONT(item->analysis.font)) {
+                ok = false;
+                break;
+            }
+            pango_shape_with_flags(utf8 + item->offset, item->length, utf8, length,
+                                   &item->analysis, glyphs, flags);
+            PangoRectangle logical;
+            pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
+            Shape::Run run;
+            run.xPango = x;
+            run.glyphs.resize(glyphs->num_glyphs);
+            int position = 0;
+            for (int i = 0; i < glyphs->num_glyphs; ++i) {
+                const PangoGlyphInfo& g = glyphs->glyphs[i];
+                // Boxes for missing glyphs and invisible ones: the layout's way.
+                if (g.glyph == PANGO_GLYPH_EMPTY || (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+                    ok = false;
+                    break;
+                }
+                run.glyphs[i].index = g.glyph;
+                run.glyphs[i].x = static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
+                run.glyphs[i].y = g.geometry.y_offset == 0
+                                      ? 0
+                                      : static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
+                position += g.geometry.width;
+            }
+            if (!ok)
+                break;
+            if (m_textGlyphs && !GlyphsTellText(item, utf8, glyphs))
+                AddClusters(item, utf8, glyphs, run);
+            run.font = cairo_scaled_font_reference(
+                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)));
+            if (!run.font) {
+                ok = false;
+                break;
+            }
+            s.runs.push_back(std::move(run));
+            x += logical.width;
+            if (first || logical.y < top)
+                top = logical.y;
+            if (first || logical.y + logical.height > bottom)
+                bottom = logical.y + logical.height;
+            first = false;
+        }
+        pango_glyph_string_free(glyphs);
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+        if (!ok) {
+            s.Clear();
+            return false;
+        }
+        // The toolkit's arithmetic on the layout's size and baseline.
+        const double heightLogical = (bottom - top) / double(PANGO_SCALE);
+        s.width = static_cast<wxCoord>(std::ceil(x / double(PANGO_SCALE)));
+        s.height = static_cast<wxCoord>(std::ceil(heightLogical));
+        s.baselinePango = -top;
+        s.descent = static_cast<wxCoord>(std::ceil(heightLogical - -top / double(PANGO_SCALE)));
+        return true;
+    }
+
+    // The text laid out and measured as the toolkit's cairo context does it.
+    void ShapeLayout(const wxFont& font, const char* utf8, int length, Shape& s)
+    {
+        s.layout = pango_cairo_create_layout(m_cr);
+        pango_layout_set_font_description(s.layout, font.GetNativeFontInfo()->description);
+        pango_layout_set_text(s.layout, utf8, length);
+        font.GTKSetPangoAttrs(s.layout);
+        int w = 0, h = 0;
+        pango_layout_get_size(s.layout, &w, &h);
+        PangoLayoutIter* iter = pango_layout_get_iter(s.layout);
+        const int baseline = pango_layout_iter_get_baseline(iter);
+        pango_layout_iter_free(iter);
+        const double widthLogical = w / double(PANGO_SCALE);
+        const double heightLogical = h / double(PANGO_SCALE);
+        s.width = static_cast<wxCoord>(std::ceil(widthLogical));
+        s.height = static_cast<wxCoord>(std::ceil(heightLogical));
+        s.descent = static_cast<wxCoord>(std::ceil(heightLogical - baseline / double(PANGO_SCALE)));
+    }
+
+    // One context for all texts, kept at the scale and font of the text at hand: making one
+    // per text (as a layout does) costs more than shaping a short line.
+    void SyncContext(const wxFont& font, const cairo_matrix_t& m)
+    {
+        if (!m_context) {
+            m_context = pango_cairo_create_context(m_cr);
+            m_defaultDescription =
+                pango_font_description_copy(pango_context_get_font_description(m_context));
+            m_attrs = pango_attr_list_new();
+            m_contextMatrix = m;
+        } else if (m.xx != m_contextMatrix.xx || m.yy != m_contextMatrix.yy ||
+                   m.xy != m_contextMatrix.xy || m.yx != m_contextMatrix.yx) {
+            pango_cairo_update_context(m_cr, m_context);
+            m_contextMatrix = m;
+        }
+        if (!m_contextFont.IsSameAs(font)) {
+            // As a layout merges its font into its context's.
+            PangoFontDescription* description = pango_font_description_copy(m_defaultDescription);
+            pango_font_description_merge(description, font.GetNativeFontInfo()->description, TRUE);
+            pango_context_set_font_description(m_context, description);
+            pango_font_description_free(description);
+            m_contextFont = font;
+        }
+    }
+
+    // Does every glyph stand for one character, the one a PDF reader finds for it in the
+    // font (the lowest code point of the glyph)? Then the glyphs alone carry the text.
+    bool GlyphsTellText(const PangoItem* item, const char* utf8, const PangoGlyphString* glyphs)
+    {
+        if (glyphs->num_glyphs != item->num_chars)
+            return false;
+        hb_font_t* hb = pango_font_get_hb_font(item->analysis.font);
+        if (!hb)
+            return false;
+        const std::vector<uint32_t>& lowest = LowestCodepoints(hb_font_get_face(hb));
+        const char* text = utf8 + item->offset;
+        int previous = -1;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const int cluster = glyphs->log_clusters[i];
+            if (cluster <= previous)
+                return false;
+            previous = cluster;
+            const uint32_t codepoint = g_utf8_get_char(text + cluster);
+            const PangoGlyph glyph = glyphs->glyphs[i].glyph;
+            hb_codepoint_t nominal = 0;
+            if (!hb_font_get_nominal_glyph(hb, codepoint, &nominal) || nominal != glyph ||
+                glyph >= lowest.size() || lowest[glyph] != codepoint)
+                return false;
+        }
+        return true;
+    }
+
+    const std::vector<uint32_t>& LowestCodepoints(hb_face_t* face)
+    {
+        auto found = m_lowestCodepoints.find(face);
+        if (found != m_lowestCodepoints.end())
+            return found->second;
+        std::vector<uint32_t> lowest(hb_face_get_glyph_count(face), 0);
+        hb_font_t* font = hb_font_create(face);
+        hb_set_t* codepoints = hb_set_create();
+        hb_face_collect_unicodes(face, codepoints);
+        hb_codepoint_t codepoint = HB_SET_VALUE_INVALID;
+        while (hb_set_next(codepoints, &codepoint)) {
+            hb_codepoint_t glyph = 0;
+            if (hb_font_get_nominal_glyph(font, codepoint, &glyph) && glyph < lowest.size() &&
+                lowest[glyph] == 0)
+                lowest[glyph] = codepoint;
+        }
+        hb_set_destroy(codepoints);
+        hb_font_destroy(font);
+        return m_lowestCodepoints.emplace(hb_face_reference(face), std::move(lowest)).first->second;
+    }
+
+    // Clusters as Pango's renderer gives them to cairo, for a left-to-right run.
+    static void AddClusters(const PangoItem* item, const char* utf8, const PangoGlyphString* glyphs,
+                            Shape::Run& run)
+    {
+        run.text.assign(utf8 + item->offset, item->length);
+        int i = 0;
+        while (i < glyphs->num_glyphs) {
+            const int start = glyphs->log_clusters[i];
+            int j = i + 1;
+            while (j < glyphs->num_glyphs && glyphs->log_clusters[j] == start)
+                ++j;
+            const int end = j < glyphs->num_glyphs ? glyphs->log_clusters[j] : item->length;
+            run.clusters.push_back({end - start, j - i});
+            i = j;
+        }
+    }
+
+    void Forget()
+    {
+        for (auto& entry : m_shapes)
+            entry.second.Clear();
+        m_shapes.clear();
+    }
+
+    cairo_t* m_cr;
+    const bool m_textGlyphs;
+    PangoContext* m_context = nullptr;
+    PangoFontDescription* m_defaultDescription = nullptr;
+    PangoAttrList* m_attrs = nullptr;
+    cairo_matrix_t m_contextMatrix{};
+    wxFont m_contextFont;
+    std::unordered_map<wxString, Shape, wxStringHash, wxStringEqual> m_shapes;
+    std::unordered_map<hb_face_t*, std::vector<uint32_t>> m_lowestCodepoints;
+    std::vector<cairo_glyph_t> m_glyphs;
+};
+
+krShapeCache::krShapeCache(cairo_t* cr) : m_impl(std::make_unique<Impl>(cr)) {}
+
+krShapeCache::~krShapeCache() = default;
+
+void krShapeCache::UseToolkitText(bool toolkit) { g_toolkitText = toolkit; }
+
+bool krShapeCache::ToolkitText() { return g_toolkitText; }
+
+bool krShapeCache::Extent(const wxFont& font, const wxString& line, wxCoord* widthLogical,
+                          wxCoord* heightLogical, wxCoord* descentLogical)
+{
+    if (g_toolkitText || !font.IsOk() || line.find('\n') != wxString::npos)
+        return false;
+    const Shape* s = m_impl->Get(font, line);
+    if (!s)
+        return false;
+    if (widthLogical)
+        *widthLogical = s->width;
+    if (heightLogical)
+        *heightLogical = s->height;
+    if (descentLogical)
+        *descentLogical = s->descent;
+    return true;
+}
+
+bool krShapeCache::Draw(const wxFont& font, const wxColour& colour, const wxString& line,
+                        wxCoord xLogical, wxCoord yLogical, wxCoord* widthLogical,
+                        wxCoord* heightLogical)
+{
+    if (g_toolkitText || !font.IsOk() || line.find('\n') != wxString::npos)
+        return false;
+    const Shape* s = m_impl->Get(font, line);
+    if (!s)
+        return false;
+    m_impl->Draw(*s, colour, xLogical, yLogical);
+    if (widthLogical)
+        *widthLogical = s->width;
+    if (heightLogical)
+        *heightLogical = s->height;
+    return true;
+}
+
+namespace {
+cairo_t* CairoOf(wxDC& dc)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    return gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+}
+}  // namespace
+
+krTextShaper::krTextShaper(wxDC& dc) : m_dc(dc)
+{
+    if (cairo_t* cr = CairoOf(dc))
+        m_shapes = std::make_unique<krShapeCache>(cr);
+}
+
+krTextShaper::~krTextShaper() = default;
+
+void krTextShaper::Extent(const wxString& line, wxCoord* widthLogical, wxCoord* heightLogical,
+                          wxCoord* descentLogical)
+{
+    if (m_shapes &&
+        m_shapes->Extent(m_dc.GetFont(), line, widthLogical, heightLogical, descentLogical))
+        return;
+    m_dc.GetTextExtent(line, widthLogical, heightLogical, descentLogical);
+}
+
+void krTextShaper::Draw(const wxString& line, wxCoord xLogical, wxCoord yLogical)
+{
+    wxCoord width = 0, height = 0;
+    // A text background is the toolkit's to paint.
+    if (m_shapes && m_dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT && !line.empty() &&
+        m_shapes->Draw(m_dc.GetFont(), m_dc.GetTextForeground(), line, xLogical, yLogical,
+                       &width, &height)) {
+        m_dc.CalcBoundingBox(xLogical, yLogical);
+        m_dc.CalcBoundingBox(xLogical + width, yLogical + height);
+        return;
+    }
+    m_dc.DrawText(line, xLogical, yLogical);
+}
