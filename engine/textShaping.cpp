@@ -65,7 +65,7 @@ struct krShapeCache::Shape {
 
     wxFont font;
     double xx = 0, yy = 0, xy = 0, yx = 0;
-    wxCoord width = 0, height = 0, descent = 0;
+    wxCoord width = 0, height = 0;
     int baselinePango = 0;
     std::vector<Run> runs;
     PangoLayout* layout = nullptr;  // drawn by Pango when set
@@ -186,7 +186,11 @@ private:
         PangoGlyphString* glyphs = pango_glyph_string_new();
         for (GList* l = items; l && ok; l = l->next) {
             const PangoItem* item = static_cast<const PangoItem*>(l->data);
-            if (item->analysis.level % 2 != 0 || !PANGO_IS_CAIRO_FONT(item->analysis.font)) {
+            // A line of several fonts (a fallback font among them) is as tall as the layout
+            // makes it by rules of its own.
+            if (item->analysis.level % 2 != 0 || !PANGO_IS_CAIRO_FONT(item->analysis.font) ||
+                (l != items &&
+                 item->analysis.font != static_cast<const PangoItem*>(items->data)->analysis.font)) {
                 ok = false;
                 break;
             }
@@ -241,7 +245,6 @@ private:
         s.width = static_cast<wxCoord>(std::ceil(x / double(PANGO_SCALE)));
         s.height = static_cast<wxCoord>(std::ceil(heightLogical));
         s.baselinePango = -top;
-        s.descent = static_cast<wxCoord>(std::ceil(heightLogical - -top / double(PANGO_SCALE)));
         return true;
     }
 
@@ -254,14 +257,8 @@ private:
         font.GTKSetPangoAttrs(s.layout);
         int w = 0, h = 0;
         pango_layout_get_size(s.layout, &w, &h);
-        PangoLayoutIter* iter = pango_layout_get_iter(s.layout);
-        const int baseline = pango_layout_iter_get_baseline(iter);
-        pango_layout_iter_free(iter);
-        const double widthLogical = w / double(PANGO_SCALE);
-        const double heightLogical = h / double(PANGO_SCALE);
-        s.width = static_cast<wxCoord>(std::ceil(widthLogical));
-        s.height = static_cast<wxCoord>(std::ceil(heightLogical));
-        s.descent = static_cast<wxCoord>(std::ceil(heightLogical - baseline / double(PANGO_SCALE)));
+        s.width = static_cast<wxCoord>(std::ceil(w / double(PANGO_SCALE)));
+        s.height = static_cast<wxCoord>(std::ceil(h / double(PANGO_SCALE)));
     }
 
     // One context for all texts, kept at the scale and font of the text at hand: making one
@@ -384,7 +381,9 @@ bool krShapeCache::ToolkitText() { return g_toolkitText; }
 bool krShapeCache::Extent(const wxFont& font, const wxString& line, wxCoord* widthLogical,
                           wxCoord* heightLogical, wxCoord* descentLogical)
 {
-    if (g_toolkitText || !font.IsOk() || line.find('\n') != wxString::npos)
+    // The toolkit takes a descent from the font's metrics, not from the layout: it is
+    // the toolkit's to give (and no layout asks for it).
+    if (g_toolkitText || descentLogical || !font.IsOk() || line.find('\n') != wxString::npos)
         return false;
     const Shape* s = m_impl->Get(font, line);
     if (!s)
@@ -393,8 +392,6 @@ bool krShapeCache::Extent(const wxFont& font, const wxString& line, wxCoord* wid
         *widthLogical = s->width;
     if (heightLogical)
         *heightLogical = s->height;
-    if (descentLogical)
-        *descentLogical = s->descent;
     return true;
 }
 

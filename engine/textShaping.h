@@ -27,7 +27,7 @@ public:
     krShapeCache& operator=(const krShapeCache&) = delete;
 
     // In logical units under the context's current transformation, rounded up as the
-    // toolkit's graphics context rounds them.
+    // toolkit's graphics context rounds them. A descent is left to the toolkit.
     bool Extent(const wxFont& font, const wxString& line, wxCoord* widthLogical,
                 wxCoord* heightLogical, wxCoord* descentLogical);
     // Draws in the colour, the text's top-left corner at the logical point; gives its size.
