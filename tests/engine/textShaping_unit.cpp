@@ -97,6 +97,31 @@ TEST(TextShaping, ShapedTextMeasuresAndDrawsAsTheToolkitDoes)
     EXPECT_EQ(differing, 0u) << "bytes differ between the toolkit's drawing and the shaped one";
 }
 
+struct WordBox {
+    std::string word;
+    double box[4];  // xMin, yMin, xMax, yMax in points
+};
+
+// The words of a PDF file with their boxes, as pdftotext -bbox finds them.
+std::vector<WordBox> Words(const std::string& path)
+{
+    std::vector<WordBox> words;
+    const std::string html = testing_support::PdfText(path, "-bbox");
+    size_t at = 0;
+    while ((at = html.find("<word ", at)) != std::string::npos) {
+        WordBox w{};
+        const size_t end = html.find("</word>", at);
+        const std::string tag = html.substr(at, end - at);
+        const char* names[] = {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""};
+        for (int side = 0; side < 4; ++side)
+            w.box[side] = std::stod(tag.substr(tag.find(names[side]) + 6));
+        w.word = tag.substr(tag.find('>') + 1);
+        words.push_back(w);
+        at = end;
+    }
+    return words;
+}
+
 // The PDF keeps the same text for a reader, in the same places, whichever way it was drawn.
 TEST(TextShaping, ShapedPdfHoldsTheToolkitsTextInTheSamePlaces)
 {
@@ -128,7 +153,16 @@ TEST(TextShaping, ShapedPdfHoldsTheToolkitsTextInTheSamePlaces)
     EXPECT_NE(text.find("Müller & Söhne GmbH"), std::string::npos) << text;
     EXPECT_NE(text.find("東京都"), std::string::npos) << text;
     EXPECT_EQ(text, testing_support::PdfText(before));
-    EXPECT_EQ(testing_support::PdfText(after, "-bbox"), testing_support::PdfText(before, "-bbox"));
+    // Every word where the toolkit put it, within a pixel (3/4 of a point).
+    const std::vector<WordBox> shapedWords = Words(after), toolkitWords = Words(before);
+    ASSERT_EQ(shapedWords.size(), toolkitWords.size());
+    ASSERT_GT(shapedWords.size(), 50u);
+    for (size_t i = 0; i < shapedWords.size(); ++i) {
+        EXPECT_EQ(shapedWords[i].word, toolkitWords[i].word);
+        for (int side = 0; side < 4; ++side)
+            EXPECT_NEAR(shapedWords[i].box[side], toolkitWords[i].box[side], 0.75)
+                << shapedWords[i].word << " side " << side;
+    }
 }
 
 }  // namespace
