@@ -100,8 +100,6 @@ public:
             g_object_unref(m_context);
         if (m_defaultDescription)
             pango_font_description_free(m_defaultDescription);
-        for (auto& face : m_lowestCodepoints)
-            hb_face_destroy(face.first);
         for (auto& natural : m_natural) {
             cairo_scaled_font_destroy(natural.second.unhinted);
             cairo_scaled_font_destroy(natural.second.font);
@@ -353,10 +351,13 @@ private:
         return true;
     }
 
-    const std::vector<uint32_t>& LowestCodepoints(hb_face_t* face)
+    // Kept for the process: the font map keeps its faces, and a page's worth of texts is
+    // shaped faster than this is built.
+    static const std::vector<uint32_t>& LowestCodepoints(hb_face_t* face)
     {
-        auto found = m_lowestCodepoints.find(face);
-        if (found != m_lowestCodepoints.end())
+        static std::unordered_map<hb_face_t*, std::vector<uint32_t>> lowestCodepoints;
+        auto found = lowestCodepoints.find(face);
+        if (found != lowestCodepoints.end())
             return found->second;
         std::vector<uint32_t> lowest(hb_face_get_glyph_count(face), 0);
         hb_font_t* font = hb_font_create(face);
@@ -371,7 +372,7 @@ private:
         }
         hb_set_destroy(codepoints);
         hb_font_destroy(font);
-        return m_lowestCodepoints.emplace(hb_face_reference(face), std::move(lowest)).first->second;
+        return lowestCodepoints.emplace(hb_face_reference(face), std::move(lowest)).first->second;
     }
 
     // Clusters as Pango's renderer gives them to cairo, for a left-to-right run.
@@ -441,7 +442,6 @@ private:
     cairo_matrix_t m_contextMatrix{};
     wxFont m_contextFont;
     std::unordered_map<wxString, Shape, wxStringHash, wxStringEqual> m_shapes;
-    std::unordered_map<hb_face_t*, std::vector<uint32_t>> m_lowestCodepoints;
     std::vector<cairo_glyph_t> m_glyphs;
     struct Natural {
         cairo_scaled_font_t* font = nullptr;  // held, so that its address stays its own
