@@ -32,6 +32,15 @@ void LineExtent(krTextShaper& text, const wxString& line, double& widthLogical,
 void MeasureText(krTextShaper& shaper, const wxString& text, int& widthLogical,
                  int& heightLogical, double lineSpace)
 {
+    // Most records are one line: no copies of it.
+    if (text.find('\n') == wxString::npos) {
+        double lineWidth = 0, lineHeight = 0;
+        if (!text.empty())
+            LineExtent(shaper, text, lineWidth, lineHeight);
+        widthLogical = ToPx(lineWidth);
+        heightLogical = ToPx(lineHeight);
+        return;
+    }
     double width = 0, height = 0, lastGap = 0, lastHeight = 0;
     for (const wxString& line : layout::SplitLines(text)) {
         double lineWidth = 0, lineHeight = 0;
@@ -51,6 +60,11 @@ void MeasureText(krTextShaper& shaper, const wxString& text, int& widthLogical,
 void DrawTextLines(krTextShaper& shaper, const wxString& text, int xLogical, int yLogical,
               double lineSpace)
 {
+    if (text.find('\n') == wxString::npos) {
+        if (!text.empty())
+            shaper.Draw(text, xLogical, yLogical);
+        return;
+    }
     double lineY = yLogical;
     const std::vector<wxString> lines = layout::SplitLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -20,9 +20,9 @@ namespace {
 
 bool g_toolkitText = false;
 
-// A page holds some thousand texts, an unpaged query some more; past this the cache starts
-// again rather than grow without end.
-constexpr size_t kMaxShapes = 20000;
+// A page holds some thousand texts; past this the cache starts again rather than grow
+// without end (an unpaged query of a million rows in one box).
+constexpr size_t kMaxShapes = 5000;
 
 // How far a glyph of a PDF page may stray from its place on the screen, in device pixels
 // of 96 per inch, before it is put back.
