@@ -24,6 +24,9 @@ bool g_toolkitText = false;
 // without end (an unpaged query of a million rows in one box).
 constexpr size_t kMaxShapes = 5000;
 
+// Longer lines go through Pango's itemizing, whatever they hold.
+constexpr int kMaxLatinItemBytes = 2000;
+
 // How far a glyph of a PDF page may stray from its place on the screen, in device pixels
 // of 96 per inch, before it is put back.
 constexpr double kPdfSlackPx = 0.4;
@@ -96,8 +99,11 @@ public:
     ~Impl()
     {
         Forget();
+        ForgetFirstFont();
         if (m_context)
             g_object_unref(m_context);
+        if (m_attrs)
+            pango_attr_list_unref(m_attrs);
         if (m_defaultDescription)
             pango_font_description_free(m_defaultDescription);
         for (auto& natural : m_natural) {
@@ -214,7 +220,9 @@ private:
         if (NeedsLayout(utf8, static_cast<size_t>(length)) || StartsRightToLeft(utf8, length))
             return false;
         SyncContext(font, m);
-        GList* items = pango_itemize(m_context, utf8, 0, length, m_attrs, nullptr);
+        PangoItem* latin = LatinItem(utf8, length);
+        GList* items = latin ? g_list_prepend(nullptr, latin)
+                             : pango_itemize(m_context, utf8, 0, length, m_attrs, nullptr);
         bool ok = items != nullptr;
         int x = 0, top = 0, bottom = 0;
         bool first = true;
@@ -313,6 +321,7 @@ private:
                    m.xy != m_contextMatrix.xy || m.yx != m_contextMatrix.yx) {
             pango_cairo_update_context(m_cr, m_context);
             m_contextMatrix = m;
+            ForgetFirstFont();
         }
         if (!m_contextFont.IsSameAs(font)) {
             // As a layout merges its font into its context's.
@@ -321,7 +330,89 @@ private:
             pango_context_set_font_description(m_context, description);
             pango_font_description_free(description);
             m_contextFont = font;
+            ForgetFirstFont();
         }
+    }
+
+    // Most lines are Latin letters, digits and Latin-1 signs in a font that has them all:
+    // Pango's itemizing finds one run of one script and one direction there, all in the
+    // first font of the font set. That item made directly, without the itemizing.
+    PangoItem* LatinItem(const char* utf8, int length)
+    {
+        if (length > kMaxLatinItemBytes)
+            return nullptr;
+        bool letters = false;
+        int chars = 0;
+        for (const char* p = utf8; p < utf8 + length; p = g_utf8_next_char(p), ++chars) {
+            const gunichar c = g_utf8_get_char(p);
+            // Beyond Latin Extended-B come combining marks and other scripts; a soft
+            // hyphen is invisible.
+            if (c >= 0x250 || c == 0xad)
+                return nullptr;
+            const GUnicodeScript script = g_unichar_get_script(c);
+            if (script == G_UNICODE_SCRIPT_LATIN)
+                letters = true;
+            else if (script != G_UNICODE_SCRIPT_COMMON)
+                return nullptr;
+        }
+        const PangoScript script = letters ? PANGO_SCRIPT_LATIN : PANGO_SCRIPT_COMMON;
+        // The language an item of the script gets, as the itemizing derives it.
+        PangoLanguage* language = pango_context_get_language(m_context);
+        if (!language || !pango_language_includes_script(language, script)) {
+            language = pango_script_get_sample_language(script);
+            if (!language)
+                language = pango_language_from_string("xx");
+        }
+        PangoFont* font = FirstFont(language);
+        if (!font)
+            return nullptr;
+        for (const char* p = utf8; p < utf8 + length; p = g_utf8_next_char(p))
+            if (!pango_font_has_char(font, g_utf8_get_char(p)))
+                return nullptr;
+        PangoItem* item = pango_item_new();
+        item->offset = 0;
+        item->length = length;
+        item->num_chars = chars;
+        item->analysis.font = PANGO_FONT(g_object_ref(font));
+        item->analysis.level = 0;
+        item->analysis.gravity = PANGO_GRAVITY_SOUTH;
+        item->analysis.flags = 0;
+        item->analysis.script = script;
+        item->analysis.language = language;
+        item->analysis.extra_attrs = nullptr;
+        return item;
+    }
+
+    // The first font of the context's font set for the language: the one the itemizing
+    // gives every character it has.
+    PangoFont* FirstFont(PangoLanguage* language)
+    {
+        if (m_firstFont && m_firstFontLanguage == language)
+            return m_firstFont;
+        ForgetFirstFont();
+        PangoFontset* fontset = pango_font_map_load_fontset(
+            pango_context_get_font_map(m_context), m_context,
+            pango_context_get_font_description(m_context), language);
+        if (!fontset)
+            return nullptr;
+        pango_fontset_foreach(
+            fontset,
+            [](PangoFontset*, PangoFont* font, gpointer data) -> gboolean {
+                *static_cast<PangoFont**>(data) = PANGO_FONT(g_object_ref(font));
+                return TRUE;
+            },
+            &m_firstFont);
+        g_object_unref(fontset);
+        m_firstFontLanguage = language;
+        return m_firstFont;
+    }
+
+    void ForgetFirstFont()
+    {
+        if (m_firstFont)
+            g_object_unref(m_firstFont);
+        m_firstFont = nullptr;
+        m_firstFontLanguage = nullptr;
     }
 
     // Does every glyph stand for one character, the one a PDF reader finds for it in the
@@ -439,6 +530,8 @@ private:
     PangoContext* m_context = nullptr;
     PangoFontDescription* m_defaultDescription = nullptr;
     PangoAttrList* m_attrs = nullptr;
+    PangoFont* m_firstFont = nullptr;
+    PangoLanguage* m_firstFontLanguage = nullptr;
     cairo_matrix_t m_contextMatrix{};
     wxFont m_contextFont;
     std::unordered_map<wxString, Shape, wxStringHash, wxStringEqual> m_shapes;

@@ -29,6 +29,9 @@ const std::vector<wxString>& Samples()
         wxString::FromUTF8("000042  2024-03-17  Müller & Söhne GmbH      Hex bolts M8 (box of 100)"),
         wxString::FromUTF8("Papadopoulos Α.Ε. Nakamura Shōten Åkesson Trä AB"),
         wxString::FromUTF8("Office fit flow ffi AV To Wa 1.234,50 €"),
+        wxString::FromUTF8("no\u00a0break 12\u00a034 µ × ÷ ª º ½ © « »"),
+        wxString::FromUTF8("000123  45.67 (89) - 10%"),
+        wxString::FromUTF8("Łódź Škoda Ærø Œuvre ǅ ȘȚ"),
         wxString::FromUTF8("東京都 渋谷区 株式会社 (CJK from a fallback font)"),
         wxString::FromUTF8("مرحبا بالعالم 123"),
         wxString::FromUTF8("Order 7 שלום עולם end"),
@@ -54,8 +57,8 @@ std::vector<wxFont> Fonts()
 wxImage DrawSamples(bool toolkit, std::vector<wxSize>* extents)
 {
     const ToolkitText route(toolkit);
-    wxImage image(900, 1400);
-    image.SetRGB(wxRect(0, 0, 900, 1400), 255, 255, 255);
+    wxImage image(900, 4400);
+    image.SetRGB(wxRect(0, 0, 900, 4400), 255, 255, 255);
     {
         wxGCDC dc(wxGraphicsContext::Create(image));
         krTextShaper text(dc);
@@ -76,6 +79,8 @@ wxImage DrawSamples(bool toolkit, std::vector<wxSize>* extents)
                 }
             }
         }
+        // Every sample on the picture.
+        EXPECT_LT(y, image.GetHeight());
     }
     return image;
 }
