@@ -366,8 +366,9 @@ private:
         PangoFont* font = FirstFont(language);
         if (!font)
             return nullptr;
+        const std::vector<bool>& has = LatinCoverage(font);
         for (const char* p = utf8; p < utf8 + length; p = g_utf8_next_char(p))
-            if (!pango_font_has_char(font, g_utf8_get_char(p)))
+            if (!has[g_utf8_get_char(p)])
                 return nullptr;
         PangoItem* item = pango_item_new();
         item->offset = 0;
@@ -381,6 +382,22 @@ private:
         item->analysis.language = language;
         item->analysis.extra_attrs = nullptr;
         return item;
+    }
+
+    // Which of the first 0x250 characters the font has, as the itemizing asks it (and it
+    // asks the font's coverage table each time, which costs more than shaping a letter).
+    // Kept for the process: fonts of the font map live as long.
+    static const std::vector<bool>& LatinCoverage(PangoFont* font)
+    {
+        static std::unordered_map<PangoFont*, std::vector<bool>> coverage;
+        auto found = coverage.find(font);
+        if (found != coverage.end())
+            return found->second;
+        std::vector<bool> has(0x250, false);
+        for (gunichar c = 0x20; c < 0x250; ++c)
+            has[c] = pango_font_has_char(font, c);
+        g_object_ref(font);
+        return coverage.emplace(font, std::move(has)).first->second;
     }
 
     // The first font of the context's font set for the language: the one the itemizing
