@@ -1,8 +1,9 @@
 // Composing one page of a Text query with 10,000 one-line records at 96 pixels per inch,
 // against a baseline in the same run that fetches the same rows once and draws the same lines
 // with plain DrawText at the same scale. The engine runs the query twice and measures every
-// record twice (once for the fit, once to place it), so about twice the baseline is expected;
-// the target is a ratio of at most 2.5 and a peak memory growth under 100 MB.
+// record twice (once for the fit, once to place it, at another scale), but shapes a text once
+// per scale and draws that shape; the target is a ratio of at most 1.5 and a peak memory
+// growth under 100 MB.
 //
 // Needs a MariaDB server on 127.0.0.1 at the port in VEXA_DB_PORT (login vexa/vexa), e.g.
 //   VEXA_DB_DIR=/tmp/bench-db VEXA_DB_PORT=3499 scripts/dbserver start
@@ -144,7 +145,7 @@ int main(int argc, char** argv)
     bench::PrintBench("compose peak memory growth",
                       bench::Format("%.1f MB", engineGrowthKb / 1024.0),
                       bench::Format("%.1f MB plain DrawText", baselineGrowthKb / 1024.0));
-    std::printf("target: ratio at most 2.5, memory growth under 100 MB: %s\n",
-                e / b <= 2.5 && engineGrowthKb < 100 * 1024 ? "met" : "NOT met");
+    std::printf("target: ratio at most 1.5, memory growth under 100 MB: %s\n",
+                e / b <= 1.5 && engineGrowthKb < 100 * 1024 ? "met" : "NOT met");
     return 0;
 }

@@ -216,7 +216,7 @@ int main(int argc, char** argv)
     const int peerPages = testing_support::PdfPageCount(dir + "/reportlab.pdf");
     const std::string what = std::to_string(kRows) + " rows, " + std::to_string(oursPages) +
                              " pages";
-    Line("PDF route, " + what + " (whole process, best of 5; target <= 3x)", oursTime,
+    Line("PDF route, " + what + " (whole process, best of 5; goal <= 1.0x)", oursTime,
          "ReportLab+DejaVu, " + std::to_string(peerPages) + " pages,", dejavuTime);
     Line("PDF route, " + what + " vs built-in font", oursTime, "ReportLab+Helvetica",
          helveticaTime);

@@ -225,8 +225,10 @@ wxString krRunner::GetPagedQueryText(unsigned queryId, long recordsPerPage, int 
 
 wxString krRunner::RecordText(const kcResult& result)
 {
-    wxString text;
     const unsigned columns = result.FieldCount();
+    if (columns == 1)
+        return result.Field(0);
+    wxString text;
     for (unsigned i = 0; i < columns; ++i)
         text += result.Field(i);
     return text;

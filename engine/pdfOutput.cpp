@@ -2,12 +2,12 @@
 
 #include "engine/headless.h"
 #include "engine/krOutputFile.h"
+#include "engine/textShaping.h"
 
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 #include <wx/font.h>
 #include <wx/fontutil.h>
-#include <wx/hashmap.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-#include <unordered_map>
+#include <memory>
 
 namespace {
 
@@ -43,28 +43,18 @@ protected:
             *height = m_sizePx.y;
     }
 
-    ~PdfDCImpl() override { Forget(); }
-
     // Shaping a text is most of the cost of a page, and a record's text is measured more
     // than once: by the layout's fitting pass, by its drawing pass, and by DrawText itself
-    // (for the bounding box), before it is drawn. The same text in the same font at the same
-    // scale shapes the same, so it is shaped once and that shape is measured and drawn.
+    // (for the bounding box), before it is drawn. One shape serves them all.
     void DoGetTextExtent(const wxString& text, wxCoord* width, wxCoord* height,
                          wxCoord* descent, wxCoord* externalLeading,
                          const wxFont* theFont) const override
     {
         const wxFont& font = theFont && theFont->IsOk() ? *theFont : m_font;
-        const Shaped* shaped = font.IsOk() ? Shape(text, font) : nullptr;
-        if (!shaped) {
+        if (!Shapes().Extent(font, text, width, height, descent)) {
             wxGCDCImpl::DoGetTextExtent(text, width, height, descent, externalLeading, theFont);
             return;
         }
-        if (width)
-            *width = shaped->width;
-        if (height)
-            *height = shaped->height;
-        if (descent)
-            *descent = shaped->descent;
         if (externalLeading)
             *externalLeading = 0;
     }
@@ -72,88 +62,27 @@ protected:
     void DoDrawText(const wxString& text, wxCoord x, wxCoord y) override
     {
         // Several lines, a text background and the like: the toolkit's own way.
-        const Shaped* shaped = nullptr;
-        if (!text.empty() && text.find('\n') == wxString::npos &&
-            m_backgroundMode == wxBRUSHSTYLE_TRANSPARENT && m_font.IsOk())
-            shaped = Shape(text, m_font);
-        if (!shaped) {
+        wxCoord width = 0, height = 0;
+        if (text.empty() || m_backgroundMode != wxBRUSHSTYLE_TRANSPARENT ||
+            !Shapes().Draw(m_font, m_textForegroundColour, text, x, y, &width, &height)) {
             wxGCDCImpl::DoDrawText(text, x, y);
             return;
         }
-        cairo_t* cr = Cairo();
-        cairo_save(cr);
-        const wxColour& c = m_textForegroundColour;
-        cairo_set_source_rgba(cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
-                              c.Alpha() / 255.0);
-        cairo_move_to(cr, x, y);
-        pango_cairo_show_layout(cr, shaped->layout);
-        cairo_restore(cr);
         CalcBoundingBox(x, y);
-        CalcBoundingBox(x + shaped->width, y + shaped->height);
+        CalcBoundingBox(x + width, y + height);
     }
 
 private:
-    struct Shaped {
-        wxFont font;
-        double scaleX = 0, scaleY = 0;
-        PangoLayout* layout = nullptr;
-        wxCoord width = 0, height = 0, descent = 0;
-    };
-    // A page holds some thousand texts; a cache this size never fills on one.
-    static constexpr size_t kMaxShaped = 5000;
-
-    cairo_t* Cairo() const { return static_cast<cairo_t*>(m_graphicContext->GetNativeContext()); }
-
-    // The text laid out as the toolkit's cairo context lays it out, measured as it measures.
-    const Shaped* Shape(const wxString& text, const wxFont& font) const
+    krShapeCache& Shapes() const
     {
-        auto found = m_shaped.find(text);
-        // The same font object, not an equal one: comparing fonts asks for their pixel sizes
-        // through a screen DC, which needs a display (and costs more than shaping).
-        if (found != m_shaped.end() && found->second.font.IsSameAs(font) &&
-            found->second.scaleX == m_scaleX && found->second.scaleY == m_scaleY)
-            return &found->second;
-        const wxScopedCharBuffer utf8 = text.utf8_str();
-        if (!utf8 && !text.empty())
-            return nullptr;
-        if (found == m_shaped.end()) {
-            if (m_shaped.size() >= kMaxShaped)
-                Forget();
-            found = m_shaped.emplace(text, Shaped()).first;
-        }
-        Shaped& s = found->second;
-        if (s.layout)
-            g_object_unref(s.layout);
-        s.layout = pango_cairo_create_layout(Cairo());
-        pango_layout_set_font_description(s.layout, font.GetNativeFontInfo()->description);
-        pango_layout_set_text(s.layout, utf8.data(), static_cast<int>(utf8.length()));
-        font.GTKSetPangoAttrs(s.layout);
-        int w = 0, h = 0;
-        pango_layout_get_size(s.layout, &w, &h);
-        PangoLayoutIter* iter = pango_layout_get_iter(s.layout);
-        const int baseline = pango_layout_iter_get_baseline(iter);
-        pango_layout_iter_free(iter);
-        const double widthLogical = w / double(PANGO_SCALE);
-        const double heightLogical = h / double(PANGO_SCALE);
-        s.width = static_cast<wxCoord>(std::ceil(widthLogical));
-        s.height = static_cast<wxCoord>(std::ceil(heightLogical));
-        s.descent = static_cast<wxCoord>(std::ceil(heightLogical - baseline / double(PANGO_SCALE)));
-        s.font = font;
-        s.scaleX = m_scaleX;
-        s.scaleY = m_scaleY;
-        return &s;
-    }
-
-    void Forget() const
-    {
-        for (auto& entry : m_shaped)
-            if (entry.second.layout)
-                g_object_unref(entry.second.layout);
-        m_shaped.clear();
+        if (!m_shapes)
+            m_shapes = std::make_unique<krShapeCache>(
+                static_cast<cairo_t*>(m_graphicContext->GetNativeContext()));
+        return *m_shapes;
     }
 
     wxSize m_sizePx;
-    mutable std::unordered_map<wxString, Shaped, wxStringHash, wxStringEqual> m_shaped;
+    mutable std::unique_ptr<krShapeCache> m_shapes;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "db/fontCodes.h"
 #include "engine/gridCursor.h"
 #include "engine/layoutMath.h"
+#include "engine/textShaping.h"
 
 #include <wx/dc.h>
 #include <wx/font.h>
@@ -19,22 +20,31 @@
 using layout::ToPx;
 
 namespace {
-void LineExtent(wxDC& dc, const wxString& line, double& widthLogical, double& heightLogical)
+void LineExtent(krTextShaper& text, const wxString& line, double& widthLogical,
+                double& heightLogical)
 {
     wxCoord lineWidth = 0, lineHeight = 0;
-    dc.GetTextExtent(line.empty() ? wxString("|") : line, &lineWidth, &lineHeight);
+    text.Extent(line.empty() ? wxString("|") : line, &lineWidth, &lineHeight);
     widthLogical = lineWidth;
     heightLogical = lineHeight;
 }
-}  // namespace
 
-void krRunner::MeasureLines(wxDC& dc, const wxString& text, int& widthLogical,
-                            int& heightLogical, double lineSpace)
+void MeasureText(krTextShaper& shaper, const wxString& text, int& widthLogical,
+                 int& heightLogical, double lineSpace)
 {
+    // Most records are one line: no copies of it.
+    if (text.find('\n') == wxString::npos) {
+        double lineWidth = 0, lineHeight = 0;
+        if (!text.empty())
+            LineExtent(shaper, text, lineWidth, lineHeight);
+        widthLogical = ToPx(lineWidth);
+        heightLogical = ToPx(lineHeight);
+        return;
+    }
     double width = 0, height = 0, lastGap = 0, lastHeight = 0;
     for (const wxString& line : layout::SplitLines(text)) {
         double lineWidth = 0, lineHeight = 0;
-        LineExtent(dc, line, lineWidth, lineHeight);
+        LineExtent(shaper, line, lineWidth, lineHeight);
         width = std::max(width, lineWidth);
         lastGap = layout::LineGap(lineHeight, lineSpace);
         lastHeight = lineHeight;
@@ -47,21 +57,41 @@ void krRunner::MeasureLines(wxDC& dc, const wxString& text, int& widthLogical,
     heightLogical = ToPx(height);
 }
 
-void krRunner::DrawLines(wxDC& dc, const wxString& text, int xLogical, int yLogical,
-                         double lineSpace)
+void DrawTextLines(krTextShaper& shaper, const wxString& text, int xLogical, int yLogical,
+              double lineSpace)
 {
+    if (text.find('\n') == wxString::npos) {
+        if (!text.empty())
+            shaper.Draw(text, xLogical, yLogical);
+        return;
+    }
     double lineY = yLogical;
     const std::vector<wxString> lines = layout::SplitLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!lines[i].empty())
-            dc.DrawText(lines[i], xLogical, ToPx(lineY));
-        // Measuring is the costly part of drawing text; the last line needs no advance.
+            shaper.Draw(lines[i], xLogical, ToPx(lineY));
+        // The last line needs no advance.
         if (i + 1 < lines.size()) {
             double lineWidth = 0, lineHeight = 0;
-            LineExtent(dc, lines[i], lineWidth, lineHeight);
+            LineExtent(shaper, lines[i], lineWidth, lineHeight);
             lineY += lineHeight + layout::LineGap(lineHeight, lineSpace);
         }
     }
+}
+}  // namespace
+
+void krRunner::MeasureLines(wxDC& dc, const wxString& text, int& widthLogical,
+                            int& heightLogical, double lineSpace)
+{
+    krTextShaper shaper(dc);
+    MeasureText(shaper, text, widthLogical, heightLogical, lineSpace);
+}
+
+void krRunner::DrawLines(wxDC& dc, const wxString& text, int xLogical, int yLogical,
+                         double lineSpace)
+{
+    krTextShaper shaper(dc);
+    DrawTextLines(shaper, text, xLogical, yLogical, lineSpace);
 }
 
 void krRunner::LoadLayoutFont(const krQueryLayout& values, wxFont& font)
@@ -102,6 +132,9 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
     double scaleX = pxPerInchX / m_screenPPI;
     double scaleY = pxPerInchY / m_screenPPI;
     dc.SetUserScale(scaleX, scaleY);
+    // Both passes measure every record and the second draws it: one shape serves all three
+    // at a scale.
+    krTextShaper shaper(dc);
 
     // Measuring pass: the height of the grid in logical units.
     double gridHeightLogical = 0;
@@ -112,7 +145,7 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
             layout::GridCursor measure(wxPoint(0, 0), recordsPerRow, 0, 0, recordsPerPage);
             while (rows.Next()) {
                 int widthLogical = 0, heightLogical = 0;
-                MeasureLines(dc, RecordText(rows), widthLogical, heightLogical, lineSpace);
+                MeasureText(shaper, RecordText(rows), widthLogical, heightLogical, lineSpace);
                 measure.Place(heightLogical);
                 if (measure.CountRecord())
                     break;
@@ -145,7 +178,7 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
         const wxString text = RecordText(rows);
         dc.SetUserScale(scaleX, scaleY);
         int widthLogical = 0, heightLogical = 0;
-        MeasureLines(dc, text, widthLogical, heightLogical, lineSpace);
+        MeasureText(shaper, text, widthLogical, heightLogical, lineSpace);
         dc.SetDeviceOrigin(cell.X(), cell.Y());
         double drawnHeightPx = heightLogical * scaleY;
         // With no room left by the spacing there is no cell to draw into.
@@ -156,7 +189,7 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
                 dc.SetUserScale(squeeze * scaleX, squeeze * scaleY);
                 drawnHeightPx = heightLogical * squeeze * scaleY;
             }
-            DrawLines(dc, text, 0, 0, lineSpace);
+            DrawTextLines(shaper, text, 0, 0, lineSpace);
         }
         cell.Place(drawnHeightPx);
         cell.CountRecord();

@@ -1,0 +1,643 @@
+#include "engine/textShaping.h"
+
+#include <wx/colour.h>
+#include <wx/dc.h>
+#include <wx/font.h>
+#include <wx/fontutil.h>
+#include <wx/graphics.h>
+
+#include <cairo.h>
+#include <hb.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+bool g_toolkitText = false;
+
+// A page holds some thousand texts; past this the cache starts again rather than grow
+// without end (an unpaged query of a million rows in one box).
+constexpr size_t kMaxShapes = 5000;
+
+// Longer lines go through Pango's itemizing, whatever they hold.
+constexpr int kMaxLatinItemBytes = 2000;
+
+// How far a glyph of a PDF page may stray from its place on the screen, in device pixels
+// of 96 per inch, before it is put back.
+constexpr double kPdfSlackPx = 0.4;
+
+// Bytes and characters the fast way leaves to a Pango layout: control characters (tabs
+// need tab stops), and the line and paragraph separators, which break lines.
+bool NeedsLayout(const char* utf8, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x20 || c == 0x7f)
+            return true;
+        // U+0080 to U+009F (NEL among them).
+        if (c == 0xc2 && i + 1 < length && static_cast<unsigned char>(utf8[i + 1]) < 0xa0)
+            return true;
+        // U+2028, U+2029.
+        if (c == 0xe2 && i + 2 < length && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(utf8[i + 2]) == 0xa8 ||
+             static_cast<unsigned char>(utf8[i + 2]) == 0xa9))
+            return true;
+    }
+    return false;
+}
+
+// A layout sets its direction by the first strong character, as this deprecated call does.
+bool StartsRightToLeft(const char* utf8, int length)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return pango_find_base_dir(utf8, length) == PANGO_DIRECTION_RTL;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+}  // namespace
+
+struct krShapeCache::Shape {
+    struct Run {
+        cairo_scaled_font_t* font = nullptr;
+        int xPango = 0;  // from the text's left edge
+        std::vector<cairo_glyph_t> glyphs;  // x and y from the run's origin on the baseline
+        // Text and clusters for a PDF reader, when the glyphs do not tell their characters.
+        std::string text;
+        std::vector<cairo_text_cluster_t> clusters;
+    };
+
+    wxFont font;
+    double xx = 0, yy = 0, xy = 0, yx = 0;
+    wxCoord width = 0, height = 0;
+    int baselinePango = 0;
+    std::vector<Run> runs;
+    PangoLayout* layout = nullptr;  // drawn by Pango when set
+
+    void Clear()
+    {
+        for (Run& run : runs)
+            cairo_scaled_font_destroy(run.font);
+        runs.clear();
+        if (layout)
+            g_object_unref(layout);
+        layout = nullptr;
+    }
+};
+
+class krShapeCache::Impl {
+public:
+    explicit Impl(cairo_t* cr)
+        : m_cr(cr), m_textGlyphs(cairo_surface_has_show_text_glyphs(cairo_get_target(cr)))
+    {
+    }
+
+    ~Impl()
+    {
+        Forget();
+        ForgetFirstFont();
+        if (m_context)
+            g_object_unref(m_context);
+        if (m_attrs)
+            pango_attr_list_unref(m_attrs);
+        if (m_defaultDescription)
+            pango_font_description_free(m_defaultDescription);
+        for (auto& natural : m_natural) {
+            cairo_scaled_font_destroy(natural.second.unhinted);
+            cairo_scaled_font_destroy(natural.second.font);
+        }
+    }
+
+    const Shape* Get(const wxFont& font, const wxString& text)
+    {
+        cairo_matrix_t m;
+        cairo_get_matrix(m_cr, &m);
+        auto found = m_shapes.find(text);
+        // The same font object, not an equal one: comparing fonts asks for their pixel sizes
+        // through a screen DC, which needs a display (and costs more than shaping).
+        if (found != m_shapes.end() && found->second.font.IsSameAs(font) &&
+            found->second.xx == m.xx && found->second.yy == m.yy && found->second.xy == m.xy &&
+            found->second.yx == m.yx)
+            return &found->second;
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        if (!utf8 || utf8.length() == 0)
+            return nullptr;
+        if (found == m_shapes.end()) {
+            if (m_shapes.size() >= kMaxShapes)
+                Forget();
+            found = m_shapes.emplace(text, Shape()).first;
+        }
+        Shape& s = found->second;
+        s.Clear();
+        s.font = font;
+        s.xx = m.xx;
+        s.yy = m.yy;
+        s.xy = m.xy;
+        s.yx = m.yx;
+        // Underlines and strike-throughs are Pango's to draw; a turned text its to place.
+        const bool plain = !font.GetUnderlined() && !font.GetStrikethrough() && m.xy == 0 &&
+                           m.yx == 0;
+        if (!plain || !ShapeRuns(font, utf8.data(), static_cast<int>(utf8.length()), m, s))
+            ShapeLayout(font, utf8.data(), static_cast<int>(utf8.length()), s);
+        return &s;
+    }
+
+    void Draw(const Shape& s, const wxColour& c, double x, double y)
+    {
+        cairo_save(m_cr);
+        cairo_set_source_rgba(m_cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
+                              c.Alpha() / 255.0);
+        if (s.layout) {
+            cairo_move_to(m_cr, x, y);
+            pango_cairo_show_layout(m_cr, s.layout);
+        } else {
+            // Placed with Pango's own arithmetic, so that every glyph lands where its
+            // renderer would put it. In a PDF file each glyph the font's own advance does not
+            // bring to its place costs a number in the text; there a glyph follows the one
+            // before at the font's advance while that keeps it within a fraction of a pixel
+            // of its place on the screen, and goes to that place when it would not.
+            const double baseY = y + static_cast<double>(s.baselinePango) / PANGO_SCALE;
+            const double slackLogical = kPdfSlackPx / std::max(std::fabs(s.xx), 1e-6);
+            double pen = std::nan("");
+            m_glyphs.clear();
+            cairo_scaled_font_t* pending = nullptr;
+            const auto flush = [&] {
+                if (pending && !m_glyphs.empty()) {
+                    cairo_set_scaled_font(m_cr, pending);
+                    cairo_show_glyphs(m_cr, m_glyphs.data(), static_cast<int>(m_glyphs.size()));
+                }
+                m_glyphs.clear();
+                pending = nullptr;
+            };
+            for (const Shape::Run& run : s.runs) {
+                const double baseX = x + static_cast<double>(run.xPango) / PANGO_SCALE;
+                // Runs of one font go to a PDF file together; on a picture each goes by
+                // itself, as Pango draws them (glyphs drawn together blend where their edges
+                // meet).
+                if (run.font != pending || !run.clusters.empty() || !m_textGlyphs)
+                    flush();
+                std::vector<double>* advances =
+                    m_textGlyphs ? &NaturalAdvances(run.font) : nullptr;
+                const size_t first = m_glyphs.size();
+                m_glyphs.resize(first + run.glyphs.size());
+                for (size_t i = 0; i < run.glyphs.size(); ++i) {
+                    cairo_glyph_t& g = m_glyphs[first + i];
+                    g.index = run.glyphs[i].index;
+                    g.x = baseX + run.glyphs[i].x;
+                    g.y = run.glyphs[i].y == 0 ? baseY : baseY + run.glyphs[i].y;
+                    if (!advances)
+                        continue;
+                    if (std::fabs(pen - g.x) <= slackLogical)
+                        g.x = pen;
+                    pen = g.x + NaturalAdvance(*advances, run.font, g.index);
+                }
+                if (run.clusters.empty()) {
+                    pending = run.font;
+                    continue;
+                }
+                cairo_set_scaled_font(m_cr, run.font);
+                cairo_show_text_glyphs(m_cr, run.text.data(), static_cast<int>(run.text.size()),
+                                       m_glyphs.data(), static_cast<int>(m_glyphs.size()),
+                                       run.clusters.data(), static_cast<int>(run.clusters.size()),
+                                       cairo_text_cluster_flags_t(0));
+                m_glyphs.clear();
+            }
+            flush();
+        }
+        cairo_restore(m_cr);
+    }
+
+private:
+    // The text as one Pango layout would hold it: Pango's items (with their fallback fonts)
+    // shaped as the layout shapes them, for a line that runs left to right throughout.
+    bool ShapeRuns(const wxFont& font, const char* utf8, int length, const cairo_matrix_t& m,
+                   Shape& s)
+    {
+        if (NeedsLayout(utf8, static_cast<size_t>(length)) || StartsRightToLeft(utf8, length))
+            return false;
+        SyncContext(font, m);
+        PangoItem* latin = LatinItem(utf8, length);
+        GList* items = latin ? g_list_prepend(nullptr, latin)
+                             : pango_itemize(m_context, utf8, 0, length, m_attrs, nullptr);
+        bool ok = items != nullptr;
+        int x = 0, top = 0, bottom = 0;
+        bool first = true;
+        const PangoShapeFlags flags = pango_context_get_round_glyph_positions(m_context)
+                                          ? PANGO_SHAPE_ROUND_POSITIONS
+                                          : PANGO_SHAPE_NONE;
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        for (GList* l = items; l && ok; l = l->next) {
+            const PangoItem* item = static_cast<const PangoItem*>(l->data);
+            // A line of several fonts (a fallback font among them) is as tall as the layout
+            // makes it by rules of its own.
+            if (item->analysis.level % 2 != 0 || !PANGO_IS_CAIRO_FONT(item->analysis.font) ||
+                (l != items &&
+                 item->analysis.font != static_cast<const PangoItem*>(items->data)->analysis.font)) {
+                ok = false;
+                break;
+            }
+            pango_shape_with_flags(utf8 + item->offset, item->length, utf8, length,
+                                   &item->analysis, glyphs, flags);
+            PangoRectangle logical;
+            pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
+            Shape::Run run;
+            run.xPango = x;
+            run.glyphs.resize(glyphs->num_glyphs);
+            int position = 0;
+            for (int i = 0; i < glyphs->num_glyphs; ++i) {
+                const PangoGlyphInfo& g = glyphs->glyphs[i];
+                // Boxes for missing glyphs and invisible ones: the layout's way.
+                if (g.glyph == PANGO_GLYPH_EMPTY || (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+                    ok = false;
+                    break;
+                }
+                run.glyphs[i].index = g.glyph;
+                run.glyphs[i].x = static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
+                run.glyphs[i].y = g.geometry.y_offset == 0
+                                      ? 0
+                                      : static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
+                position += g.geometry.width;
+            }
+            if (!ok)
+                break;
+            if (m_textGlyphs && !GlyphsTellText(item, utf8, glyphs))
+                AddClusters(item, utf8, glyphs, run);
+            run.font = cairo_scaled_font_reference(
+                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)));
+            if (!run.font) {
+                ok = false;
+                break;
+            }
+            s.runs.push_back(std::move(run));
+            x += logical.width;
+            if (first || logical.y < top)
+                top = logical.y;
+            if (first || logical.y + logical.height > bottom)
+                bottom = logical.y + logical.height;
+            first = false;
+        }
+        pango_glyph_string_free(glyphs);
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+        if (!ok) {
+            s.Clear();
+            return false;
+        }
+        // The toolkit's arithmetic on the layout's size and baseline.
+        const double heightLogical = (bottom - top) / double(PANGO_SCALE);
+        s.width = static_cast<wxCoord>(std::ceil(x / double(PANGO_SCALE)));
+        s.height = static_cast<wxCoord>(std::ceil(heightLogical));
+        s.baselinePango = -top;
+        return true;
+    }
+
+    // The text laid out and measured as the toolkit's cairo context does it.
+    void ShapeLayout(const wxFont& font, const char* utf8, int length, Shape& s)
+    {
+        s.layout = pango_cairo_create_layout(m_cr);
+        pango_layout_set_font_description(s.layout, font.GetNativeFontInfo()->description);
+        pango_layout_set_text(s.layout, utf8, length);
+        font.GTKSetPangoAttrs(s.layout);
+        int w = 0, h = 0;
+        pango_layout_get_size(s.layout, &w, &h);
+        s.width = static_cast<wxCoord>(std::ceil(w / double(PANGO_SCALE)));
+        s.height = static_cast<wxCoord>(std::ceil(h / double(PANGO_SCALE)));
+    }
+
+    // One context for all texts, kept at the scale and font of the text at hand: making one
+    // per text (as a layout does) costs more than shaping a short line.
+    void SyncContext(const wxFont& font, const cairo_matrix_t& m)
+    {
+        if (!m_context) {
+            m_context = pango_cairo_create_context(m_cr);
+            m_defaultDescription =
+                pango_font_description_copy(pango_context_get_font_description(m_context));
+            m_attrs = pango_attr_list_new();
+            m_contextMatrix = m;
+        } else if (m.xx != m_contextMatrix.xx || m.yy != m_contextMatrix.yy ||
+                   m.xy != m_contextMatrix.xy || m.yx != m_contextMatrix.yx) {
+            pango_cairo_update_context(m_cr, m_context);
+            m_contextMatrix = m;
+            ForgetFirstFont();
+        }
+        if (!m_contextFont.IsSameAs(font)) {
+            // As a layout merges its font into its context's.
+            PangoFontDescription* description = pango_font_description_copy(m_defaultDescription);
+            pango_font_description_merge(description, font.GetNativeFontInfo()->description, TRUE);
+            pango_context_set_font_description(m_context, description);
+            pango_font_description_free(description);
+            m_contextFont = font;
+            ForgetFirstFont();
+        }
+    }
+
+    // Most lines are Latin letters, digits and Latin-1 signs in a font that has them all:
+    // Pango's itemizing finds one run of one script and one direction there, all in the
+    // first font of the font set. That item made directly, without the itemizing.
+    PangoItem* LatinItem(const char* utf8, int length)
+    {
+        if (length > kMaxLatinItemBytes)
+            return nullptr;
+        bool letters = false;
+        int chars = 0;
+        for (const char* p = utf8; p < utf8 + length; p = g_utf8_next_char(p), ++chars) {
+            const gunichar c = g_utf8_get_char(p);
+            // Beyond Latin Extended-B come combining marks and other scripts; a soft
+            // hyphen is invisible.
+            if (c >= 0x250 || c == 0xad)
+                return nullptr;
+            const GUnicodeScript script = g_unichar_get_script(c);
+            if (script == G_UNICODE_SCRIPT_LATIN)
+                letters = true;
+            else if (script != G_UNICODE_SCRIPT_COMMON)
+                return nullptr;
+        }
+        const PangoScript script = letters ? PANGO_SCRIPT_LATIN : PANGO_SCRIPT_COMMON;
+        // The language an item of the script gets, as the itemizing derives it.
+        PangoLanguage* language = pango_context_get_language(m_context);
+        if (!language || !pango_language_includes_script(language, script)) {
+            language = pango_script_get_sample_language(script);
+            if (!language)
+                language = pango_language_from_string("xx");
+        }
+        PangoFont* font = FirstFont(language);
+        if (!font)
+            return nullptr;
+        const std::vector<bool>& has = LatinCoverage(font);
+        for (const char* p = utf8; p < utf8 + length; p = g_utf8_next_char(p))
+            if (!has[g_utf8_get_char(p)])
+                return nullptr;
+        PangoItem* item = pango_item_new();
+        item->offset = 0;
+        item->length = length;
+        item->num_chars = chars;
+        item->analysis.font = PANGO_FONT(g_object_ref(font));
+        item->analysis.level = 0;
+        item->analysis.gravity = PANGO_GRAVITY_SOUTH;
+        item->analysis.flags = 0;
+        item->analysis.script = script;
+        item->analysis.language = language;
+        item->analysis.extra_attrs = nullptr;
+        return item;
+    }
+
+    // Which of the first 0x250 characters the font has, as the itemizing asks it (and it
+    // asks the font's coverage table each time, which costs more than shaping a letter).
+    // Kept for the process: fonts of the font map live as long.
+    static const std::vector<bool>& LatinCoverage(PangoFont* font)
+    {
+        static std::unordered_map<PangoFont*, std::vector<bool>> coverage;
+        auto found = coverage.find(font);
+        if (found != coverage.end())
+            return found->second;
+        std::vector<bool> has(0x250, false);
+        for (gunichar c = 0x20; c < 0x250; ++c)
+            has[c] = pango_font_has_char(font, c);
+        g_object_ref(font);
+        return coverage.emplace(font, std::move(has)).first->second;
+    }
+
+    // The first font of the context's font set for the language: the one the itemizing
+    // gives every character it has.
+    PangoFont* FirstFont(PangoLanguage* language)
+    {
+        if (m_firstFont && m_firstFontLanguage == language)
+            return m_firstFont;
+        ForgetFirstFont();
+        PangoFontset* fontset = pango_font_map_load_fontset(
+            pango_context_get_font_map(m_context), m_context,
+            pango_context_get_font_description(m_context), language);
+        if (!fontset)
+            return nullptr;
+        pango_fontset_foreach(
+            fontset,
+            [](PangoFontset*, PangoFont* font, gpointer data) -> gboolean {
+                *static_cast<PangoFont**>(data) = PANGO_FONT(g_object_ref(font));
+                return TRUE;
+            },
+            &m_firstFont);
+        g_object_unref(fontset);
+        m_firstFontLanguage = language;
+        return m_firstFont;
+    }
+
+    void ForgetFirstFont()
+    {
+        if (m_firstFont)
+            g_object_unref(m_firstFont);
+        m_firstFont = nullptr;
+        m_firstFontLanguage = nullptr;
+    }
+
+    // Does every glyph stand for one character, the one a PDF reader finds for it in the
+    // font (the lowest code point of the glyph)? Then the glyphs alone carry the text.
+    bool GlyphsTellText(const PangoItem* item, const char* utf8, const PangoGlyphString* glyphs)
+    {
+        if (glyphs->num_glyphs != item->num_chars)
+            return false;
+        hb_font_t* hb = pango_font_get_hb_font(item->analysis.font);
+        if (!hb)
+            return false;
+        const std::vector<uint32_t>& lowest = LowestCodepoints(hb_font_get_face(hb));
+        const char* text = utf8 + item->offset;
+        int previous = -1;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const int cluster = glyphs->log_clusters[i];
+            if (cluster <= previous)
+                return false;
+            previous = cluster;
+            const uint32_t codepoint = g_utf8_get_char(text + cluster);
+            const PangoGlyph glyph = glyphs->glyphs[i].glyph;
+            hb_codepoint_t nominal = 0;
+            if (!hb_font_get_nominal_glyph(hb, codepoint, &nominal) || nominal != glyph ||
+                glyph >= lowest.size() || lowest[glyph] != codepoint)
+                return false;
+        }
+        return true;
+    }
+
+    // Kept for the process: the font map keeps its faces, and a page's worth of texts is
+    // shaped faster than this is built.
+    static const std::vector<uint32_t>& LowestCodepoints(hb_face_t* face)
+    {
+        static std::unordered_map<hb_face_t*, std::vector<uint32_t>> lowestCodepoints;
+        auto found = lowestCodepoints.find(face);
+        if (found != lowestCodepoints.end())
+            return found->second;
+        std::vector<uint32_t> lowest(hb_face_get_glyph_count(face), 0);
+        hb_font_t* font = hb_font_create(face);
+        hb_set_t* codepoints = hb_set_create();
+        hb_face_collect_unicodes(face, codepoints);
+        hb_codepoint_t codepoint = HB_SET_VALUE_INVALID;
+        while (hb_set_next(codepoints, &codepoint)) {
+            hb_codepoint_t glyph = 0;
+            if (hb_font_get_nominal_glyph(font, codepoint, &glyph) && glyph < lowest.size() &&
+                lowest[glyph] == 0)
+                lowest[glyph] = codepoint;
+        }
+        hb_set_destroy(codepoints);
+        hb_font_destroy(font);
+        return lowestCodepoints.emplace(hb_face_reference(face), std::move(lowest)).first->second;
+    }
+
+    // Clusters as Pango's renderer gives them to cairo, for a left-to-right run.
+    static void AddClusters(const PangoItem* item, const char* utf8, const PangoGlyphString* glyphs,
+                            Shape::Run& run)
+    {
+        run.text.assign(utf8 + item->offset, item->length);
+        int i = 0;
+        while (i < glyphs->num_glyphs) {
+            const int start = glyphs->log_clusters[i];
+            int j = i + 1;
+            while (j < glyphs->num_glyphs && glyphs->log_clusters[j] == start)
+                ++j;
+            const int end = j < glyphs->num_glyphs ? glyphs->log_clusters[j] : item->length;
+            run.clusters.push_back({end - start, j - i});
+            i = j;
+        }
+    }
+
+    // The advances a PDF reader takes for the font's glyphs: unhinted, in user space.
+    std::vector<double>& NaturalAdvances(cairo_scaled_font_t* font)
+    {
+        auto found = m_natural.find(font);
+        if (found != m_natural.end())
+            return found->second.advances;
+        Natural natural;
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_scaled_font_get_font_options(font, options);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_matrix_t fontMatrix, ctm;
+        cairo_scaled_font_get_font_matrix(font, &fontMatrix);
+        cairo_scaled_font_get_ctm(font, &ctm);
+        natural.unhinted = cairo_scaled_font_create(cairo_scaled_font_get_font_face(font),
+                                                    &fontMatrix, &ctm, options);
+        cairo_font_options_destroy(options);
+        natural.font = cairo_scaled_font_reference(font);
+        return m_natural.emplace(font, std::move(natural)).first->second.advances;
+    }
+
+    double NaturalAdvance(std::vector<double>& advances, cairo_scaled_font_t* font,
+                          unsigned long glyph)
+    {
+        if (glyph >= advances.size())
+            advances.resize(glyph + 1, std::nan(""));
+        if (std::isnan(advances[glyph])) {
+            cairo_glyph_t one = {glyph, 0, 0};
+            cairo_text_extents_t extents;
+            cairo_scaled_font_glyph_extents(m_natural.at(font).unhinted, &one, 1, &extents);
+            advances[glyph] = extents.x_advance;
+        }
+        return advances[glyph];
+    }
+
+    void Forget()
+    {
+        for (auto& entry : m_shapes)
+            entry.second.Clear();
+        m_shapes.clear();
+    }
+
+    cairo_t* m_cr;
+    const bool m_textGlyphs;
+    PangoContext* m_context = nullptr;
+    PangoFontDescription* m_defaultDescription = nullptr;
+    PangoAttrList* m_attrs = nullptr;
+    PangoFont* m_firstFont = nullptr;
+    PangoLanguage* m_firstFontLanguage = nullptr;
+    cairo_matrix_t m_contextMatrix{};
+    wxFont m_contextFont;
+    std::unordered_map<wxString, Shape, wxStringHash, wxStringEqual> m_shapes;
+    std::vector<cairo_glyph_t> m_glyphs;
+    struct Natural {
+        cairo_scaled_font_t* font = nullptr;  // held, so that its address stays its own
+        cairo_scaled_font_t* unhinted = nullptr;
+        std::vector<double> advances;
+    };
+    std::unordered_map<cairo_scaled_font_t*, Natural> m_natural;
+};
+
+krShapeCache::krShapeCache(cairo_t* cr) : m_impl(std::make_unique<Impl>(cr)) {}
+
+krShapeCache::~krShapeCache() = default;
+
+void krShapeCache::UseToolkitText(bool toolkit) { g_toolkitText = toolkit; }
+
+bool krShapeCache::ToolkitText() { return g_toolkitText; }
+
+bool krShapeCache::Extent(const wxFont& font, const wxString& line, wxCoord* widthLogical,
+                          wxCoord* heightLogical, wxCoord* descentLogical)
+{
+    // The toolkit takes a descent from the font's metrics, not from the layout: it is
+    // the toolkit's to give (and no layout asks for it).
+    if (g_toolkitText || descentLogical || !font.IsOk() || line.find('\n') != wxString::npos)
+        return false;
+    const Shape* s = m_impl->Get(font, line);
+    if (!s)
+        return false;
+    if (widthLogical)
+        *widthLogical = s->width;
+    if (heightLogical)
+        *heightLogical = s->height;
+    return true;
+}
+
+bool krShapeCache::Draw(const wxFont& font, const wxColour& colour, const wxString& line,
+                        wxCoord xLogical, wxCoord yLogical, wxCoord* widthLogical,
+                        wxCoord* heightLogical)
+{
+    if (g_toolkitText || !font.IsOk() || line.find('\n') != wxString::npos)
+        return false;
+    const Shape* s = m_impl->Get(font, line);
+    if (!s)
+        return false;
+    m_impl->Draw(*s, colour, xLogical, yLogical);
+    if (widthLogical)
+        *widthLogical = s->width;
+    if (heightLogical)
+        *heightLogical = s->height;
+    return true;
+}
+
+namespace {
+cairo_t* CairoOf(wxDC& dc)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    return gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+}
+}  // namespace
+
+krTextShaper::krTextShaper(wxDC& dc) : m_dc(dc)
+{
+    if (cairo_t* cr = CairoOf(dc))
+        m_shapes = std::make_unique<krShapeCache>(cr);
+}
+
+krTextShaper::~krTextShaper() = default;
+
+void krTextShaper::Extent(const wxString& line, wxCoord* widthLogical, wxCoord* heightLogical,
+                          wxCoord* descentLogical)
+{
+    if (m_shapes &&
+        m_shapes->Extent(m_dc.GetFont(), line, widthLogical, heightLogical, descentLogical))
+        return;
+    m_dc.GetTextExtent(line, widthLogical, heightLogical, descentLogical);
+}
+
+void krTextShaper::Draw(const wxString& line, wxCoord xLogical, wxCoord yLogical)
+{
+    wxCoord width = 0, height = 0;
+    // A text background is the toolkit's to paint.
+    if (m_shapes && m_dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT && !line.empty() &&
+        m_shapes->Draw(m_dc.GetFont(), m_dc.GetTextForeground(), line, xLogical, yLogical,
+                       &width, &height)) {
+        m_dc.CalcBoundingBox(xLogical, yLogical);
+        m_dc.CalcBoundingBox(xLogical + width, yLogical + height);
+        return;
+    }
+    m_dc.DrawText(line, xLogical, yLogical);
+}
