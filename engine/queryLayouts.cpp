@@ -91,14 +91,19 @@ krQueryLayout krRunner::ReadQueryLayout(unsigned queryId)
     return values;
 }
 
-wxString krRunner::GetPagedQueryText(const krQueryLayout& values, int page)
+wxString krRunner::SubstitutedQueryText(const krQueryLayout& values)
 {
     wxString text;
     if (values.hasReport) {
         text = values.query;
         SubstituteParameters(text, values.parameterNames);
     }
-    return text + layout::PageLimitClause(values.recordsPerPage, page);
+    return text;
+}
+
+wxString krRunner::GetPagedQueryText(const krQueryLayout& values, int page)
+{
+    return SubstitutedQueryText(values) + layout::PageLimitClause(values.recordsPerPage, page);
 }
 
 bool krRunner::PagedRowsFit(const krQueryLayout& values, const kcResult& rows, bool log)
