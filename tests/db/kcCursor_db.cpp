@@ -67,6 +67,7 @@ protected:
             "'9999-12-31 23:59:59', '1000-01-01 00:00:00.000001', null, '838:59:59', "
             "'12:00:00', 1901, 1, 'a', 'y', 'x', '', 'x', '[]')"));
     }
+    void WalkPages();
 };
 
 }  // namespace
@@ -108,6 +109,18 @@ TEST_F(Cursor, GivesTheTextThePlainStatementGives)
 }
 
 TEST_F(Cursor, WalksPagesWhileOtherStatementsRun)
+{
+    for (bool hooked : {false, true}) {
+        SCOPED_TRACE(hooked ? "waiting under the wait hook" : "blocking");
+        // With a hook the cursor's calls go through the connection's non-blocking waits.
+        if (hooked)
+            db().SetWaitHook([] { return true; });
+        WalkPages();
+        db().SetWaitHook({});
+    }
+}
+
+void Cursor::WalkPages()
 {
     const char* sql = "select seq, concat('row ', seq) from seq_1_to_25";
     kcCursor cursor(db(), sql, 4);

@@ -123,8 +123,11 @@ TEST_F(PagingRoute, TheCursorsPagesAreTheLimitStatementsPages)
     EXPECT_EQ(CursorsOpened(), before + 2);
     for (int p = 0; p < kPages; ++p)
         EXPECT_TRUE(SameImage(got[p], expected[p])) << "page " << p + 1;
-    // The pages differ from each other, so the comparison sees a shifted page.
+    // The pages differ from each other, so the comparison sees a shifted page; and both
+    // passes over a page's rows drew: the first picture of page 1 is where it belongs.
     EXPECT_FALSE(SameImage(expected[1], expected[2]));
+    EXPECT_TRUE(IsColour(expected[0], 5, 390, 0, 255, 90));
+    EXPECT_FALSE(IsWhite(expected[kPages - 1], 5, 390));
 
     // Pages out of turn (a page skipped, one gone back to) and the same page again (each
     // sheet of a printed page composes it) still show their own records.
