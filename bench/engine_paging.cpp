@@ -44,7 +44,7 @@ unsigned AddReport(kcDatabase& db, int rows)
     db.SetField(tables::kReportQueries, "query", q,
                 db.Quote(wxString::Format(
                     "select lpad(n,6,'0'),'  ',customer,'  ',product,'  ',qty,' x ',price "
-                    "from lines where n <= %d order by n",
+                    "from ledger where n <= %d order by n",
                     rows)));
     db.NewRowWithId(tables::kReportQueryLayouts, q);
     const char* t = tables::kReportQueryLayouts;
@@ -59,6 +59,7 @@ unsigned AddReport(kcDatabase& db, int rows)
 
 struct Run {
     double seconds = 0;
+    double closeSeconds = 0;  // writing the rest of the document
     int pages = 0;
     std::vector<double> pageSeconds;  // composition of each page
 };
@@ -82,8 +83,10 @@ Run SavePaged(kcDatabase& db, unsigned report)
             return true;
         });
         run.pages = pdf.PageCount();
+        const auto closeStart = bench::Clock::now();
         if (!pdf.Close())
             std::fprintf(stderr, "the PDF could not be written\n");
+        run.closeSeconds = bench::SecondsSince(closeStart);
     }
     run.seconds = bench::SecondsSince(start);
     wxRemoveFile(path);
@@ -101,6 +104,7 @@ Run Best(kcDatabase& db, unsigned report, int runs)
             continue;
         }
         best.seconds = std::min(best.seconds, run.seconds);
+        best.closeSeconds = std::min(best.closeSeconds, run.closeSeconds);
         for (size_t p = 0; p < best.pageSeconds.size() && p < run.pageSeconds.size(); ++p)
             best.pageSeconds[p] = std::min(best.pageSeconds[p], run.pageSeconds[p]);
     }
@@ -131,23 +135,25 @@ int main(int argc, char** argv)
     if (!database.IsOk())
         return 1;
     kcDatabase& db = database.db();
-    database.Exec("create table lines (n int primary key, customer varchar(40), "
+    database.Exec("create table ledger (n int primary key, customer varchar(40), "
                   "product varchar(40), qty int, price decimal(10,2))");
-    database.Exec("insert into lines select seq, elt(seq % 6 + 1, 'Müller & Söhne GmbH', "
+    database.Exec(wxString::FromUTF8("insert into ledger select seq, elt(seq % 6 + 1, 'Müller & Söhne GmbH', "
                   "'Åkesson Trä AB', 'Dupont Frères SARL', 'O''Neill Supplies Ltd', "
                   "'Nakamura Shōten', 'Papadopoulos A.E.'), elt(seq % 5 + 1, 'Hex bolts M8', "
                   "'Copper pipe 15 mm', 'Safety gloves, size L', 'Cable ties 200 mm', "
                   "'Wood screws 4x40'), seq % 97 + 1, (seq * 37 % 10000) / 7 "
-                  "from seq_1_to_100000");
+                  "from seq_1_to_100000"));
     const unsigned small = AddReport(db, kSmallPages * kRecordsPerPage);
     const unsigned large = AddReport(db, kLargePages * kRecordsPerPage);
 
     SavePaged(db, AddReport(db, 5 * kRecordsPerPage));  // fonts and caches, outside the figures
     const Run a = Best(db, small, runs);
     const Run b = Best(db, large, runs);
-    if (a.pages != kSmallPages || b.pages != kLargePages)
+    if (a.pages != kSmallPages || b.pages != kLargePages) {
         std::fprintf(stderr, "expected %d and %d pages, got %d and %d\n", kSmallPages,
                      kLargePages, a.pages, b.pages);
+        return 1;
+    }
 
     bench::PrintBench(bench::Format("paged PDF, %d pages of %d records", b.pages, kRecordsPerPage),
                       bench::Format("%.2f s", b.seconds),
@@ -161,6 +167,14 @@ int main(int argc, char** argv)
     bench::PrintBench("paged PDF, page 2 of that run", bench::Format("%.1f ms", PageSeconds(b, 2) * 1e3),
                       bench::Format("%.1f ms page 1", first * 1e3),
                       bench::Format("%.2f", first > 0 ? PageSeconds(b, 2) / first : 0));
+    for (const Run* r : {&a, &b}) {
+        double sum = 0;
+        for (double s : r->pageSeconds)
+            sum += s;
+        std::printf("%d pages: pages composed in %.2f s (median %.1f ms a page), document "
+                    "closed in %.2f s\n",
+                    r->pages, sum, bench::Median(r->pageSeconds) * 1e3, r->closeSeconds);
+    }
     std::printf("goal: %d pages at most 12 times %d pages (%s), page %d at most 1.5 times "
                 "page 1 (%s)\n",
                 kLargePages, kSmallPages, b.seconds <= 12 * a.seconds ? "met" : "NOT met",
