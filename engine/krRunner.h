@@ -192,7 +192,6 @@ private:
     void DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
     void DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
     void LoadLayoutFont(const krQueryLayout& values, wxFont& font);
-    wxString GetPagedQueryText(const krQueryLayout& values, int page);
     // False when a paged statement gave more rows than its LIMIT asks for (the text's own
     // clauses defeated it): that statement would ask for another page forever. `log` says
     // so as a query error.

@@ -101,10 +101,6 @@ wxString krRunner::SubstitutedQueryText(const krQueryLayout& values)
     return text;
 }
 
-wxString krRunner::GetPagedQueryText(const krQueryLayout& values, int page)
-{
-    return SubstitutedQueryText(values) + layout::PageLimitClause(values.recordsPerPage, page);
-}
 
 bool krRunner::PagedRowsFit(const krQueryLayout& values, const kcResult& rows, bool log)
 {
