@@ -1,5 +1,7 @@
 #include "db/kcDatabase.h"
 
+#include "db/kcCursor.h"
+
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
@@ -44,8 +46,11 @@ wxString FromUtf8(const char* bytes, std::size_t length)
 // ---- kcResult ---------------------------------------------------------------------------
 
 kcResult::kcResult(kcResult&& other) noexcept
-    : m_streamedBy(other.m_streamedBy), m_streamFailed(other.m_streamFailed), m_res(other.m_res),
-      m_row(other.m_row), m_lengths(other.m_lengths)
+    : m_table(std::move(other.m_table)), m_tableRow(other.m_tableRow),
+      m_tableCells(std::move(other.m_tableCells)),
+      m_tableLengths(std::move(other.m_tableLengths)), m_streamedBy(other.m_streamedBy),
+      m_streamFailed(other.m_streamFailed), m_res(other.m_res), m_row(other.m_row),
+      m_lengths(other.m_lengths)
 {
     other.m_streamedBy = nullptr;
     other.m_res = nullptr;
@@ -57,6 +62,11 @@ kcResult& kcResult::operator=(kcResult&& other) noexcept
 {
     if (this != &other) {
         Free();
+        // The cells' vectors keep their buffers when moved, so m_row stays valid.
+        m_table = std::move(other.m_table);
+        m_tableRow = other.m_tableRow;
+        m_tableCells = std::move(other.m_tableCells);
+        m_tableLengths = std::move(other.m_tableLengths);
         m_streamedBy = other.m_streamedBy;
         m_streamFailed = other.m_streamFailed;
         other.m_streamedBy = nullptr;
@@ -77,6 +87,8 @@ void kcResult::Free()
     // Freeing a streamed result reads what is left of its rows, so the connection is free.
     if (m_res)
         mysql_free_result(m_res);
+    m_table.reset();
+    m_tableRow = 0;
     m_streamedBy = nullptr;
     m_res = nullptr;
     m_row = nullptr;
@@ -87,6 +99,8 @@ bool kcResult::Next()
 {
     if (!m_res)
         return false;
+    if (m_table)
+        return NextTableRow();
     kcDatabase* db = m_streamedBy;
     if (db && db->m_waitHook && !db->m_waiting) {
         // Rows of a streamed result may be slow to come: the hook is asked while they are
@@ -107,6 +121,42 @@ bool kcResult::Next()
         m_streamedBy->NoteFailure();
     }
     return m_row != nullptr;
+}
+
+bool kcResult::NextTableRow()
+{
+    const unsigned columns = m_table->fieldCount;
+    if (m_tableRow >= m_table->RowCount()) {
+        m_row = nullptr;
+        m_lengths = nullptr;
+        return false;
+    }
+    const std::size_t first = m_tableRow++ * columns;
+    m_tableCells.resize(columns);
+    m_tableLengths.resize(columns);
+    for (unsigned i = 0; i < columns; ++i) {
+        const std::size_t offset = m_table->offsets[first + i];
+        m_tableCells[i] = offset == kcRowTable::kNull
+                              ? nullptr
+                              : const_cast<char*>(m_table->bytes.data() + offset);
+        m_tableLengths[i] = m_table->lengths[first + i];
+    }
+    m_row = m_tableCells.data();
+    m_lengths = m_tableLengths.data();
+    return true;
+}
+
+bool kcResult::Rewind()
+{
+    if (!m_res || m_streamedBy)
+        return false;
+    if (m_table)
+        m_tableRow = 0;
+    else
+        mysql_data_seek(m_res, 0);
+    m_row = nullptr;
+    m_lengths = nullptr;
+    return true;
 }
 
 kcFieldKind kcResult::FieldKind(unsigned i) const
@@ -199,6 +249,8 @@ unsigned kcResult::FieldCount() const { return m_res ? mysql_num_fields(m_res) :
 
 unsigned kcResult::RowCount() const
 {
+    if (m_table)
+        return static_cast<unsigned>(m_table->RowCount());
     return m_res ? static_cast<unsigned>(mysql_num_rows(m_res)) : 0;
 }
 

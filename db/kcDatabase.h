@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct st_mysql;
 struct st_mysql_res;
 class kcDatabase;
+class kcCursor;
+struct kcRowTable;
 
 // What a column of a result holds, from the server's field metadata: for outputs that keep
 // numbers as numbers and dates as dates (spreadsheets).
@@ -56,9 +59,20 @@ public:
     // A streamed result (RunQueryStreamed) whose rows stopped for an error, not at their end:
     // what was read is incomplete. The connection's GetError tells why.
     bool StreamFailed() const { return m_streamFailed; }
+    // Back to before the first row, for a second walk over the same rows; false for a
+    // streamed result, whose rows are gone once read.
+    bool Rewind();
 
 private:
     friend class kcDatabase;
+    friend class kcCursor;
+    bool NextTableRow();
+    // Rows held by the holder itself (read from a cursor) rather than by the client library;
+    // m_res then holds only the columns' metadata.
+    std::shared_ptr<const kcRowTable> m_table;
+    std::size_t m_tableRow = 0;
+    std::vector<char*> m_tableCells;
+    std::vector<unsigned long> m_tableLengths;
     kcDatabase* m_streamedBy = nullptr;  // set for a result read row by row from the server
     bool m_streamFailed = false;
     st_mysql_res* m_res = nullptr;
@@ -160,6 +174,7 @@ public:
 
 private:
     friend class kcResult;
+    friend class kcCursor;
     bool Send(const char* sql, std::size_t length);
     void SendAndDiscard(const std::string& sql);
     st_mysql_res* StoreResult();

@@ -3,7 +3,6 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/loggedQuery.h"
 #include "engine/gridCursor.h"
 #include "engine/layoutMath.h"
 #include "db/kcPicture.h"
@@ -21,7 +20,6 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
     const int vSpacing = ToPx(values.vSpacing);
     int recordsPerRow = layout::RecordsPerRow(values.recordsPerRow);
     const long recordsPerPage = values.recordsPerPage;
-    const wxString sql = GetPagedQueryText(values, page);
     if (!(widthIn > 0) || !(heightIn > 0))
         return;
     // Device pixels per picture pixel, a picture pixel being 1/m_screenPPI inch.
@@ -29,24 +27,26 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
     if (!(scale > 0) || !std::isfinite(scale))
         return;
 
+    // Both passes walk the same rows, read once.
+    kcResult rows = ReadPageRows(values, page);
+    if (!rows || !PagedRowsFit(values, rows, true))
+        return;
+
     // Measuring pass: the height of the grid in picture pixels. A picture that does not
     // decode takes no cell but counts toward the page.
     long recordCount = 0;
     double gridHeight = 0;
     {
-        kcResult rows = m_db->RunQuery(sql);
-        if (rows && PagedRowsFit(values, rows, false)) {
-            layout::GridCursor measure(wxPoint(0, 0), recordsPerRow, 0, 0, recordsPerPage);
-            while (rows.Next()) {
-                kcPicture picture;
-                if (picture.LoadField(m_db, rows, 0))
-                    measure.Place(picture.GetHeight());
-                if (measure.CountRecord())
-                    break;
-            }
-            gridHeight = measure.Height();
-            recordCount = measure.Counted();
+        layout::GridCursor measure(wxPoint(0, 0), recordsPerRow, 0, 0, recordsPerPage);
+        while (rows.Next()) {
+            kcPicture picture;
+            if (picture.LoadField(m_db, rows, 0))
+                measure.Place(picture.GetHeight());
+            if (measure.CountRecord())
+                break;
         }
+        gridHeight = measure.Height();
+        recordCount = measure.Counted();
     }
     if (gridHeight > 0 && gridHeight * scale > boxPx.height)
         scale = boxPx.height / gridHeight;
@@ -55,11 +55,7 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
     const double cellWidthPx =
         boxPx.width / widthIn * layout::CellWidth(widthIn, recordsPerRow, vSpacing);
 
-    kcResult rows = RunLoggedQuery(*m_db, sql, [&] { QueryFailed(values.name); });
-    if (!rows)
-        return;
-    if (!PagedRowsFit(values, rows, true))
-        return;
+    rows.Rewind();
     layout::GridCursor cell(boxPx.GetPosition(), recordsPerRow, boxPx.width / recordsPerRow, 0,
                             recordsPerPage);
     while (rows.Next()) {

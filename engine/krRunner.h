@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <iosfwd>
+#include <map>
+#include <memory>
 #include <vector>
 
 class kcDatabase;
@@ -200,11 +202,18 @@ private:
     void DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
     void DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
     void LoadLayoutFont(const krQueryLayout& values, wxFont& font);
-    wxString GetPagedQueryText(const krQueryLayout& values, int page);
     // False when a paged statement gave more rows than its LIMIT asks for (the text's own
     // clauses defeated it): that statement would ask for another page forever. `log` says
     // so as a query error.
     bool PagedRowsFit(const krQueryLayout& values, const kcResult& rows, bool log);
+    // The rows of page `page` of a layout's query, read once for every pass over them
+    // (Rewind between passes); a failed statement is QueryFailed. Page 1 and an unpaged
+    // query run their statement as it is (with the page's LIMIT); the page after the one
+    // read last comes from a cursor over the statement without LIMIT, opened when it is
+    // first asked for, as long as the statement's text stays the same (paging.cpp).
+    kcResult ReadPageRows(const krQueryLayout& values, int page);
+    // The query's text with its placeholders replaced, without any LIMIT.
+    wxString SubstitutedQueryText(const krQueryLayout& values);
 
     // Every query of the report with its layout, in drawing order (descending runOrder), and
     // the number of query rows the report has; false when the statement failed.
@@ -236,6 +245,13 @@ private:
     private:
         std::vector<unsigned>& m_composing;
     };
+
+    // What ReadPageRows remembers of each paged query between pages, by query id.
+    struct PagedQuery;
+    std::map<unsigned, std::shared_ptr<PagedQuery>> m_pagedQueries;
+    // Page `page` from the query's cursor, opened if need be; an empty holder when the cursor
+    // cannot give it.
+    static kcResult ReadFromCursor(kcDatabase& db, PagedQuery& query, int page);
 
     // While a report is saved as a table, the text queries' records go here, not to text.
     krTableSink* m_tableSink = nullptr;

@@ -91,15 +91,16 @@ krQueryLayout krRunner::ReadQueryLayout(unsigned queryId)
     return values;
 }
 
-wxString krRunner::GetPagedQueryText(const krQueryLayout& values, int page)
+wxString krRunner::SubstitutedQueryText(const krQueryLayout& values)
 {
     wxString text;
     if (values.hasReport) {
         text = values.query;
         SubstituteParameters(text, values.parameterNames);
     }
-    return text + layout::PageLimitClause(values.recordsPerPage, page);
+    return text;
 }
+
 
 bool krRunner::PagedRowsFit(const krQueryLayout& values, const kcResult& rows, bool log)
 {

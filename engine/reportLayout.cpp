@@ -4,7 +4,6 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/loggedQuery.h"
 #include "db/tables.h"
 #include "engine/gridCursor.h"
 #include "engine/layoutMath.h"
@@ -43,8 +42,7 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
         return;
     }
 
-    const wxString sql = GetPagedQueryText(values, page);
-    kcResult rows = RunLoggedQuery(*m_db, sql, [&] { QueryFailed(name); });
+    kcResult rows = ReadPageRows(values, page);
     if (!rows)
         return;
     if (!PagedRowsFit(values, rows, true))

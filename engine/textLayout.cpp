@@ -4,7 +4,6 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/loggedQuery.h"
 #include "db/fontCodes.h"
 #include "engine/gridCursor.h"
 #include "engine/layoutMath.h"
@@ -119,7 +118,6 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
     const int vSpacing = ToPx(values.vSpacing);
     int recordsPerRow = layout::RecordsPerRow(values.recordsPerRow);
     const long recordsPerPage = values.recordsPerPage;
-    const wxString sql = GetPagedQueryText(values, page);
 
     if (!(widthIn > 0) || !(heightIn > 0) || !std::isfinite(lineSpace))
         return;
@@ -136,23 +134,25 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
     // at a scale.
     krTextShaper shaper(dc);
 
+    // Both passes walk the same rows, read once.
+    kcResult rows = ReadPageRows(values, page);
+    if (!rows || !PagedRowsFit(values, rows, true))
+        return;
+
     // Measuring pass: the height of the grid in logical units.
     double gridHeightLogical = 0;
     long recordCount = 0;
     {
-        kcResult rows = m_db->RunQuery(sql);
-        if (rows && PagedRowsFit(values, rows, false)) {
-            layout::GridCursor measure(wxPoint(0, 0), recordsPerRow, 0, 0, recordsPerPage);
-            while (rows.Next()) {
-                int widthLogical = 0, heightLogical = 0;
-                MeasureText(shaper, RecordText(rows), widthLogical, heightLogical, lineSpace);
-                measure.Place(heightLogical);
-                if (measure.CountRecord())
-                    break;
-            }
-            gridHeightLogical = measure.Height();
-            recordCount = measure.Counted();
+        layout::GridCursor measure(wxPoint(0, 0), recordsPerRow, 0, 0, recordsPerPage);
+        while (rows.Next()) {
+            int widthLogical = 0, heightLogical = 0;
+            MeasureText(shaper, RecordText(rows), widthLogical, heightLogical, lineSpace);
+            measure.Place(heightLogical);
+            if (measure.CountRecord())
+                break;
         }
+        gridHeightLogical = measure.Height();
+        recordCount = measure.Counted();
     }
     if (recordCount > 0 && recordCount < recordsPerRow)
         recordsPerRow = static_cast<int>(recordCount);
@@ -163,11 +163,7 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
     const double cellWidthLogical =
         layout::CellWidth(widthIn, recordsPerRow, vSpacing) * pxPerInchX / scaleX;
 
-    kcResult rows = RunLoggedQuery(*m_db, sql, [&] { QueryFailed(values.name); });
-    if (!rows)
-        return;
-    if (!PagedRowsFit(values, rows, true))
-        return;
+    rows.Rewind();
     layout::GridCursor cell(boxPx.GetPosition(), recordsPerRow, boxPx.width / recordsPerRow, 0,
                             recordsPerPage);
     while (rows.Next()) {
