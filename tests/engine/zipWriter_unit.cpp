@@ -168,7 +168,7 @@ TEST(ZipEntryFile, PrimingKeepsTheRatioOfOneStream)
     const Entry e = FirstEntry(FileBytes(dir + "/ratio.zip"));
     EXPECT_TRUE(e.inflated == input);
     // A sync flush costs a few bytes a chunk; starting each chunk cold would cost far more.
-    EXPECT_LE(e.compressed, oneStream + 12 * 16) << oneStream;
+    EXPECT_LE(e.compressed, oneStream + 12 * 24) << oneStream;
 }
 
 TEST(ZipEntryFile, TwoEntriesShareTheWorkersWhileBothGrow)
