@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <new>
 #include <system_error>
+#include <utility>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -304,7 +305,7 @@ bool krZipEntryFile::Submit(bool last)
         auto job = std::make_shared<krDeflateWorkers::Job>();
         job->length = m_pending.size();
         job->last = last;
-        job->dictionary = m_dictionary;
+        job->dictionary = std::move(m_dictionary);
         // The next chunk is primed with this one's end, as one stream would have seen it (every
         // chunk but the last is whole, so its end is the whole window).
         const size_t keep = std::min<size_t>(m_pending.size(), size_t{1} << MAX_WBITS);

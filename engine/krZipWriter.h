@@ -3,8 +3,9 @@
 // deflated in memory; a large one (a worksheet) is deflated as it is made into a scratch file
 // of its own (krZipEntryFile), so that several can grow at once, and is copied into the
 // archive when it is complete. Deflating is most of a workbook's time, so a large entry is
-// cut into chunks that worker threads deflate while the caller makes the next ones. Plain ZIP without ZIP64: an entry, and the archive, must stay
-// under 4 GB; beyond that the archive fails with a reason instead of being written wrong.
+// cut into chunks that worker threads deflate while the caller makes the next ones. Plain ZIP
+// without ZIP64: an entry, and the archive, must stay under 4 GB; beyond that the archive
+// fails with a reason instead of being written wrong.
 
 #include <wx/string.h>
 

@@ -74,8 +74,7 @@ Entry FirstEntry(const std::string& zip)
     e.crc = Get32(zip, 14);
     e.compressed = Get32(zip, 18);
     e.size = Get32(zip, 22);
-    const size_t name = static_cast<unsigned char>(zip[26]) | (static_cast<unsigned char>(zip[27]) << 8);
-    const size_t extra = static_cast<unsigned char>(zip[28]) | (static_cast<unsigned char>(zip[29]) << 8);
+    const size_t name = Get32(zip, 26) & 0xFFFF, extra = Get32(zip, 26) >> 16;
     const size_t start = 30 + name + extra;
     if (start + e.compressed > zip.size())
         return e;
@@ -122,7 +121,8 @@ TEST(ZipEntryFile, ChunksInflateToTheBytesGivenWithTheirCrc)
                     ASSERT_TRUE(data.IsOk()) << data.Error();
                     const size_t step = piece ? piece : std::max<size_t>(input.size(), 1);
                     for (size_t at = 0; at < input.size(); at += step)
-                        ASSERT_TRUE(data.Write(input.data() + at, std::min(step, input.size() - at)));
+                        ASSERT_TRUE(
+                            data.Write(input.data() + at, std::min(step, input.size() - at)));
                     krZipWriter zip(file);
                     ASSERT_TRUE(zip.Add("sheet.xml", data)) << zip.Error();
                     ASSERT_TRUE(zip.Finish()) << zip.Error();
