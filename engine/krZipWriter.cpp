@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <system_error>
+#include <utility>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -74,18 +77,180 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t length)
 
 }  // namespace
 
-krZipEntryFile::krZipEntryFile(const std::string& folder) : m_zip(std::make_unique<z_stream>())
+// One chunk of an entry: what it is given, and what it gives back.
+struct krDeflateWorkers::Job {
+    std::vector<unsigned char> input;
+    std::vector<unsigned char> dictionary;
+    size_t length = 0;
+    bool last = false;
+    // Set by whoever deflates it; `done` and `cancelled` under the workers' mutex.
+    std::vector<unsigned char> output;
+    uint32_t crc = 0;
+    const char* error = nullptr;
+    bool done = false;
+    bool cancelled = false;
+};
+
+namespace {
+
+bool StartDeflate(z_stream& zip)
 {
-    m_crc = static_cast<uint32_t>(crc32(0, Z_NULL, 0));
-    m_out.resize(kOutBytes);
+    zip = z_stream{};
     // Raw deflate (negative window bits): ZIP stores the stream without zlib's wrapper.
-    if (deflateInit2(m_zip.get(), kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        m_zip.reset();
-        Fail("the compressor could not be started");
+    return deflateInit2(&zip, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+// Deflates a chunk with `zip` (made by StartDeflate); null, or why it failed. Runs on a worker:
+// no wx objects here.
+const char* DeflateChunk(z_stream& zip, krDeflateWorkers::Job& job)
+{
+    try {
+        if (deflateReset(&zip) != Z_OK)
+            return "the compressor failed";
+        if (!job.dictionary.empty() &&
+            deflateSetDictionary(&zip, job.dictionary.data(),
+                                 static_cast<uInt>(job.dictionary.size())) != Z_OK)
+            return "the compressor failed";
+        job.crc = static_cast<uint32_t>(
+            crc32(crc32(0, Z_NULL, 0), job.input.data(), static_cast<uInt>(job.input.size())));
+        // Room for all of it, and the few bytes the sync flush adds.
+        job.output.resize(deflateBound(&zip, static_cast<uLong>(job.input.size())) + 64);
+        zip.next_in = job.input.data();
+        zip.avail_in = static_cast<uInt>(job.input.size());
+        zip.next_out = job.output.data();
+        zip.avail_out = static_cast<uInt>(job.output.size());
+        const int flush = job.last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            const int rc = deflate(&zip, flush);
+            if (rc == Z_STREAM_ERROR)
+                return "the compressor failed";
+            if (rc == Z_STREAM_END || (!job.last && zip.avail_in == 0 && zip.avail_out > 0))
+                break;
+            if (zip.avail_out == 0) {
+                const size_t used = job.output.size();
+                job.output.resize(used * 2);
+                zip.next_out = job.output.data() + used;
+                zip.avail_out = static_cast<uInt>(job.output.size() - used);
+            } else if (rc == Z_BUF_ERROR) {
+                return "the compressor failed";
+            }
+        }
+        job.output.resize(zip.total_out);
+        std::vector<unsigned char>().swap(job.input);
+        std::vector<unsigned char>().swap(job.dictionary);
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return "no memory for the compressor";
+    }
+}
+
+}  // namespace
+
+krDeflateWorkers::krDeflateWorkers(unsigned threads)
+{
+    if (threads == 0)
+        threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            m_threads.emplace_back([this] { Run(); });
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: the caller deflates.
+            break;
+        }
+    }
+}
+
+krDeflateWorkers::~krDeflateWorkers()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_work.notify_all();
+    for (std::thread& t : m_threads)
+        t.join();
+}
+
+void krDeflateWorkers::Run()
+{
+    z_stream zip;
+    const bool ready = StartDeflate(zip);
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                break;
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (job->cancelled)
+                continue;
+        }
+        const char* error = ready ? DeflateChunk(zip, *job) : "the compressor could not be started";
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            job->error = error;
+            job->done = true;
+        }
+        m_done.notify_all();
+    }
+    if (ready)
+        deflateEnd(&zip);
+}
+
+void krDeflateWorkers::Submit(const std::shared_ptr<Job>& job)
+{
+    if (m_threads.empty()) {
+        z_stream zip;
+        const char* error = "the compressor could not be started";
+        if (StartDeflate(zip)) {
+            error = DeflateChunk(zip, *job);
+            deflateEnd(&zip);
+        }
+        job->error = error;
+        job->done = true;
         return;
     }
-    m_zip->next_out = m_out.data();
-    m_zip->avail_out = static_cast<uInt>(m_out.size());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(job);
+    }
+    m_work.notify_one();
+}
+
+void krDeflateWorkers::Wait(const Job& job)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [&job] { return job.done; });
+}
+
+bool krDeflateWorkers::IsDone(const Job& job)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return job.done;
+}
+
+void krDeflateWorkers::Cancel(Job& job)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    job.cancelled = true;
+}
+
+krZipEntryFile::krZipEntryFile(const std::string& folder,
+                               std::shared_ptr<krDeflateWorkers> workers)
+    : m_workers(std::move(workers))
+{
+    m_crc = static_cast<uint32_t>(crc32(0, Z_NULL, 0));
+    try {
+        if (!m_workers)
+            m_workers = std::make_shared<krDeflateWorkers>();
+        m_pending.reserve(kChunkBytes);
+    } catch (const std::bad_alloc&) {
+        Fail("no memory for the compressor");
+        return;
+    }
+    m_maxInFlight = 2 * std::max(1u, m_workers->Threads());
     m_fd = MakeScratch(folder);
     if (m_fd < 0)
         Fail(SystemError("no scratch file for a sheet", errno));
@@ -93,8 +258,10 @@ krZipEntryFile::krZipEntryFile(const std::string& folder) : m_zip(std::make_uniq
 
 krZipEntryFile::~krZipEntryFile()
 {
-    if (m_zip)
-        deflateEnd(m_zip.get());
+    // A chunk still queued is not worth deflating; one being deflated finishes on its own
+    // (the worker holds it).
+    for (const auto& job : m_inFlight)
+        m_workers->Cancel(*job);
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -105,34 +272,58 @@ void krZipEntryFile::Fail(const wxString& why)
         m_error = why;
 }
 
-bool krZipEntryFile::Spill()
+bool krZipEntryFile::Collect(bool wait)
 {
-    const size_t n = m_out.size() - m_zip->avail_out;
-    if (n > 0 && !WriteAll(m_fd, m_out.data(), n)) {
-        Fail(SystemError("a sheet could not be written", errno));
-        return false;
+    while (!m_inFlight.empty()) {
+        krDeflateWorkers::Job& job = *m_inFlight.front();
+        if (wait)
+            m_workers->Wait(job);
+        else if (!m_workers->IsDone(job))
+            return true;
+        if (job.error) {
+            Fail(job.error);
+            return false;
+        }
+        if (!WriteAll(m_fd, job.output.data(), job.output.size())) {
+            Fail(SystemError("a sheet could not be written", errno));
+            return false;
+        }
+        m_compressed += job.output.size();
+        m_crc = static_cast<uint32_t>(
+            crc32_combine(m_crc, job.crc, static_cast<z_off_t>(job.length)));
+        m_inFlight.pop_front();
+        // Waiting is for room (or for the end); what is ready beyond that is taken too.
+        if (wait && m_inFlight.size() < m_maxInFlight && !m_closed)
+            wait = false;
     }
-    m_compressed += n;
-    m_zip->next_out = m_out.data();
-    m_zip->avail_out = static_cast<uInt>(m_out.size());
     return true;
 }
 
-bool krZipEntryFile::Deflate(int flush)
+bool krZipEntryFile::Submit(bool last)
 {
-    for (;;) {
-        const int rc = deflate(m_zip.get(), flush);
-        if (rc == Z_STREAM_ERROR) {
-            Fail("the compressor failed");
+    try {
+        auto job = std::make_shared<krDeflateWorkers::Job>();
+        job->length = m_pending.size();
+        job->last = last;
+        job->dictionary = std::move(m_dictionary);
+        // The next chunk is primed with this one's end, as one stream would have seen it (every
+        // chunk but the last is whole, so its end is the whole window).
+        const size_t keep = std::min<size_t>(m_pending.size(), size_t{1} << MAX_WBITS);
+        m_dictionary.assign(m_pending.end() - static_cast<std::ptrdiff_t>(keep), m_pending.end());
+        job->input.swap(m_pending);
+        m_pending.clear();
+        if (!last)
+            m_pending.reserve(kChunkBytes);
+        if (!Collect(false))
             return false;
-        }
-        const bool full = m_zip->avail_out == 0;
-        if ((full || rc == Z_STREAM_END) && !Spill())
+        if (m_inFlight.size() >= m_maxInFlight && !Collect(true))
             return false;
-        if (rc == Z_STREAM_END)
-            return true;
-        if (flush == Z_NO_FLUSH && m_zip->avail_in == 0 && !full)
-            return true;
+        m_inFlight.push_back(job);
+        m_workers->Submit(job);
+        return true;
+    } catch (const std::bad_alloc&) {
+        Fail("no memory for the compressor");
+        return false;
     }
 }
 
@@ -141,21 +332,18 @@ bool krZipEntryFile::Write(const void* bytes, size_t length)
     if (!IsOk() || m_closed)
         return false;
     const unsigned char* in = static_cast<const unsigned char*>(bytes);
-    while (length > 0) {
-        // zlib counts in 32 bits.
-        const uInt chunk = static_cast<uInt>(std::min<size_t>(length, 1u << 30));
-        m_crc = static_cast<uint32_t>(crc32(m_crc, in, chunk));
-        m_zip->next_in = const_cast<Bytef*>(in);
-        m_zip->avail_in = chunk;
-        if (!Deflate(Z_NO_FLUSH))
-            return false;
-        in += chunk;
-        length -= chunk;
-        m_size += chunk;
-    }
+    m_size += length;
     if (m_size > kZipLimit) {
         Fail("a sheet is larger than a workbook holds (4 GB)");
         return false;
+    }
+    while (length > 0) {
+        const size_t n = std::min(length, kChunkBytes - m_pending.size());
+        m_pending.insert(m_pending.end(), in, in + n);
+        in += n;
+        length -= n;
+        if (m_pending.size() == kChunkBytes && !Submit(false))
+            return false;
     }
     return true;
 }
@@ -166,10 +354,8 @@ bool krZipEntryFile::Close()
         return IsOk();
     if (!IsOk())
         return false;
-    m_zip->next_in = nullptr;
-    m_zip->avail_in = 0;
     m_closed = true;
-    return Deflate(Z_FINISH);
+    return Submit(true) && Collect(true);
 }
 
 bool krZipWriter::Fail(const wxString& why)

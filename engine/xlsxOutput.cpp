@@ -468,7 +468,9 @@ bool krXlsxSink::Flush(Sheet& sheet)
     if (!sheet.started) {
         // The widths are known: the head goes first, then the rows that waited for it.
         sheet.started = true;
-        sheet.data = std::make_unique<krZipEntryFile>(m_folder);
+        if (!m_workers)
+            m_workers = std::make_shared<krDeflateWorkers>();
+        sheet.data = std::make_unique<krZipEntryFile>(m_folder, m_workers);
         if (!sheet.data->IsOk()) {
             Fail(sheet.data->Error());
             return false;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class krDeflateWorkers;
 class krOutputFile;
 class krZipEntryFile;
 
@@ -86,5 +87,7 @@ private:
     // in the sheet it has.
     std::vector<std::unique_ptr<Sheet>> m_sheets;
     std::map<unsigned, Sheet*> m_current;
+    // The threads that deflate the sheets, one set for all of them.
+    std::shared_ptr<krDeflateWorkers> m_workers;
     bool m_truncated = false;
 };

@@ -7,8 +7,11 @@
 #include "tests/support/command.h"
 #include "tests/support/harness.h"
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 using namespace engine_test;
 using testing_support::DbTest;
@@ -152,6 +155,34 @@ TEST_F(TableSave, AFailedRunOrAnUnwritablePathKeepsTheOlderFile)
         EXPECT_TRUE(log.Contains("Error Saving Report: Could not open file.  Report not saved"));
     }
     // Nothing is left beside the targets.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos)
+            << entry.path();
+}
+
+// The sheet's chunks are deflated on worker threads and written as they come back; a write
+// that fails there fails the save with the system's reason and leaves the older file.
+TEST_F(TableSave, ASheetThatCannotBeWrittenFailsTheSaveAndKeepsTheOlderFile)
+{
+    const unsigned report = reports.NewReport("Big", 2, 1);
+    reports.AddQuery(report, "Hashes", "select seq, md5(seq), sha1(seq) from seq_1_to_100000", 1,
+                     0, 0, 2, 1);
+    const std::string path = dir + "/big.xlsx";
+    ASSERT_TRUE(testing_support::WriteFile(path, "older"));
+    // Files of this process may grow to 1 MB; a longer write fails instead of killing it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    LogRecorder log;
+    const bool saved = runner.Save(report, path, false, 1);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(log.Contains("a sheet could not be written: File too large"))
+        << (log.Messages().empty() ? wxString() : log.Messages().back());
+    EXPECT_EQ(FileBytes(path), "older");
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos)
             << entry.path();
