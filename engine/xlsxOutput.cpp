@@ -700,8 +700,8 @@ bool krXlsxSink::Finish()
             sheet.data.reset();
         } else {
             // A short sheet never left memory.
-            zip.Add(entry,
-                    SheetHead(sheet.widths, i == 0, !sheet.header.empty()) + sheet.xml + kSheetTail);
+            const std::string head = SheetHead(sheet.widths, i == 0, !sheet.header.empty());
+            zip.Add(entry, head + sheet.xml + kSheetTail);
         }
         std::string().swap(sheet.xml);
     }
