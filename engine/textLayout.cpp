@@ -166,13 +166,19 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
     rows.Rewind();
     layout::GridCursor cell(boxPx.GetPosition(), recordsPerRow, boxPx.width / recordsPerRow, 0,
                             recordsPerPage);
+    // Setting a scale makes the DC work out its whole transformation again: only after a
+    // squeezed record (and before the first) is the grid's scale set afresh.
+    bool gridScale = false;
     while (rows.Next()) {
         if (cell.PageFull()) {
             m_morePages = true;
             break;
         }
         const wxString text = RecordText(rows);
-        dc.SetUserScale(scaleX, scaleY);
+        if (!gridScale) {
+            dc.SetUserScale(scaleX, scaleY);
+            gridScale = true;
+        }
         int widthLogical = 0, heightLogical = 0;
         MeasureText(shaper, text, widthLogical, heightLogical, lineSpace);
         dc.SetDeviceOrigin(cell.X(), cell.Y());
@@ -183,6 +189,7 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
             if (widthLogical >= cellWidthLogical) {
                 const double squeeze = cellWidthLogical / widthLogical;
                 dc.SetUserScale(squeeze * scaleX, squeeze * scaleY);
+                gridScale = false;
                 drawnHeightPx = heightLogical * squeeze * scaleY;
             }
             DrawTextLines(shaper, text, 0, 0, lineSpace);

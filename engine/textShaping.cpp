@@ -116,13 +116,21 @@ public:
     {
         cairo_matrix_t m;
         cairo_get_matrix(m_cr, &m);
-        auto found = m_shapes.find(text);
         // The same font object, not an equal one: comparing fonts asks for their pixel sizes
         // through a screen DC, which needs a display (and costs more than shaping).
-        if (found != m_shapes.end() && found->second.font.IsSameAs(font) &&
-            found->second.xx == m.xx && found->second.yy == m.yy && found->second.xy == m.xy &&
-            found->second.yx == m.yx)
+        const auto fits = [&](const Shape& shape) {
+            return shape.font.IsSameAs(font) && shape.xx == m.xx && shape.yy == m.yy &&
+                   shape.xy == m.xy && shape.yx == m.yx;
+        };
+        // A text is drawn right after it is measured: comparing it with the last one costs
+        // less than hashing it again.
+        if (m_last && m_last->first == text && fits(m_last->second))
+            return &m_last->second;
+        auto found = m_shapes.find(text);
+        if (found != m_shapes.end() && fits(found->second)) {
+            m_last = &*found;
             return &found->second;
+        }
         const wxScopedCharBuffer utf8 = text.utf8_str();
         if (!utf8 || utf8.length() == 0)
             return nullptr;
@@ -131,6 +139,7 @@ public:
                 Forget();
             found = m_shapes.emplace(text, Shape()).first;
         }
+        m_last = &*found;
         Shape& s = found->second;
         s.Clear();
         s.font = font;
@@ -242,8 +251,16 @@ private:
             }
             pango_shape_with_flags(utf8 + item->offset, item->length, utf8, length,
                                    &item->analysis, glyphs, flags);
-            PangoRectangle logical;
-            pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
+            // As pango_glyph_string_extents measures it: the advances summed, the height of
+            // the tallest glyph. Every glyph of a font has the font's logical height (empty
+            // and missing ones aside, which go to a layout below), so one glyph tells it
+            // without a look-up per glyph.
+            PangoRectangle logical = {0, 0, 0, 0};
+            if (glyphs->num_glyphs > 0)
+                pango_font_get_glyph_extents(item->analysis.font, glyphs->glyphs[0].glyph,
+                                             nullptr, &logical);
+            logical.x = 0;
+            logical.width = 0;
             Shape::Run run;
             run.xPango = x;
             run.glyphs.resize(glyphs->num_glyphs);
@@ -264,6 +281,7 @@ private:
             }
             if (!ok)
                 break;
+            logical.width = position;
             if (m_textGlyphs && !GlyphsTellText(item, utf8, glyphs))
                 AddClusters(item, utf8, glyphs, run);
             run.font = cairo_scaled_font_reference(
@@ -540,6 +558,7 @@ private:
         for (auto& entry : m_shapes)
             entry.second.Clear();
         m_shapes.clear();
+        m_last = nullptr;
     }
 
     cairo_t* m_cr;
@@ -552,6 +571,7 @@ private:
     cairo_matrix_t m_contextMatrix{};
     wxFont m_contextFont;
     std::unordered_map<wxString, Shape, wxStringHash, wxStringEqual> m_shapes;
+    std::pair<const wxString, Shape>* m_last = nullptr;
     std::vector<cairo_glyph_t> m_glyphs;
     struct Natural {
         cairo_scaled_font_t* font = nullptr;  // held, so that its address stays its own
