@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -570,7 +571,17 @@ private:
     PangoLanguage* m_firstFontLanguage = nullptr;
     cairo_matrix_t m_contextMatrix{};
     wxFont m_contextFont;
-    std::unordered_map<wxString, Shape, wxStringHash, wxStringEqual> m_shapes;
+    // The toolkit's own string hash takes a character at a time; a page's texts are hashed
+    // two or three times each. Equal strings have equal characters up to a first NUL, so
+    // hashing those is enough.
+    struct TextHash {
+        size_t operator()(const wxString& text) const
+        {
+            return std::hash<std::basic_string_view<wxStringCharType>>()(
+                std::basic_string_view<wxStringCharType>(text.wx_str()));
+        }
+    };
+    std::unordered_map<wxString, Shape, TextHash, wxStringEqual> m_shapes;
     std::pair<const wxString, Shape>* m_last = nullptr;
     std::vector<cairo_glyph_t> m_glyphs;
     struct Natural {
