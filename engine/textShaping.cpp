@@ -32,6 +32,8 @@ constexpr int kMaxLatinItemBytes = 2000;
 // of 96 per inch, before it is put back.
 constexpr double kPdfSlackPx = 0.4;
 
+constexpr hb_codepoint_t kNoGlyph = 0xffffffff;
+
 // Bytes and characters the fast way leaves to a Pango layout: control characters (tabs
 // need tab stops), and the line and paragraph separators, which break lines.
 bool NeedsLayout(const char* utf8, size_t length)
@@ -461,6 +463,7 @@ private:
         if (!hb)
             return false;
         const std::vector<uint32_t>& lowest = LowestCodepoints(hb_font_get_face(hb));
+        const std::vector<hb_codepoint_t>& latin = LatinGlyphs(hb);
         const char* text = utf8 + item->offset;
         int previous = -1;
         for (int i = 0; i < glyphs->num_glyphs; ++i) {
@@ -470,9 +473,13 @@ private:
             previous = cluster;
             const uint32_t codepoint = g_utf8_get_char(text + cluster);
             const PangoGlyph glyph = glyphs->glyphs[i].glyph;
-            hb_codepoint_t nominal = 0;
-            if (!hb_font_get_nominal_glyph(hb, codepoint, &nominal) || nominal != glyph ||
-                glyph >= lowest.size() || lowest[glyph] != codepoint)
+            hb_codepoint_t nominal = kNoGlyph;
+            if (codepoint < latin.size())
+                nominal = latin[codepoint];
+            else if (!hb_font_get_nominal_glyph(hb, codepoint, &nominal))
+                nominal = kNoGlyph;
+            if (nominal == kNoGlyph || nominal != glyph || glyph >= lowest.size() ||
+                lowest[glyph] != codepoint)
                 return false;
         }
         return true;
@@ -500,6 +507,24 @@ private:
         hb_set_destroy(codepoints);
         hb_font_destroy(font);
         return lowestCodepoints.emplace(hb_face_reference(face), std::move(lowest)).first->second;
+    }
+
+    // The font's glyphs for the first 0x250 characters (kNoGlyph where it has none): asking
+    // the font's character map costs more than a letter's shaping. Kept for the process, as
+    // the fonts of the font map are.
+    static const std::vector<hb_codepoint_t>& LatinGlyphs(hb_font_t* font)
+    {
+        static std::unordered_map<hb_font_t*, std::vector<hb_codepoint_t>> latinGlyphs;
+        auto found = latinGlyphs.find(font);
+        if (found != latinGlyphs.end())
+            return found->second;
+        std::vector<hb_codepoint_t> glyphs(0x250, kNoGlyph);
+        for (hb_codepoint_t c = 0; c < glyphs.size(); ++c) {
+            hb_codepoint_t glyph = 0;
+            if (hb_font_get_nominal_glyph(font, c, &glyph))
+                glyphs[c] = glyph;
+        }
+        return latinGlyphs.emplace(hb_font_reference(font), std::move(glyphs)).first->second;
     }
 
     // Clusters as Pango's renderer gives them to cairo, for a left-to-right run.
