@@ -15,10 +15,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using layout::ToPx;
 
 namespace {
+// Records of one box whose texts the drawing pass takes from the measuring pass.
+constexpr size_t kKeptRecords = 5000;
+
 void LineExtent(krTextShaper& text, const wxString& line, double& widthLogical,
                 double& heightLogical)
 {
@@ -140,13 +144,23 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
         return;
 
     // Measuring pass: the height of the grid in logical units.
+    // The first records' texts and sizes are kept for the drawing pass, which would read and
+    // measure them again at the same scale (a box of a whole unpaged table keeps only some).
+    struct Measured {
+        wxString text;
+        int widthLogical, heightLogical;
+    };
+    std::vector<Measured> measured;
     double gridHeightLogical = 0;
     long recordCount = 0;
     {
         layout::GridCursor measure(wxPoint(0, 0), recordsPerRow, 0, 0, recordsPerPage);
         while (rows.Next()) {
             int widthLogical = 0, heightLogical = 0;
-            MeasureText(shaper, RecordText(rows), widthLogical, heightLogical, lineSpace);
+            wxString text = RecordText(rows);
+            MeasureText(shaper, text, widthLogical, heightLogical, lineSpace);
+            if (measured.size() < kKeptRecords)
+                measured.push_back({std::move(text), widthLogical, heightLogical});
             measure.Place(heightLogical);
             if (measure.CountRecord())
                 break;
@@ -157,8 +171,12 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
     if (recordCount > 0 && recordCount < recordsPerRow)
         recordsPerRow = static_cast<int>(recordCount);
 
-    if (gridHeightLogical > 0 && std::ceil(gridHeightLogical * scaleY) >= boxPx.height)
+    if (gridHeightLogical > 0 && std::ceil(gridHeightLogical * scaleY) >= boxPx.height) {
         scaleX = scaleY = boxPx.height / gridHeightLogical;
+        // Sizes at another scale: measured again.
+        for (Measured& record : measured)
+            record.widthLogical = -1;
+    }
 
     const double cellWidthLogical =
         layout::CellWidth(widthIn, recordsPerRow, vSpacing) * pxPerInchX / scaleX;
@@ -166,15 +184,32 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
     rows.Rewind();
     layout::GridCursor cell(boxPx.GetPosition(), recordsPerRow, boxPx.width / recordsPerRow, 0,
                             recordsPerPage);
+    // Setting a scale makes the DC work out its whole transformation again: only after a
+    // squeezed record (and before the first) is the grid's scale set afresh.
+    bool gridScale = false;
+    size_t index = 0;
+    wxString read;
     while (rows.Next()) {
         if (cell.PageFull()) {
             m_morePages = true;
             break;
         }
-        const wxString text = RecordText(rows);
-        dc.SetUserScale(scaleX, scaleY);
+        const Measured* known = index < measured.size() ? &measured[index] : nullptr;
+        ++index;
+        if (!known)
+            read = RecordText(rows);
+        const wxString& text = known ? known->text : read;
+        if (!gridScale) {
+            dc.SetUserScale(scaleX, scaleY);
+            gridScale = true;
+        }
         int widthLogical = 0, heightLogical = 0;
-        MeasureText(shaper, text, widthLogical, heightLogical, lineSpace);
+        if (known && known->widthLogical >= 0) {
+            widthLogical = known->widthLogical;
+            heightLogical = known->heightLogical;
+        } else {
+            MeasureText(shaper, text, widthLogical, heightLogical, lineSpace);
+        }
         dc.SetDeviceOrigin(cell.X(), cell.Y());
         double drawnHeightPx = heightLogical * scaleY;
         // With no room left by the spacing there is no cell to draw into.
@@ -183,6 +218,7 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
             if (widthLogical >= cellWidthLogical) {
                 const double squeeze = cellWidthLogical / widthLogical;
                 dc.SetUserScale(squeeze * scaleX, squeeze * scaleY);
+                gridScale = false;
                 drawnHeightPx = heightLogical * squeeze * scaleY;
             }
             DrawTextLines(shaper, text, 0, 0, lineSpace);

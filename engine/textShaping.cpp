@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,8 @@ constexpr int kMaxLatinItemBytes = 2000;
 // How far a glyph of a PDF page may stray from its place on the screen, in device pixels
 // of 96 per inch, before it is put back.
 constexpr double kPdfSlackPx = 0.4;
+
+constexpr hb_codepoint_t kNoGlyph = 0xffffffff;
 
 // Bytes and characters the fast way leaves to a Pango layout: control characters (tabs
 // need tab stops), and the line and paragraph separators, which break lines.
@@ -116,13 +119,21 @@ public:
     {
         cairo_matrix_t m;
         cairo_get_matrix(m_cr, &m);
-        auto found = m_shapes.find(text);
         // The same font object, not an equal one: comparing fonts asks for their pixel sizes
         // through a screen DC, which needs a display (and costs more than shaping).
-        if (found != m_shapes.end() && found->second.font.IsSameAs(font) &&
-            found->second.xx == m.xx && found->second.yy == m.yy && found->second.xy == m.xy &&
-            found->second.yx == m.yx)
+        const auto fits = [&](const Shape& shape) {
+            return shape.font.IsSameAs(font) && shape.xx == m.xx && shape.yy == m.yy &&
+                   shape.xy == m.xy && shape.yx == m.yx;
+        };
+        // A text is drawn right after it is measured: comparing it with the last one costs
+        // less than hashing it again.
+        if (m_last && m_last->first == text && fits(m_last->second))
+            return &m_last->second;
+        auto found = m_shapes.find(text);
+        if (found != m_shapes.end() && fits(found->second)) {
+            m_last = &*found;
             return &found->second;
+        }
         const wxScopedCharBuffer utf8 = text.utf8_str();
         if (!utf8 || utf8.length() == 0)
             return nullptr;
@@ -131,6 +142,7 @@ public:
                 Forget();
             found = m_shapes.emplace(text, Shape()).first;
         }
+        m_last = &*found;
         Shape& s = found->second;
         s.Clear();
         s.font = font;
@@ -242,8 +254,16 @@ private:
             }
             pango_shape_with_flags(utf8 + item->offset, item->length, utf8, length,
                                    &item->analysis, glyphs, flags);
-            PangoRectangle logical;
-            pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
+            // As pango_glyph_string_extents measures it: the advances summed, the height of
+            // the tallest glyph. Every glyph of a font has the font's logical height (empty
+            // and missing ones aside, which go to a layout below), so one glyph tells it
+            // without a look-up per glyph.
+            PangoRectangle logical = {0, 0, 0, 0};
+            if (glyphs->num_glyphs > 0)
+                pango_font_get_glyph_extents(item->analysis.font, glyphs->glyphs[0].glyph,
+                                             nullptr, &logical);
+            logical.x = 0;
+            logical.width = 0;
             Shape::Run run;
             run.xPango = x;
             run.glyphs.resize(glyphs->num_glyphs);
@@ -264,6 +284,7 @@ private:
             }
             if (!ok)
                 break;
+            logical.width = position;
             if (m_textGlyphs && !GlyphsTellText(item, utf8, glyphs))
                 AddClusters(item, utf8, glyphs, run);
             run.font = cairo_scaled_font_reference(
@@ -442,6 +463,7 @@ private:
         if (!hb)
             return false;
         const std::vector<uint32_t>& lowest = LowestCodepoints(hb_font_get_face(hb));
+        const std::vector<hb_codepoint_t>& latin = LatinGlyphs(hb);
         const char* text = utf8 + item->offset;
         int previous = -1;
         for (int i = 0; i < glyphs->num_glyphs; ++i) {
@@ -451,9 +473,13 @@ private:
             previous = cluster;
             const uint32_t codepoint = g_utf8_get_char(text + cluster);
             const PangoGlyph glyph = glyphs->glyphs[i].glyph;
-            hb_codepoint_t nominal = 0;
-            if (!hb_font_get_nominal_glyph(hb, codepoint, &nominal) || nominal != glyph ||
-                glyph >= lowest.size() || lowest[glyph] != codepoint)
+            hb_codepoint_t nominal = kNoGlyph;
+            if (codepoint < latin.size())
+                nominal = latin[codepoint];
+            else if (!hb_font_get_nominal_glyph(hb, codepoint, &nominal))
+                nominal = kNoGlyph;
+            if (nominal == kNoGlyph || nominal != glyph || glyph >= lowest.size() ||
+                lowest[glyph] != codepoint)
                 return false;
         }
         return true;
@@ -481,6 +507,24 @@ private:
         hb_set_destroy(codepoints);
         hb_font_destroy(font);
         return lowestCodepoints.emplace(hb_face_reference(face), std::move(lowest)).first->second;
+    }
+
+    // The font's glyphs for the first 0x250 characters (kNoGlyph where it has none): asking
+    // the font's character map costs more than a letter's shaping. Kept for the process, as
+    // the fonts of the font map are.
+    static const std::vector<hb_codepoint_t>& LatinGlyphs(hb_font_t* font)
+    {
+        static std::unordered_map<hb_font_t*, std::vector<hb_codepoint_t>> latinGlyphs;
+        auto found = latinGlyphs.find(font);
+        if (found != latinGlyphs.end())
+            return found->second;
+        std::vector<hb_codepoint_t> glyphs(0x250, kNoGlyph);
+        for (hb_codepoint_t c = 0; c < glyphs.size(); ++c) {
+            hb_codepoint_t glyph = 0;
+            if (hb_font_get_nominal_glyph(font, c, &glyph))
+                glyphs[c] = glyph;
+        }
+        return latinGlyphs.emplace(hb_font_reference(font), std::move(glyphs)).first->second;
     }
 
     // Clusters as Pango's renderer gives them to cairo, for a left-to-right run.
@@ -540,6 +584,7 @@ private:
         for (auto& entry : m_shapes)
             entry.second.Clear();
         m_shapes.clear();
+        m_last = nullptr;
     }
 
     cairo_t* m_cr;
@@ -551,7 +596,18 @@ private:
     PangoLanguage* m_firstFontLanguage = nullptr;
     cairo_matrix_t m_contextMatrix{};
     wxFont m_contextFont;
-    std::unordered_map<wxString, Shape, wxStringHash, wxStringEqual> m_shapes;
+    // The toolkit's own string hash takes a character at a time; a page's texts are hashed
+    // two or three times each. Equal strings have equal characters up to a first NUL, so
+    // hashing those is enough.
+    struct TextHash {
+        size_t operator()(const wxString& text) const
+        {
+            return std::hash<std::basic_string_view<wxStringCharType>>()(
+                std::basic_string_view<wxStringCharType>(text.wx_str()));
+        }
+    };
+    std::unordered_map<wxString, Shape, TextHash, wxStringEqual> m_shapes;
+    std::pair<const wxString, Shape>* m_last = nullptr;
     std::vector<cairo_glyph_t> m_glyphs;
     struct Natural {
         cairo_scaled_font_t* font = nullptr;  // held, so that its address stays its own

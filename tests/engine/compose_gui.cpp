@@ -297,6 +297,29 @@ TEST_F(Compose, AWideRecordIsSqueezedIntoItsCellAndTheNextRowFollowsItsDrawnHeig
     EXPECT_LT(lowest, lineHeight * 16 / 10);
 }
 
+TEST_F(Compose, ARecordAfterASqueezedOneIsDrawnAtTheGridsScale)
+{
+    wxBitmap probe(10, 10);
+    wxMemoryDC measure(probe);
+    const int lineHeight = measure.GetTextExtent("M").GetHeight();
+    wxString wide = "M";
+    while (measure.GetTextExtent(wide).GetWidth() < 288)
+        wide += "M";
+    // Three quarters of the box at full size: squeezed as the record before it, it would end
+    // at half the box.
+    wxString fits = "M";
+    while (measure.GetTextExtent(fits + "M").GetWidth() <= 144)
+        fits += "M";
+    const int fitsWidth = measure.GetTextExtent(fits).GetWidth();
+    const unsigned report = reports.NewReport("After wide", 3, 2);
+    reports.AddQuery(report, "Wide", "select '" + wide + "' union all select '" + fits + "'", 1, 0,
+                     0, 2, 1.5);
+    const wxImage page = ComposeImage(runner, report, 288, 192);
+    // The second record's right end, below the first record: there at its full width.
+    const int lowest = LowestInkRow(page, fitsWidth * 8 / 10, fitsWidth * 95 / 100, 0, 192);
+    EXPECT_GT(lowest, lineHeight);
+}
+
 TEST_F(Compose, EveryPageReadsTheReportAfreshAndEqualRunOrdersKeepTheirOrder)
 {
     reports.CreatePictureTable();
