@@ -2,6 +2,7 @@
 
 #include "db/kcDatabase.h"
 #include "db/schema.h"
+#include "db/tables.h"
 #include "app/krWindowedHost.h"
 
 #include <wx/app.h>
@@ -39,16 +40,6 @@ private:
     krWindowedServices m_windowed;
 };
 
-// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").
-long StatusKb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::string(key).size());
-    return -1;
-}
 
 }  // namespace
 
@@ -125,6 +116,45 @@ double Median(std::vector<double> values)
 double Best(const std::vector<double>& values)
 {
     return *std::min_element(values.begin(), values.end());
+}
+
+long StatusKb(const char* key, const std::string& file)
+{
+    std::ifstream status(file);
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::string(key).size());
+    return -1;
+}
+
+const char* const kBenchRowsQuery = "select id, name, amount, code from benchrows order by id";
+
+bool MakeBenchRowsReport(kcDatabase& db, int rows, unsigned& reportId)
+{
+    // The server's sequence engine makes the rows without a million statements.
+    if (!db.Execute("create table benchrows (id int primary key, name varchar(40), "
+                    "amount decimal(12,2), code char(32))") ||
+        !db.Execute(wxString::Format(
+            "insert into benchrows select seq, concat('Customer number ', seq), seq * 1.25, "
+            "md5(seq) from seq_1_to_%d",
+            rows)))
+        return false;
+    reportId = db.NewRow(tables::kReports);
+    db.SetField(tables::kReports, "name", reportId, "'A million rows'");
+    db.NewRowWithId(tables::kReportLayouts, reportId);
+    const unsigned q = db.NewRow(tables::kReportQueries);
+    db.SetUnsigned(tables::kReportQueries, "reportId", q, reportId);
+    db.SetField(tables::kReportQueries, "name", q, "'Rows'");
+    db.SetField(tables::kReportQueries, "runOrder", q, "1");
+    db.SetField(tables::kReportQueries, "query", q, db.Quote(kBenchRowsQuery));
+    db.NewRowWithId(tables::kReportQueryLayouts, q);
+    const char* t = tables::kReportQueryLayouts;
+    db.SetField(t, "type", q, "1");
+    // As typed in the layout editor: the client writes tabs and newlines.
+    db.SetField(t, "valueSeparator", q, "'\\\\t'");
+    db.SetField(t, "recordSeparator", q, "'\\\\n'");
+    return db.QueryValue("select count(*) from benchrows") == wxString::Format("%d", rows);
 }
 
 PeakMemory::PeakMemory() : m_startKb(StatusKb("VmRSS:"))

@@ -65,6 +65,15 @@ private:
     long m_startKb;
 };
 
+// A figure of a /proc status file in kB ("VmRSS:", "VmHWM:"); -1 when it is not there.
+long StatusKb(const char* key, const std::string& file = "/proc/self/status");
+
+// The table benchrows of `rows` rows (id, name, amount, code), made by the server's sequence
+// engine, and a report of one Text query over all of it in id order, tab between values and a
+// newline after each record. False when the rows could not be made.
+extern const char* const kBenchRowsQuery;
+bool MakeBenchRowsReport(kcDatabase& db, int rows, unsigned& reportId);
+
 // printf into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

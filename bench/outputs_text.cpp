@@ -40,50 +40,12 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kRuns = 5;
 const char* const kDatabase = "vexa_bench_outputs";
-const char* const kQuery = "select id, name, amount, code from benchrows order by id";
-
-bool Setup(kcDatabase& db, unsigned& reportId)
-{
-    // The server's sequence engine makes the rows without a million statements.
-    if (!db.Execute("create table benchrows (id int primary key, name varchar(40), "
-                    "amount decimal(12,2), code char(32))") ||
-        !db.Execute(wxString::Format(
-            "insert into benchrows select seq, concat('Customer number ', seq), seq * 1.25, "
-            "md5(seq) from seq_1_to_%d",
-            kRows)))
-        return false;
-    reportId = db.NewRow(tables::kReports);
-    db.SetField(tables::kReports, "name", reportId, "'A million rows'");
-    db.NewRowWithId(tables::kReportLayouts, reportId);
-    const unsigned q = db.NewRow(tables::kReportQueries);
-    db.SetUnsigned(tables::kReportQueries, "reportId", q, reportId);
-    db.SetField(tables::kReportQueries, "name", q, "'Rows'");
-    db.SetField(tables::kReportQueries, "runOrder", q, "1");
-    db.SetField(tables::kReportQueries, "query", q, db.Quote(kQuery));
-    db.NewRowWithId(tables::kReportQueryLayouts, q);
-    const char* t = tables::kReportQueryLayouts;
-    db.SetField(t, "type", q, "1");
-    // As typed in the layout editor: the client writes tabs and newlines.
-    db.SetField(t, "valueSeparator", q, "'\\\\t'");
-    db.SetField(t, "recordSeparator", q, "'\\\\n'");
-    return db.QueryValue("select count(*) from benchrows") == wxString::Format("%d", kRows);
-}
-
-long StatusKb(const char* key, const std::string& file = "/proc/self/status")
-{
-    std::ifstream status(file);
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::string(key).size());
-    return -1;
-}
 
 // The process's highest resident size since the last call (the kernel starts a new
 // high-water mark at the current size).
 long PeakKbSinceLast()
 {
-    const long peak = StatusKb("VmHWM:");
+    const long peak = bench::StatusKb("VmHWM:");
     std::ofstream("/proc/self/clear_refs") << "5";
     return peak;
 }
@@ -110,7 +72,7 @@ bool RunClient(const std::vector<std::string>& args, const std::string& outPath,
     maxKb = 0;
     int code = 0;
     for (;;) {
-        const long kb = StatusKb("VmHWM:", status);
+        const long kb = bench::StatusKb("VmHWM:", status);
         maxKb = std::max(maxKb, kb);
         const pid_t done = ::waitpid(pid, &code, WNOHANG);
         if (done == pid)
@@ -141,7 +103,7 @@ int main()
         bench::BenchDatabase database(port, kDatabase);
         kcDatabase& db = database.db();
         unsigned reportId = 0;
-        if (!database.IsOk() || !Setup(db, reportId)) {
+        if (!database.IsOk() || !bench::MakeBenchRowsReport(db, kRows, reportId)) {
             std::fprintf(stderr, "cannot set up the bench database: %s\n",
                          static_cast<const char*>(db.GetError().utf8_str()));
             rc = 1;
@@ -150,14 +112,14 @@ int main()
             ::setenv("MYSQL_PWD", "vexa", 1);
             const std::vector<std::string> client = {
                 "mariadb", "--no-defaults", "--batch", "--skip-column-names", "-h", "127.0.0.1",
-                "-P", std::to_string(port), "-u", "vexa", kDatabase, "-e", kQuery};
+                "-P", std::to_string(port), "-u", "vexa", kDatabase, "-e", bench::kBenchRowsQuery};
             // With --quick the client, too, prints each row as it arrives instead of storing
             // the result first: the lower of the two peers.
             std::vector<std::string> quickClient = client;
             quickClient.insert(quickClient.begin() + 2, "--quick");
             std::vector<double> report, mariadb, quick, hooked;
             long reportPeakKb = 0, clientPeakKb = 0, quickPeakKb = 0;
-            const long idleKb = StatusKb("VmRSS:");
+            const long idleKb = bench::StatusKb("VmRSS:");
             for (int run = 0; run < kRuns; ++run) {
                 {
                     krRunner runner(nullptr, &db, reportId);

@@ -30,32 +30,6 @@ constexpr int kRows = 1000000;
 constexpr int kRuns = 3;
 const char* const kDatabase = "vexa_bench_xlsx";
 
-bool Setup(kcDatabase& db, unsigned& reportId)
-{
-    if (!db.Execute("create table benchrows (id int primary key, name varchar(40), "
-                    "amount decimal(12,2), code char(32))") ||
-        !db.Execute(wxString::Format(
-            "insert into benchrows select seq, concat('Customer number ', seq), seq * 1.25, "
-            "md5(seq) from seq_1_to_%d",
-            kRows)))
-        return false;
-    reportId = db.NewRow(tables::kReports);
-    db.SetField(tables::kReports, "name", reportId, "'A million rows'");
-    db.NewRowWithId(tables::kReportLayouts, reportId);
-    const unsigned q = db.NewRow(tables::kReportQueries);
-    db.SetUnsigned(tables::kReportQueries, "reportId", q, reportId);
-    db.SetField(tables::kReportQueries, "name", q, "'Rows'");
-    db.SetField(tables::kReportQueries, "runOrder", q, "1");
-    db.SetField(tables::kReportQueries, "query", q,
-                "'select id, name, amount, code from benchrows order by id'");
-    db.NewRowWithId(tables::kReportQueryLayouts, q);
-    const char* t = tables::kReportQueryLayouts;
-    db.SetField(t, "type", q, "1");
-    db.SetField(t, "valueSeparator", q, "'\\\\t'");
-    db.SetField(t, "recordSeparator", q, "'\\\\n'");
-    return db.QueryValue("select count(*) from benchrows") == wxString::Format("%d", kRows);
-}
-
 struct Figures {
     std::vector<double> seconds;
     long peakKb = 0;
@@ -113,7 +87,7 @@ int main()
         kcDatabase& db = database.db();
         unsigned reportId = 0;
         Figures text, xlsx, csv;
-        if (!database.IsOk() || !Setup(db, reportId)) {
+        if (!database.IsOk() || !bench::MakeBenchRowsReport(db, kRows, reportId)) {
             std::fprintf(stderr, "cannot set up the bench database: %s\n",
                          static_cast<const char*>(db.GetError().utf8_str()));
             rc = 1;

@@ -373,6 +373,22 @@ bool krZipWriter::Write(const std::string& bytes)
     return true;
 }
 
+// The fields a local header and its central directory record have in common, from the
+// version needed to extract to the length of the extra field.
+void krZipWriter::PutSharedFields(std::string& out, const Entry& entry) const
+{
+    Put16(out, kVersion);
+    Put16(out, 0);  // flags
+    Put16(out, kDeflated);
+    Put16(out, m_dosTime);
+    Put16(out, m_dosDate);
+    Put32(out, entry.crc);
+    Put32(out, static_cast<uint32_t>(entry.compressed));
+    Put32(out, static_cast<uint32_t>(entry.size));
+    Put16(out, static_cast<uint16_t>(entry.name.size()));
+    Put16(out, 0);  // extra field
+}
+
 bool krZipWriter::WriteLocalHeader(Entry& entry)
 {
     if (m_entries.empty()) {
@@ -391,16 +407,7 @@ bool krZipWriter::WriteLocalHeader(Entry& entry)
     entry.offset = m_offset;
     std::string header;
     Put32(header, 0x04034b50);
-    Put16(header, kVersion);
-    Put16(header, 0);  // flags
-    Put16(header, kDeflated);
-    Put16(header, m_dosTime);
-    Put16(header, m_dosDate);
-    Put32(header, entry.crc);
-    Put32(header, static_cast<uint32_t>(entry.compressed));
-    Put32(header, static_cast<uint32_t>(entry.size));
-    Put16(header, static_cast<uint16_t>(entry.name.size()));
-    Put16(header, 0);  // extra field
+    PutSharedFields(header, entry);
     header += entry.name;
     if (!Write(header))
         return false;
@@ -478,16 +485,7 @@ bool krZipWriter::Finish()
     for (const Entry& e : m_entries) {
         Put32(directory, 0x02014b50);
         Put16(directory, kVersion);  // made by: MS-DOS attributes, as spreadsheet programs write
-        Put16(directory, kVersion);
-        Put16(directory, 0);
-        Put16(directory, kDeflated);
-        Put16(directory, m_dosTime);
-        Put16(directory, m_dosDate);
-        Put32(directory, e.crc);
-        Put32(directory, static_cast<uint32_t>(e.compressed));
-        Put32(directory, static_cast<uint32_t>(e.size));
-        Put16(directory, static_cast<uint16_t>(e.name.size()));
-        Put16(directory, 0);  // extra field
+        PutSharedFields(directory, e);
         Put16(directory, 0);  // comment
         Put16(directory, 0);  // disk
         Put16(directory, 0);  // internal attributes

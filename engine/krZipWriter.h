@@ -121,6 +121,7 @@ private:
     };
 
     bool WriteLocalHeader(Entry& entry);
+    void PutSharedFields(std::string& out, const Entry& entry) const;
     bool Write(const std::string& bytes);
     bool Fail(const wxString& why);
 

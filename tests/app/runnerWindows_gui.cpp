@@ -35,21 +35,10 @@ using engine_test::IsColour;
 using engine_test::Reports;
 using testing_support::AnswerMessageBoxes;
 using testing_support::DbTest;
+using testing_support::FindChild;
 using testing_support::PumpEvents;
 
 namespace {
-
-template <class T>
-T* FindChild(wxWindow* top)
-{
-    for (wxWindow* child : top->GetChildren()) {
-        if (auto* found = dynamic_cast<T*>(child))
-            return found;
-        if (T* deeper = FindChild<T>(child))
-            return deeper;
-    }
-    return nullptr;
-}
 
 // Gives `window` the keyboard focus as a user's click would, then lets the display settle.
 void FocusForKeys(wxWindow* window)

@@ -16,14 +16,6 @@ using testing_support::LogRecorder;
 
 namespace {
 
-wxString AllOf(const LogRecorder& log)
-{
-    wxString all;
-    for (const wxString& m : log.Messages())
-        all += m + "\n";
-    return all;
-}
-
 class RunFailures : public DbTest {
 protected:
     void SetUp() override
@@ -66,10 +58,10 @@ TEST_F(RunFailures, MissingReportTablesFailEveryKindOfOutput)
                 LogRecorder log;
                 krRunner runner(nullptr, &db(), report);
                 const bool text = wxString(file).EndsWith(".txt");
-                EXPECT_FALSE(runner.Save(report, dir + "/" + file, text, 1)) << AllOf(log);
+                EXPECT_FALSE(runner.Save(report, dir + "/" + file, text, 1)) << log.All();
                 EXPECT_TRUE(runner.HasFailed());
                 EXPECT_FALSE(runner.HasMorePages());
-                EXPECT_NE(AllOf(log).Lower().Find(c.message), wxNOT_FOUND) << AllOf(log);
+                EXPECT_NE(log.All().Lower().Find(c.message), wxNOT_FOUND) << log.All();
             }
             tdb.Exec(wxString::Format("rename table hidden to %s", c.table));
         }
@@ -88,9 +80,9 @@ TEST_F(RunFailures, AFailedLayoutQueryIsLoggedAndTheRunFails)
         EXPECT_TRUE(runner.HasFailed());
         // The other queries still ran: a box stays empty, the run does not end there.
         EXPECT_FALSE(runner.RunEnded());
-        ASSERT_EQ(log.Messages().size(), 1u) << AllOf(log);
-        EXPECT_TRUE(log.Contains("Query Error - More - Table")) << AllOf(log);
-        EXPECT_TRUE(log.Contains("nowhere' doesn't exist")) << AllOf(log);
+        ASSERT_EQ(log.Messages().size(), 1u) << log.All();
+        EXPECT_TRUE(log.Contains("Query Error - More - Table")) << log.All();
+        EXPECT_TRUE(log.Contains("nowhere' doesn't exist")) << log.All();
     }
 }
 
@@ -122,9 +114,9 @@ TEST(LostConnection, EndsTheRunWithOneMessage)
         EXPECT_TRUE(runner.RunEnded());
         EXPECT_FALSE(runner.HasMorePages());
         EXPECT_TRUE(tdb->IsLost());
-        ASSERT_EQ(log.Messages().size(), 1u) << AllOf(log);
+        ASSERT_EQ(log.Messages().size(), 1u) << log.All();
         EXPECT_TRUE(log.Contains("Lost the connection to the database: Connection was killed"))
-            << AllOf(log);
+            << log.All();
     }
 }
 
@@ -153,14 +145,14 @@ TEST_F(RunFailures, UnknownStylesAndMissingTriggersAreNamed)
         db().SetField(tables::kStoredReports, "trigger", job, c.trigger);
         LogRecorder log;
         EXPECT_FALSE(RunStoredReport(nullptr, &db(), job) && log.Messages().empty());
-        EXPECT_TRUE(log.Contains(c.message)) << AllOf(log);
+        EXPECT_TRUE(log.Contains(c.message)) << log.All();
     }
     // The same job with a style it knows writes its file and says nothing.
     db().SetField(tables::kReportTriggers, "outputStyle", trigger, "2");
     db().SetField(tables::kStoredReports, "trigger", job, "'Nightly'");
     LogRecorder log;
-    EXPECT_TRUE(RunStoredReport(nullptr, &db(), job)) << AllOf(log);
-    EXPECT_TRUE(log.Messages().empty()) << AllOf(log);
+    EXPECT_TRUE(RunStoredReport(nullptr, &db(), job)) << log.All();
+    EXPECT_TRUE(log.Messages().empty()) << log.All();
 }
 
 TEST(WaitHook, StopsAStatementThatIsRunningAndLetsOthersFinish)

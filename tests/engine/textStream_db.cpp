@@ -21,14 +21,6 @@ using testing_support::LogRecorder;
 
 namespace {
 
-wxString AllOf(const LogRecorder& log)
-{
-    wxString all;
-    for (const wxString& m : log.Messages())
-        all += m + "\n";
-    return all;
-}
-
 bool NothingBesideTargets(const std::string& dir)
 {
     for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -66,7 +58,7 @@ TEST_F(Save, ManyRecordsComeOutByteForByteWhateverTheyHold)
 
     const std::string path = dir + "/many.txt";
     LogRecorder log;
-    ASSERT_TRUE(runner.Save(report, path, true, 1)) << AllOf(log);
+    ASSERT_TRUE(runner.Save(report, path, true, 1)) << log.All();
     const std::string written = Text(path);
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected) << "the first difference is at byte "
@@ -74,7 +66,7 @@ TEST_F(Save, ManyRecordsComeOutByteForByteWhateverTheyHold)
                                                       expected.begin(), expected.end())
                                                 .first -
                                             written.begin();
-    EXPECT_TRUE(log.Messages().empty()) << AllOf(log);
+    EXPECT_TRUE(log.Messages().empty()) << log.All();
     // The connection is free again for what follows.
     EXPECT_EQ(db().QueryValue("select 'next'"), "next");
 }
@@ -107,7 +99,7 @@ TEST_F(Save, ASubReportGetsTheValuesItsParametersName)
 
     const std::string path = dir + "/all.txt";
     LogRecorder log;
-    ASSERT_TRUE(runner.Save(outer, path, true, 1)) << AllOf(log);
+    ASSERT_TRUE(runner.Save(outer, path, true, 1)) << log.All();
     EXPECT_EQ(Text(path), "[#3\nx]|Cy|Rome\n"
                           "map\n"
                           "[]|Bob|-\n"
@@ -115,7 +107,7 @@ TEST_F(Save, ASubReportGetsTheValuesItsParametersName)
                           "pen\n"
                           "ink\n"
                           "end\n");
-    EXPECT_TRUE(log.Messages().empty()) << AllOf(log);
+    EXPECT_TRUE(log.Messages().empty()) << log.All();
 }
 
 TEST_F(Save, RowsThatStopShortFailTheSaveAndKeepTheOlderFile)
@@ -178,7 +170,7 @@ TEST_F(Save, RowsThatStopShortFailTheSaveAndKeepTheOlderFile)
             killer.join();
         EXPECT_FALSE(saved);
         EXPECT_TRUE(run.HasFailed());
-        EXPECT_TRUE(log.Contains(c.message)) << AllOf(log);
+        EXPECT_TRUE(log.Contains(c.message)) << log.All();
         EXPECT_EQ(Text(path), "the older file");
         EXPECT_TRUE(NothingBesideTargets(dir));
         if (c.kill == nullptr || wxString(c.kill) == "kill query")
@@ -201,7 +193,7 @@ TEST_F(Save, AFileThatCannotTakeTheRowsIsNotReportedSaved)
     reports.AddQuery(report, "More", "select 'more'", 1, 0, 0, 1, 1);
     LogRecorder log;
     EXPECT_FALSE(runner.Save(report, "/dev/full", true, 1));
-    EXPECT_TRUE(log.Contains("Could not write file.  Report not saved")) << AllOf(log);
+    EXPECT_TRUE(log.Contains("Could not write file.  Report not saved")) << log.All();
     // The rows that were not written were not left waiting on the connection.
     EXPECT_EQ(db().QueryValue("select 'next'"), "next");
 }

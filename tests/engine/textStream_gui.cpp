@@ -5,6 +5,7 @@
 #include "tests/engine/reportFixture.h"
 #include "tests/engine/saveFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/modal.h"
 #include "tests/support/runHost.h"
 
 #include <wx/progdlg.h>
@@ -36,9 +37,7 @@ TEST_F(Save, CancelStopsRowsThatAreSlowToCome)
             return;
         if (wxWindow* cancel = dialog.FindWindow(wxID_CANCEL)) {
             pressed = Clock::now();
-            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-            click.SetEventObject(cancel);
-            cancel->GetEventHandler()->ProcessEvent(click);
+            testing_support::Click(cancel);
         }
     });
     const std::string path = dir + "/slow.txt";

@@ -19,6 +19,7 @@
 using namespace engine_test;
 using testing_support::Click;
 using testing_support::DbTest;
+using testing_support::FindChild;
 using testing_support::LogRecorder;
 
 namespace {
@@ -35,18 +36,6 @@ protected:
     wxFrame* frame = nullptr;
     testing_support::Watchdog watchdog;
 };
-
-template <class T>
-T* FindChild(wxWindow* top)
-{
-    for (wxWindow* child : top->GetChildren()) {
-        if (auto* found = dynamic_cast<T*>(child))
-            return found;
-        if (T* deeper = FindChild<T>(child))
-            return deeper;
-    }
-    return nullptr;
-}
 
 void PickDate(wxDialog& d, int day, wxDateTime::Month month, int year)
 {

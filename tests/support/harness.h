@@ -74,6 +74,14 @@ public:
     const std::vector<wxString>& Messages() const { return m_messages; }
     // The level of each message, in the same order (wxLOG_Error, wxLOG_Warning, ...).
     const std::vector<wxLogLevel>& Levels() const { return m_levels; }
+    // Every message, each ended by a newline: for a failing check to show what was logged.
+    wxString All() const
+    {
+        wxString all;
+        for (const wxString& m : m_messages)
+            all += m + "\n";
+        return all;
+    }
     bool Contains(const wxString& part) const;
     // True when a message holding `part` was logged at `level`.
     bool Contains(const wxString& part, wxLogLevel level) const;

@@ -64,6 +64,19 @@ inline void ChooseMenu(wxWindow* frame, int id)
     frame->GetEventHandler()->ProcessEvent(event);
 }
 
+// The first window of type T below `top`, depth first, or null.
+template <class T>
+T* FindChild(wxWindow* top)
+{
+    for (wxWindow* child : top->GetChildren()) {
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+        if (T* deeper = FindChild<T>(child))
+            return deeper;
+    }
+    return nullptr;
+}
+
 // The innermost dialog of type T that runs modally, or null.
 template <class T>
 T* ModalDialog()
