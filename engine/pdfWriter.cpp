@@ -290,6 +290,7 @@ public:
         unsigned upem = 1000;
         unsigned glyphCount = 0;
         bool cff = false;
+        double boxEm[4] = {-1, -1, 2, 2};  // head's glyph box, y up
         mutable std::vector<double> advance;  // NaN until asked
         std::vector<uint8_t> used;
         std::vector<uint32_t> usedList;
@@ -299,6 +300,9 @@ public:
     };
     struct GState {
         int r = 0, g = 0, b = 0, alpha = 1000, textMode = 0;
+        // The clip in device pixels: drawing wholly outside it is left out, as cairo does,
+        // so that clipped text is not found in the file either.
+        double clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
     };
     struct Span {
         size_t byteStart, bytes;
@@ -316,6 +320,11 @@ public:
         return font >= 0 && static_cast<size_t>(font) < m_fonts.size() ? &m_fonts[font] : nullptr;
     }
     bool Drawing() const { return m_inPage && !m_failed && !m_finished; }
+    bool Visible(double x0, double y0, double x1, double y1) const
+    {
+        return x1 > m_state.clipX0 && x0 < m_state.clipX1 && y1 > m_state.clipY0 &&
+               y0 < m_state.clipY1;
+    }
 
     void Fail(const std::string& why)
     {
@@ -538,6 +547,28 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
     const double alongScale = std::hypot(a, b), acrossScale = std::hypot(c, d);
     if (!(slackPx >= 0))
         slackPx = 0;
+    {
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (size_t i = 0; i < count; ++i) {
+            if (!Finite(glyphs[i].xPx) || !Finite(glyphs[i].yPx))
+                continue;
+            x0 = std::min(x0, glyphs[i].xPx);
+            x1 = std::max(x1, glyphs[i].xPx);
+            y0 = std::min(y0, glyphs[i].yPx);
+            y1 = std::max(y1, glyphs[i].yPx);
+        }
+        double dx0 = 0, dy0 = 0, dx1 = 0, dy1 = 0;
+        for (int corner = 0; corner < 4; ++corner) {
+            const double tx = font.boxEm[corner & 1 ? 2 : 0], ty = font.boxEm[corner & 2 ? 3 : 1];
+            const double dx = a * tx + c * ty, dy = b * tx + d * ty;
+            dx0 = std::min(dx0, dx);
+            dx1 = std::max(dx1, dx);
+            dy0 = std::min(dy0, dy);
+            dy1 = std::max(dy1, dy);
+        }
+        if (!(x0 <= x1) || !Visible(x0 + dx0, y0 + dy0, x1 + dx1, y1 + dy1))
+            return;
+    }
 
     // Which glyphs need an ActualText span, and the ToUnicode entries the others give.
     bool spans = false;
@@ -724,7 +755,8 @@ void krPdfWriter::Impl::DrawImage(const unsigned char* rgb, const unsigned char*
 {
     if (!Drawing() || !rgb || width <= 0 || height <= 0 || width > kMaxImageSide ||
         height > kMaxImageSide || int64_t(width) * height > kMaxImagePixels || !Finite(xPx) ||
-        !Finite(yPx) || !(widthPx > 0) || !(heightPx > 0) || !Finite(widthPx) || !Finite(heightPx))
+        !Finite(yPx) || !(widthPx > 0) || !(heightPx > 0) || !Finite(widthPx) ||
+        !Finite(heightPx) || !Visible(xPx, yPx, xPx + widthPx, yPx + heightPx))
         return;
     const size_t pixels = size_t(width) * size_t(height);
     if (alpha && std::all_of(alpha, alpha + pixels, [](unsigned char v) { return v == 255; }))
@@ -808,6 +840,13 @@ int krPdfWriter::Impl::AddFont(hb_face_t* face)
     hb_font_set_scale(f.font, static_cast<int>(f.upem), static_cast<int>(f.upem));
     f.glyphCount = glyphCount;
     f.cff = !glyf;
+    {
+        TableBytes head(face, "head");
+        if (head.length >= 44 && head.S16(36) < head.S16(40) && head.S16(38) < head.S16(42)) {
+            for (int k = 0; k < 4; ++k)
+                f.boxEm[k] = static_cast<double>(head.S16(36 + 2 * k)) / f.upem;
+        }
+    }
     f.advance.assign(glyphCount, std::numeric_limits<double>::quiet_NaN());
     f.used.assign(glyphCount, 0);
     f.textOf.assign(glyphCount, -1);
@@ -1121,6 +1160,8 @@ void krPdfWriter::BeginPage(double widthPt, double heightPt)
         w.m_pageWidthPt = widthPt;
         w.m_pageHeightPt = heightPt;
         w.m_state = Impl::GState();
+        w.m_state.clipX1 = widthPt / 0.75;
+        w.m_state.clipY1 = heightPt / 0.75;
         w.m_saved.clear();
         w.m_content.Clear();
         // Pixels of 96 per inch from the top-left corner, y down.
@@ -1139,6 +1180,8 @@ void krPdfWriter::FillRect(double xPx, double yPx, double widthPx, double height
     Impl& w = *m_impl;
     if (!w.Drawing() || !Finite(xPx) || !Finite(yPx) || !(widthPx > 0) || !(heightPx > 0) ||
         !Finite(widthPx) || !Finite(heightPx))
+        return;
+    if (!w.Visible(xPx, yPx, xPx + widthPx, yPx + heightPx))
         return;
     GUARDED({
         w.SetFill(colour);
@@ -1165,6 +1208,11 @@ void krPdfWriter::PushClipRect(double xPx, double yPx, double widthPx, double he
         if (!Finite(xPx) || !Finite(yPx) || !(widthPx >= 0) || !(heightPx >= 0) ||
             !Finite(widthPx) || !Finite(heightPx))
             xPx = yPx = widthPx = heightPx = 0;
+        Impl::GState& st = w.m_state;
+        st.clipX0 = std::max(st.clipX0, xPx);
+        st.clipY0 = std::max(st.clipY0, yPx);
+        st.clipX1 = std::min(st.clipX1, xPx + widthPx);
+        st.clipY1 = std::min(st.clipY1, yPx + heightPx);
         p = PutNumberSp(p, xPx);
         p = PutNumberSp(p, yPx);
         p = PutNumberSp(p, widthPx);
@@ -1198,14 +1246,23 @@ void krPdfWriter::FillPath(const std::vector<PathOp>& path, Rgba colour, bool ev
     Impl& w = *m_impl;
     if (!w.Drawing() || path.empty())
         return;
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
     for (const PathOp& op : path) {
         const int points = op.kind == PathOp::kCurve ? 3 : op.kind == PathOp::kClose ? 0 : 1;
         if (op.kind < PathOp::kMove || op.kind > PathOp::kClose)
             return;
-        for (int k = 0; k < points * 2; ++k)
-            if (!Finite(op.pts[k]))
+        for (int k = 0; k < points * 2; k += 2) {
+            if (!Finite(op.pts[k]) || !Finite(op.pts[k + 1]))
                 return;
+            x0 = std::min(x0, op.pts[k]);
+            x1 = std::max(x1, op.pts[k]);
+            y0 = std::min(y0, op.pts[k + 1]);
+            y1 = std::max(y1, op.pts[k + 1]);
+        }
     }
+    // A curve lies within its control points.
+    if (!(x0 <= x1) || !w.Visible(x0, y0, x1, y1))
+        return;
     GUARDED({
         w.SetFill(colour);
         bool current = false;
