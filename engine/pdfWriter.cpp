@@ -1038,6 +1038,14 @@ bool krPdfWriter::Impl::Finish()
     if (m_finished)
         return !m_failed;
     EndPage();
+    // Readers refuse a document without pages: one that drew none gets a blank letter page.
+    if (m_pages.empty() && !m_failed) {
+        m_inPage = true;
+        m_pageWidthPt = 612;
+        m_pageHeightPt = 792;
+        m_content.Clear();
+        EndPage();
+    }
     m_finished = true;
     if (m_failed)
         return false;

@@ -201,7 +201,7 @@ bool Near(const Raster::Pixel& p, int r, int g, int b, int tolerance = 8)
            std::abs(p.b - b) <= tolerance;
 }
 
-TEST(PdfWriterTest, TextOfThreePagesInThreeFontsReadsBackInOrderAndInPlace)
+TEST(PdfWriter, TextOfThreePagesInThreeFontsReadsBackInOrderAndInPlace)
 {
     Face sans(kSans), serif(kSerifBold), cff(kCffSans);
     Document doc;
@@ -325,7 +325,7 @@ TEST(PdfWriterTest, TextOfThreePagesInThreeFontsReadsBackInOrderAndInPlace)
 
 // Which text a glyph stands for: ToUnicode for the first text of a one-glyph cluster, an
 // ActualText span for every other cluster, the font's character map when no text is given.
-TEST(PdfWriterTest, GlyphsReadBackAsTheTextTheyStoodFor)
+TEST(PdfWriter, GlyphsReadBackAsTheTextTheyStoodFor)
 {
     Face sans(kSans);
     auto glyphOf = [&](hb_codepoint_t u) {
@@ -378,7 +378,7 @@ TEST(PdfWriterTest, GlyphsReadBackAsTheTextTheyStoodFor)
     }
 }
 
-TEST(PdfWriterTest, FillsClipsPathsAndPicturesArePaintedWhereDrawn)
+TEST(PdfWriter, FillsClipsPathsAndPicturesArePaintedWhereDrawn)
 {
     Face sans(kSans);
     Document doc;
@@ -477,7 +477,7 @@ TEST(PdfWriterTest, FillsClipsPathsAndPicturesArePaintedWhereDrawn)
 
 // A glyph off its natural place by no more than the slack lands at the natural place (the
 // word ends where the advances say); beyond the slack, where it was asked to be.
-TEST(PdfWriterTest, GlyphsWithinTheSlackLandNaturallyOthersExactly)
+TEST(PdfWriter, GlyphsWithinTheSlackLandNaturallyOthersExactly)
 {
     Face sans(kSans);
     struct Case {
@@ -519,7 +519,7 @@ TEST(PdfWriterTest, GlyphsWithinTheSlackLandNaturallyOthersExactly)
     }
 }
 
-TEST(PdfWriterTest, FailuresAreReportedAndBadInputIsIgnored)
+TEST(PdfWriter, FailuresAreReportedAndBadInputIsIgnored)
 {
     // A sink that stops taking bytes stops the writer: Finish fails with a reason.
     for (size_t acceptBytes : {size_t(0), size_t(20), size_t(2000)}) {
@@ -616,6 +616,26 @@ TEST(PdfWriterTest, FailuresAreReportedAndBadInputIsIgnored)
     const size_t size = doc.bytes.size();
     EXPECT_TRUE(doc.pdf.Finish());
     EXPECT_EQ(doc.bytes.size(), size);
+}
+
+TEST(PdfWriter, ADocumentWithoutPagesIsStillOneReadersOpen)
+{
+    std::string bytes;
+    krPdfWriter pdf(
+        [&](const void* data, size_t n) {
+            bytes.append(static_cast<const char*>(data), n);
+            return true;
+        },
+        "Café (Reports) \\ 2");
+    pdf.EndPage();
+    std::string error;
+    ASSERT_TRUE(pdf.Finish(&error)) << error;
+    const std::string path = PdfPath("writer_empty.pdf");
+    ASSERT_TRUE(testing_support::WriteFile(path, bytes));
+    EXPECT_EQ(Complaints(path), "");
+    const std::string info = PdfInfo(path);
+    EXPECT_EQ(PdfInfoValue(info, "Pages"), "1") << info;
+    EXPECT_EQ(PdfInfoValue(info, "Creator"), "Café (Reports) \\ 2") << info;
 }
 
 }  // namespace
