@@ -347,7 +347,7 @@ TEST(PdfWriter, GlyphsReadBackAsTheTextTheyStoodFor)
         {"and again with its first text", {'Q', 'R'}, "QR", {{1, 1}, {1, 1}}, false, "QR"},
         {"several glyphs for one text", {'X', 'Y'}, "xyz", {{3, 2}}, false, "xyz"},
         {"a cluster without glyphs joins its neighbour", {'K'}, "Kk", {{1, 1}, {1, 0}}, false, "Kk"},
-        {"glyphs right to left", {'V', 'W'}, "WV", {{1, 1}, {1, 1}}, true, "VW"},
+        {"glyphs right to left", {'V', 'W'}, "wv", {{1, 1}, {1, 1}}, true, "vw"},
         {"no text: the character map", {'J', 'U'}, "", {}, false, "JU"},
     };
     Document doc;
@@ -391,11 +391,12 @@ TEST(PdfWriter, FillsClipsPathsAndPicturesArePaintedWhereDrawn)
     pdf.PushClipRect(60, 10, 40, 40);
     pdf.FillRect(50, 0, 100, 100, {0, 0, 1, 1});
     Show(pdf, font, Shape(sans, "Hidden", 130, 30, 12), 12);
-    pdf.PushClipRect(0, 0, 80, 200);  // within the first: 60..80 stays
+    // Within the first clip: 80..100 across, 10..45 down stay.
+    pdf.PushClipRect(80, 0, 300, 45);
     pdf.FillRect(0, 40, 200, 8, {0, 1, 0, 1});
+    Show(pdf, font, Shape(sans, "Outside", 130, 30, 12), 12);
     pdf.PopClip();
     pdf.PopClip();
-    pdf.FillRect(10, 60, 30, 20, {0, 0, 0, 0.5});
     // A triangle, and a square with a hole when filled even-odd.
     pdf.FillPath({{krPdfWriter::PathOp::kMove, {10, 110}}, {krPdfWriter::PathOp::kLine, {40, 110}},
                   {krPdfWriter::PathOp::kLine, {25, 90}}, {krPdfWriter::PathOp::kClose, {}}},
@@ -407,7 +408,9 @@ TEST(PdfWriter, FillsClipsPathsAndPicturesArePaintedWhereDrawn)
                   {krPdfWriter::PathOp::kCurve, {70, 90, 60, 90, 60, 90}},
                   {krPdfWriter::PathOp::kClose, {}}},
                  {0.5, 0, 0.5, 1}, true);
-    // A 4 x 2 picture: green where opaque, its right half transparent; drawn twice.
+    // A 4 x 2 picture: green where opaque, its right half transparent; drawn twice, opaque
+    // after a translucent fill.
+    pdf.FillRect(10, 60, 30, 20, {0, 0, 0, 0.5});
     std::vector<unsigned char> rgb(4 * 2 * 3), alpha(4 * 2);
     for (int i = 0; i < 8; ++i) {
         rgb[i * 3 + 1] = 200;
@@ -423,6 +426,7 @@ TEST(PdfWriter, FillsClipsPathsAndPicturesArePaintedWhereDrawn)
 
     const std::string text = PdfText(path);
     EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Outside"), std::string::npos) << "clips intersect: " << text;
     EXPECT_NE(text.find("Ghost"), std::string::npos) << "invisible text is still text";
 
     // One picture object and one soft mask, however often drawn.
@@ -455,8 +459,9 @@ TEST(PdfWriter, FillsClipsPathsAndPicturesArePaintedWhereDrawn)
         {"blue clipped left", 55, 30, 255, 255, 255},
         {"blue clipped right", 120, 45, 255, 255, 255},
         {"blue clipped below", 70, 55, 255, 255, 255},
-        {"green within both clips", 70, 44, 0, 255, 0},
-        {"green clipped by the inner clip", 90, 44, 0, 0, 255},
+        {"green within both clips", 90, 42, 0, 255, 0},
+        {"green left of the inner clip", 70, 42, 0, 0, 255},
+        {"green below the inner clip", 90, 47, 0, 0, 255},
         {"half black", 20, 70, 128, 128, 128},
         {"the triangle", 25, 105, 0, 128, 0},
         {"beside the triangle", 12, 93, 255, 255, 255},
