@@ -623,6 +623,52 @@ TEST(PdfWriter, FailuresAreReportedAndBadInputIsIgnored)
     EXPECT_EQ(doc.bytes.size(), size);
 }
 
+// The second face of a font collection: its own name, its glyphs, a file far smaller than
+// the collection.
+TEST(PdfWriter, AFaceOfACollectionIsEmbeddedAsASubsetOfItsOwn)
+{
+    const char* const collection = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    hb_blob_t* blob = hb_blob_create_from_file(collection);
+    ASSERT_GE(hb_face_count(blob), 2u);
+    hb_face_t* face = hb_face_create(blob, 1);
+    hb_blob_destroy(blob);
+    hb_font_t* font = hb_font_create(face);
+    Document doc;
+    const int id = doc.pdf.AddFont(face);
+    ASSERT_GE(id, 0);
+    const std::string text = "月度销售报表 Mono";
+    std::vector<krPdfWriter::Glyph> glyphs;
+    std::vector<krPdfWriter::Cluster> clusters;
+    double x = 20;
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const int bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        hb_codepoint_t u = lead < 0x80 ? lead : lead & 0x0F;
+        for (int k = 1; k < bytes; ++k)
+            u = (u << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+        hb_codepoint_t g = 0;
+        ASSERT_TRUE(hb_font_get_nominal_glyph(font, u, &g)) << u;
+        glyphs.push_back({g, x, 40});
+        clusters.push_back({bytes, 1});
+        x += doc.pdf.AdvanceEm(id, g) * 20;
+        at += static_cast<size_t>(bytes);
+    }
+    hb_font_destroy(font);
+    hb_face_destroy(face);  // the writer keeps its own reference
+    doc.pdf.BeginPage(300, 100);
+    const double matrix[4] = {20, 0, 0, 20};
+    doc.pdf.ShowGlyphs(id, matrix, {0, 0, 0, 1}, glyphs.data(), glyphs.size(), text.data(),
+                       text.size(), clusters.data(), clusters.size());
+    const std::string path = PdfPath("writer_collection.pdf");
+    ASSERT_TRUE(doc.Save(path));
+    EXPECT_EQ(Complaints(path), "");
+    EXPECT_NE(PdfText(path).find(text), std::string::npos) << PdfText(path);
+    const std::string fonts = PdfFonts(path);
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+WenQuanYiMicroHeiMono\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes")))
+        << fonts;
+    EXPECT_LT(doc.bytes.size(), 200000u);
+}
+
 TEST(PdfWriter, ADocumentWithoutPagesIsStillOneReadersOpen)
 {
     std::string bytes;
