@@ -11,6 +11,8 @@
 class wxDC;
 class krOutputFile;
 class krPdfPageDC;
+class krPdfWriter;
+class krShapeCache;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
 
@@ -36,6 +38,8 @@ public:
 
     // Starts the next page; the device context lives until EndPage (or the next BeginPage).
     // It starts with the device font (a PDF surface has none) and reports the page's size.
+    // It draws rectangles, pictures and text, clipped to a rectangle; lines, curves and
+    // the like are not drawn (a report's page has none).
     wxDC& BeginPage();
     void EndPage();
     int PageCount() const { return m_pages; }
@@ -46,12 +50,24 @@ public:
     // Ends the document without putting anything in place.
     void Abandon();
 
+    // The shapes of the page's texts when `dc` is a page of a document, so that every
+    // measuring and drawing of the page goes through one cache; null for any other DC.
+    static krShapeCache* ShapesOf(wxDC& dc);
+
 private:
     std::unique_ptr<krOutputFile> m_file;
+    // Pages are written by our own writer; cairo's PDF surface (with the toolkit's own text
+    // drawing) only when the toolkit's text is asked for, which tests compare with. Without
+    // the writer the surface writes the file; with it, the surface writes nothing and only
+    // gives text the same fonts and metrics.
+    std::unique_ptr<krPdfWriter> m_writer;
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_cr = nullptr;
+    std::unique_ptr<krShapeCache> m_shapes;  // on the writer's pages, for the document
     std::unique_ptr<krPdfPageDC> m_dc;
     wxRect m_pageRectPx;
+    double m_pageWidthPt = 0;
+    double m_pageHeightPt = 0;
     int m_pages = 0;
     bool m_closed = false;
 };

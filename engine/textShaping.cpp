@@ -1,11 +1,15 @@
 #include "engine/textShaping.h"
 
+#include "engine/pdfOutput.h"
+#include "engine/pdfWriter.h"
+
 #include <wx/colour.h>
 #include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/fontutil.h>
 #include <wx/graphics.h>
 
+#include <cairo-ft.h>
 #include <cairo.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
@@ -67,6 +71,7 @@ bool StartsRightToLeft(const char* utf8, int length)
 struct krShapeCache::Shape {
     struct Run {
         cairo_scaled_font_t* font = nullptr;
+        PangoFont* pangoFont = nullptr;  // the font the glyphs came from
         int xPango = 0;  // from the text's left edge
         std::vector<cairo_glyph_t> glyphs;  // x and y from the run's origin on the baseline
         // Text and clusters for a PDF reader, when the glyphs do not tell their characters.
@@ -83,8 +88,11 @@ struct krShapeCache::Shape {
 
     void Clear()
     {
-        for (Run& run : runs)
+        for (Run& run : runs) {
             cairo_scaled_font_destroy(run.font);
+            if (run.pangoFont)
+                g_object_unref(run.pangoFont);
+        }
         runs.clear();
         if (layout)
             g_object_unref(layout);
@@ -94,8 +102,10 @@ struct krShapeCache::Shape {
 
 class krShapeCache::Impl {
 public:
-    explicit Impl(cairo_t* cr)
-        : m_cr(cr), m_textGlyphs(cairo_surface_has_show_text_glyphs(cairo_get_target(cr)))
+    Impl(cairo_t* cr, krPdfWriter* writer)
+        : m_cr(cr),
+          m_writer(writer),
+          m_textGlyphs(cairo_surface_has_show_text_glyphs(cairo_get_target(cr)))
     {
     }
 
@@ -113,6 +123,8 @@ public:
             cairo_scaled_font_destroy(natural.second.unhinted);
             cairo_scaled_font_destroy(natural.second.font);
         }
+        for (auto& font : m_writerFonts)
+            cairo_scaled_font_destroy(font.first);
     }
 
     const Shape* Get(const wxFont& font, const wxString& text)
@@ -160,6 +172,10 @@ public:
 
     void Draw(const Shape& s, const wxColour& c, double x, double y)
     {
+        if (m_writer) {
+            DrawToWriter(s, c, x, y);
+            return;
+        }
         cairo_save(m_cr);
         cairo_set_source_rgba(m_cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
                               c.Alpha() / 255.0);
@@ -224,6 +240,220 @@ public:
     }
 
 private:
+    // A PDF page of our own writer: the glyphs go into the file as text in embedded fonts.
+    // A layout (right-to-left text, tabs, underlines, boxes for missing glyphs) is filled
+    // as Pango draws it, outlines and all, with its glyphs written over it unpainted so that
+    // a reader still finds the text.
+    void DrawToWriter(const Shape& s, const wxColour& c, double x, double y)
+    {
+        cairo_matrix_t m;
+        cairo_get_matrix(m_cr, &m);
+        const krPdfWriter::Rgba colour{c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
+                                       c.Alpha() / 255.0};
+        if (s.layout) {
+            DrawLayoutToWriter(s.layout, colour, x, y, m);
+            return;
+        }
+        const double baseY = y + static_cast<double>(s.baselinePango) / PANGO_SCALE;
+        for (const Shape::Run& run : s.runs) {
+            const double baseX = x + static_cast<double>(run.xPango) / PANGO_SCALE;
+            const WriterFont font = FontOfWriter(run.pangoFont, run.font);
+            if (!font.drawn)
+                FillGlyphOutlines(run.font, run.glyphs, baseX, baseY, colour);
+            if (font.id < 0)
+                continue;
+            m_writerGlyphs.resize(run.glyphs.size());
+            for (size_t i = 0; i < run.glyphs.size(); ++i) {
+                double gx = baseX + run.glyphs[i].x, gy = baseY + run.glyphs[i].y;
+                cairo_matrix_transform_point(&m, &gx, &gy);
+                m_writerGlyphs[i] = {static_cast<uint32_t>(run.glyphs[i].index), gx, gy};
+            }
+            m_writerClusters.resize(run.clusters.size());
+            for (size_t i = 0; i < run.clusters.size(); ++i)
+                m_writerClusters[i] = {run.clusters[i].num_bytes, run.clusters[i].num_glyphs};
+            double fontToDevice[4];
+            FontToDevice(run.font, m, fontToDevice);
+            m_writer->ShowGlyphs(font.id, fontToDevice, colour, m_writerGlyphs.data(),
+                                 m_writerGlyphs.size(), run.text.data(), run.text.size(),
+                                 m_writerClusters.data(), m_writerClusters.size(), false,
+                                 !font.drawn, kPdfSlackPx);
+        }
+    }
+
+    void DrawLayoutToWriter(PangoLayout* layout, const krPdfWriter::Rgba& colour, double x,
+                            double y, const cairo_matrix_t& m)
+    {
+        cairo_save(m_cr);
+        cairo_new_path(m_cr);
+        cairo_move_to(m_cr, x, y);
+        pango_cairo_layout_path(m_cr, layout);
+        FillCurrentPath(colour);
+        cairo_restore(m_cr);
+
+        const char* text = pango_layout_get_text(layout);
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        do {
+            const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+            if (!run || !PANGO_IS_CAIRO_FONT(run->item->analysis.font))
+                continue;
+            PangoFont* pangoFont = run->item->analysis.font;
+            cairo_scaled_font_t* scaled =
+                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(pangoFont));
+            const int font = scaled ? FontOfWriter(pangoFont, scaled).id : -1;
+            const PangoGlyphString* glyphs = run->glyphs;
+            if (font < 0 || glyphs->num_glyphs == 0 || run->item->length <= 0)
+                continue;
+            PangoRectangle logical;
+            pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+            const int baseline = pango_layout_iter_get_baseline(iter);
+            // Clusters in the order of the text (right to left their glyphs are taken from
+            // the end, as cairo's backward clusters are); invisible glyphs (a soft hyphen, a
+            // zero-width space) and their characters are left out, as cairo leaves them.
+            const bool backward = run->item->analysis.level % 2 != 0;
+            const int n = glyphs->num_glyphs;
+            const auto absent = [&](int i) { return glyphs->glyphs[i].glyph == PANGO_GLYPH_EMPTY; };
+            m_writerGlyphs.clear();
+            m_writerClusters.clear();
+            m_clusterText.clear();
+            int pen = logical.x;
+            for (int i = 0; i < n; ++i) {
+                const PangoGlyphInfo& g = glyphs->glyphs[i];
+                if (!absent(i)) {
+                    double gx = x + static_cast<double>(pen + g.geometry.x_offset) / PANGO_SCALE;
+                    double gy =
+                        y + static_cast<double>(baseline + g.geometry.y_offset) / PANGO_SCALE;
+                    cairo_matrix_transform_point(&m, &gx, &gy);
+                    // A box for a missing glyph has no glyph of the font: the notdef glyph
+                    // stands in, unpainted, for its character.
+                    const bool unknown = (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0;
+                    m_writerGlyphs.push_back({unknown ? 0u : static_cast<uint32_t>(g.glyph), gx, gy});
+                }
+                pen += g.geometry.width;
+            }
+            for (int k = 0; k < n;) {
+                // The k-th glyph in the order of the text, and the rest of its cluster.
+                const auto at = [&](int j) { return backward ? n - 1 - j : j; };
+                const int start = glyphs->log_clusters[at(k)];
+                int kept = 0, j = k;
+                for (; j < n && glyphs->log_clusters[at(j)] == start; ++j)
+                    kept += absent(at(j)) ? 0 : 1;
+                const int end = j < n ? glyphs->log_clusters[at(j)] : run->item->length;
+                if (kept > 0 && end > start) {
+                    m_clusterText.append(text + run->item->offset + start,
+                                         static_cast<size_t>(end - start));
+                    m_writerClusters.push_back({end - start, kept});
+                } else if (kept > 0) {
+                    m_writerClusters.push_back({0, kept});
+                }
+                k = j;
+            }
+            if (m_writerGlyphs.empty())
+                continue;
+            double fontToDevice[4];
+            FontToDevice(scaled, m, fontToDevice);
+            m_writer->ShowGlyphs(font, fontToDevice, colour, m_writerGlyphs.data(),
+                                 m_writerGlyphs.size(), m_clusterText.data(), m_clusterText.size(),
+                                 m_writerClusters.data(), m_writerClusters.size(), backward, true);
+        } while (pango_layout_iter_next_run(iter));
+        pango_layout_iter_free(iter);
+    }
+
+    // Glyphs the file's font would not draw as they look (emboldened by cairo, varied, a
+    // bitmap font): their outlines, filled.
+    void FillGlyphOutlines(cairo_scaled_font_t* font, const std::vector<cairo_glyph_t>& glyphs,
+                           double baseX, double baseY, const krPdfWriter::Rgba& colour)
+    {
+        m_glyphs.resize(glyphs.size());
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            m_glyphs[i] = {glyphs[i].index, baseX + glyphs[i].x, baseY + glyphs[i].y};
+        cairo_save(m_cr);
+        cairo_new_path(m_cr);
+        cairo_set_scaled_font(m_cr, font);
+        cairo_glyph_path(m_cr, m_glyphs.data(), static_cast<int>(m_glyphs.size()));
+        FillCurrentPath(colour);
+        cairo_restore(m_cr);
+        m_glyphs.clear();
+    }
+
+    // The context's current path, in device pixels, filled on the page; the path is used up.
+    void FillCurrentPath(const krPdfWriter::Rgba& colour)
+    {
+        cairo_identity_matrix(m_cr);
+        cairo_path_t* path = cairo_copy_path(m_cr);
+        cairo_new_path(m_cr);
+        if (!path)
+            return;
+        std::vector<krPdfWriter::PathOp> ops;
+        if (path->status == CAIRO_STATUS_SUCCESS) {
+            for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+                const cairo_path_data_t* d = &path->data[i];
+                krPdfWriter::PathOp op{};
+                switch (d->header.type) {
+                case CAIRO_PATH_MOVE_TO:
+                    op.kind = krPdfWriter::PathOp::kMove;
+                    break;
+                case CAIRO_PATH_LINE_TO:
+                    op.kind = krPdfWriter::PathOp::kLine;
+                    break;
+                case CAIRO_PATH_CURVE_TO:
+                    op.kind = krPdfWriter::PathOp::kCurve;
+                    break;
+                case CAIRO_PATH_CLOSE_PATH:
+                    op.kind = krPdfWriter::PathOp::kClose;
+                    break;
+                }
+                for (int p = 1; p < d->header.length && p <= 3; ++p) {
+                    op.pts[2 * (p - 1)] = d[p].point.x;
+                    op.pts[2 * (p - 1) + 1] = d[p].point.y;
+                }
+                ops.push_back(op);
+            }
+        }
+        cairo_path_destroy(path);
+        if (!ops.empty())
+            m_writer->FillPath(ops, colour);
+    }
+
+    // The font's em square in device pixels: its size and slant under the context's scale.
+    static void FontToDevice(cairo_scaled_font_t* font, const cairo_matrix_t& ctm, double out[4])
+    {
+        cairo_matrix_t fontMatrix, both;
+        cairo_scaled_font_get_font_matrix(font, &fontMatrix);
+        cairo_matrix_multiply(&both, &fontMatrix, &ctm);
+        out[0] = both.xx;
+        out[1] = both.yx;
+        out[2] = both.xy;
+        out[3] = both.yy;
+    }
+
+    // The writer's font for a Pango font (id -1 when its face cannot be embedded), and
+    // whether its glyphs are drawn as the font draws them: not when cairo emboldens them
+    // or variations are set. Then the glyphs are written unpainted, for readers.
+    struct WriterFont {
+        int id = -1;
+        bool drawn = false;
+    };
+    WriterFont FontOfWriter(PangoFont* pangoFont, cairo_scaled_font_t* scaled)
+    {
+        auto found = m_writerFonts.find(scaled);
+        if (found != m_writerFonts.end())
+            return found->second;
+        WriterFont font;
+        cairo_font_face_t* face = cairo_scaled_font_get_font_face(scaled);
+        const bool emboldened =
+            cairo_font_face_get_type(face) == CAIRO_FONT_TYPE_FT &&
+            (cairo_ft_font_face_get_synthesize(face) & CAIRO_FT_SYNTHESIZE_BOLD);
+        hb_font_t* hb = pangoFont ? pango_font_get_hb_font(pangoFont) : nullptr;
+        unsigned int coords = 0;
+        if (hb) {
+            hb_font_get_var_coords_normalized(hb, &coords);
+            font.id = m_writer->AddFont(hb_font_get_face(hb));
+        }
+        font.drawn = font.id >= 0 && !emboldened && coords == 0;
+        m_writerFonts.emplace(cairo_scaled_font_reference(scaled), font);
+        return font;
+    }
+
     // The text as one Pango layout would hold it: Pango's items (with their fallback fonts)
     // shaped as the layout shapes them, for a line that runs left to right throughout.
     bool ShapeRuns(const wxFont& font, const char* utf8, int length, const cairo_matrix_t& m,
@@ -289,6 +519,7 @@ private:
                 AddClusters(item, utf8, glyphs, run);
             run.font = cairo_scaled_font_reference(
                 pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)));
+            run.pangoFont = PANGO_FONT(g_object_ref(item->analysis.font));
             if (!run.font) {
                 ok = false;
                 break;
@@ -588,7 +819,12 @@ private:
     }
 
     cairo_t* m_cr;
+    krPdfWriter* m_writer;
     const bool m_textGlyphs;
+    std::unordered_map<cairo_scaled_font_t*, WriterFont> m_writerFonts;
+    std::vector<krPdfWriter::Glyph> m_writerGlyphs;
+    std::vector<krPdfWriter::Cluster> m_writerClusters;
+    std::string m_clusterText;
     PangoContext* m_context = nullptr;
     PangoFontDescription* m_defaultDescription = nullptr;
     PangoAttrList* m_attrs = nullptr;
@@ -617,7 +853,10 @@ private:
     std::unordered_map<cairo_scaled_font_t*, Natural> m_natural;
 };
 
-krShapeCache::krShapeCache(cairo_t* cr) : m_impl(std::make_unique<Impl>(cr)) {}
+krShapeCache::krShapeCache(cairo_t* cr, krPdfWriter* writer)
+    : m_impl(std::make_unique<Impl>(cr, writer)), m_writer(writer)
+{
+}
 
 krShapeCache::~krShapeCache() = default;
 
@@ -646,7 +885,11 @@ bool krShapeCache::Draw(const wxFont& font, const wxColour& colour, const wxStri
                         wxCoord xLogical, wxCoord yLogical, wxCoord* widthLogical,
                         wxCoord* heightLogical)
 {
-    if (g_toolkitText || !font.IsOk() || line.find('\n') != wxString::npos)
+    // A page of the writer has no other way to draw its text: there a text of several
+    // lines is one layout, as the toolkit makes it.
+    if (!m_writer && (g_toolkitText || line.find('\n') != wxString::npos))
+        return false;
+    if (!font.IsOk())
         return false;
     const Shape* s = m_impl->Get(font, line);
     if (!s)
@@ -669,8 +912,13 @@ cairo_t* CairoOf(wxDC& dc)
 
 krTextShaper::krTextShaper(wxDC& dc) : m_dc(dc)
 {
-    if (cairo_t* cr = CairoOf(dc))
-        m_shapes = std::make_unique<krShapeCache>(cr);
+    m_shapes = krPdfDocument::ShapesOf(dc);
+    if (m_shapes)
+        return;
+    if (cairo_t* cr = CairoOf(dc)) {
+        m_ownShapes = std::make_unique<krShapeCache>(cr);
+        m_shapes = m_ownShapes.get();
+    }
 }
 
 krTextShaper::~krTextShaper() = default;

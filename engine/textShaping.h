@@ -15,13 +15,16 @@
 class wxColour;
 class wxDC;
 class wxFont;
+class krPdfWriter;
 typedef struct _cairo cairo_t;
 
 // The shapes of the texts drawn on one cairo context, for one font and scale each. Calls
 // answer false for what they leave to the caller (a text that is empty or has several lines).
 class krShapeCache {
 public:
-    explicit krShapeCache(cairo_t* cr);
+    // With a writer, texts are drawn into its page rather than onto the context, which
+    // then only measures; every text is drawn, several lines too.
+    explicit krShapeCache(cairo_t* cr, krPdfWriter* writer = nullptr);
     ~krShapeCache();
     krShapeCache(const krShapeCache&) = delete;
     krShapeCache& operator=(const krShapeCache&) = delete;
@@ -43,6 +46,7 @@ private:
     struct Shape;
     class Impl;
     std::unique_ptr<Impl> m_impl;
+    krPdfWriter* m_writer;
 };
 
 // The texts of one DC: through a shape cache when the DC draws with cairo, else the DC's own.
@@ -62,5 +66,6 @@ public:
 
 private:
     wxDC& m_dc;
-    std::unique_ptr<krShapeCache> m_shapes;
+    krShapeCache* m_shapes = nullptr;  // the DC's own (a PDF page's) or m_ownShapes
+    std::unique_ptr<krShapeCache> m_ownShapes;
 };

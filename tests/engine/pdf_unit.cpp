@@ -4,6 +4,7 @@
 #include "engine/headless.h"
 #include "engine/ftpDestination.h"
 #include "engine/pdfOutput.h"
+#include "tests/support/command.h"
 #include "tests/support/harness.h"
 #include "tests/support/pdf.h"
 
@@ -12,6 +13,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -126,6 +128,55 @@ TEST_F(PdfDocumentTest, PicturesAreEmbedded)
     }
     const std::string images = PdfImages(path);
     EXPECT_NE(images.find("   64    32 "), std::string::npos) << images;
+}
+
+// The page drawn at 96 pixels per inch by another program, as a reader shows it.
+wxImage Rendered(const std::string& pdf)
+{
+    const std::string raster = pdf + "-page";
+    if (std::system(("pdftoppm -r 96 -png -singlefile " + testing_support::ShellQuoted(pdf) +
+                     " " + testing_support::ShellQuoted(raster))
+                        .c_str()) != 0)
+        return wxImage();
+    wxImage image;
+    image.LoadFile(raster + ".png", wxBITMAP_TYPE_PNG);
+    return image;
+}
+
+TEST_F(PdfDocumentTest, RectanglesOutlinesAndTextBackgroundsArePainted)
+{
+    const std::string path = PdfPath("painted.pdf");
+    {
+        krPdfDocument pdf(path, 2, 1);
+        wxDC& dc = pdf.BeginPage();
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxColour(0, 0, 255)));
+        dc.DrawRectangle(10, 10, 20, 20);
+        // At twice the size, outlined in red and not filled.
+        dc.SetUserScale(2, 2);
+        dc.SetPen(wxPen(wxColour(255, 0, 0), 1));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(30, 5, 20, 20);
+        dc.SetUserScale(1, 1);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+        dc.SetTextBackground(wxColour(0, 200, 0));
+        dc.DrawText("on green", 120, 60);
+        ASSERT_TRUE(pdf.Close());
+    }
+    EXPECT_NE(PdfText(path).find("on green"), std::string::npos);
+    const wxImage page = Rendered(path);
+    ASSERT_TRUE(page.IsOk());
+    ASSERT_EQ(page.GetSize(), wxSize(192, 96));
+    const auto colour = [&](int x, int y) {
+        return wxColour(page.GetRed(x, y), page.GetGreen(x, y), page.GetBlue(x, y));
+    };
+    EXPECT_EQ(colour(20, 20), wxColour(0, 0, 255));
+    EXPECT_EQ(colour(5, 5), *wxWHITE);
+    EXPECT_EQ(colour(70, 30), *wxWHITE) << "inside the outline";
+    EXPECT_GT(colour(60, 30).Red(), 200) << "its left edge";
+    EXPECT_LT(colour(60, 30).Green(), 100);
+    // The text's background, beside its first letter.
+    EXPECT_EQ(colour(121, 61), wxColour(0, 200, 0));
 }
 
 TEST_F(PdfDocumentTest, AFileThatCannotBeCreatedIsReported)
