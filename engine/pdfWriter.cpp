@@ -561,7 +561,6 @@ bool krPdfWriter::Impl::MapText(Font& font, const Glyph* glyphs, size_t count, c
                 m_merged.back().bytes += pending.bytes;
                 m_merged.back().glyphs += pending.glyphs;
             }
-            m_spanOf.assign(count, -1);
             m_spans.clear();
             size_t byteAt = 0, glyphFront = 0, glyphBack = count;
             for (const Cluster& cl : m_merged) {
@@ -585,11 +584,16 @@ bool krPdfWriter::Impl::MapText(Font& font, const Glyph* glyphs, size_t count, c
                         font.texts.emplace_back(text, textBytes);
                         mapped = true;
                     } else {
+                        // Mostly a character or two: compared here rather than by a call.
                         const std::string& t = font.texts[known];
-                        mapped = t.size() == textBytes && std::memcmp(t.data(), text, textBytes) == 0;
+                        mapped = t.size() == textBytes;
+                        for (size_t k = 0; mapped && k < textBytes; ++k)
+                            mapped = t[k] == text[k];
                     }
                 }
                 if (!mapped && n > 0) {
+                    if (!spans)
+                        m_spanOf.assign(count, -1);
                     const int32_t span = static_cast<int32_t>(m_spans.size());
                     m_spans.push_back(Span{static_cast<size_t>(text - utf8), textBytes});
                     for (size_t k = first; k < first + n; ++k)
@@ -620,6 +624,7 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
     const double det = a * d - b * c;
     if (!(std::fabs(det) > 1e-12))
         return;
+    const double inverse = 1 / det;
     const double alongScale = std::hypot(a, b), acrossScale = std::hypot(c, d);
     if (!(slackPx >= 0))
         slackPx = 0;
@@ -693,7 +698,7 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
         double adjust = 0;
         if (havePen) {
             const double dx = g.xPx - penX, dy = g.yPx - penY;
-            const double tx = (d * dx - c * dy) / det, ty = (a * dy - b * dx) / det;
+            const double tx = (d * dx - c * dy) * inverse, ty = (a * dy - b * dx) * inverse;
             if (std::fabs(ty) * acrossScale > 1e-3) {
                 needTm = true;
             } else if (std::fabs(tx) * alongScale > slackPx) {
