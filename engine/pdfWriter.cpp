@@ -1347,3 +1347,6 @@ bool krPdfWriter::Finish(std::string* error)
 }
 
 bool krPdfWriter::Failed() const { return m_impl->m_failed; }
+
+#undef GUARDED
+#undef PUT_LITERAL
