@@ -126,35 +126,44 @@ int main()
             std::fprintf(stderr, "the writer failed: %s\n", error.c_str());
     }
 
-    // Deflating the same page contents at the writer's level, one stream at a time.
+    // Deflating the same page contents, one stream at a time: at the writer's level, and at
+    // the fastest for comparison.
     const std::vector<std::string> pages = PageContents(file);
-    std::vector<double> deflates;
     size_t contentBytes = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        z_stream z;
-        std::memset(&z, 0, sizeof z);
-        deflateInit(&z, Z_DEFAULT_COMPRESSION);
-        std::vector<unsigned char> out;
-        contentBytes = 0;
-        const auto start = bench::Clock::now();
-        for (const std::string& page : pages) {
-            deflateReset(&z);
-            out.resize(deflateBound(&z, page.size()));
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(page.data()));
-            z.avail_in = static_cast<uInt>(page.size());
-            z.next_out = out.data();
-            z.avail_out = static_cast<uInt>(out.size());
-            deflate(&z, Z_FINISH);
-            contentBytes += page.size();
+    for (const std::string& page : pages)
+        contentBytes += page.size();
+    auto deflatePages = [&](int level, size_t& deflatedBytes) {
+        std::vector<double> times;
+        for (int run = 0; run < kRuns; ++run) {
+            z_stream z;
+            std::memset(&z, 0, sizeof z);
+            deflateInit(&z, level);
+            std::vector<unsigned char> out;
+            deflatedBytes = 0;
+            const auto start = bench::Clock::now();
+            for (const std::string& page : pages) {
+                deflateReset(&z);
+                out.resize(deflateBound(&z, page.size()));
+                z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(page.data()));
+                z.avail_in = static_cast<uInt>(page.size());
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(out.size());
+                deflate(&z, Z_FINISH);
+                deflatedBytes += out.size() - z.avail_out;
+            }
+            times.push_back(bench::SecondsSince(start));
+            deflateEnd(&z);
         }
-        deflates.push_back(bench::SecondsSince(start));
-        deflateEnd(&z);
-    }
+        return bench::Median(times) * 1000;
+    };
+    size_t defaultBytes = 0, fastBytes = 0;
+    const double deflate = deflatePages(Z_DEFAULT_COMPRESSION, defaultBytes);
+    const double fast = deflatePages(Z_BEST_SPEED, fastBytes);
     hb_font_destroy(font);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
 
-    const double writer = bench::Median(times) * 1000, deflate = bench::Median(deflates) * 1000;
+    const double writer = bench::Median(times) * 1000;
     bench::PrintBench(bench::Format("PDF writer: %d lines, %zu glyphs, %zu pages", kLines, glyphs,
                                     pages.size()),
                       bench::Format("%.1f ms", writer),
@@ -164,5 +173,9 @@ int main()
     bench::PrintBench("PDF writer: cost beyond deflate", bench::Format("%.1f ms", writer - deflate),
                       bench::Format("%.1f ns per glyph", (writer - deflate) * 1e6 / glyphs));
     bench::PrintBench("PDF writer: file size", bench::Format("%.2f MB", file.size() / 1e6));
+    bench::PrintBench("PDF writer: page contents deflated at the default level",
+                      bench::Format("%.1f ms, %.2f MB", deflate, defaultBytes / 1e6),
+                      bench::Format("level 1: %.1f ms, %.2f MB", fast, fastBytes / 1e6),
+                      bench::Format("%.2fx", fast > 0 ? deflate / fast : 0.0));
     return ok && pages.size() == (kLines + kLinesPerPage - 1) / kLinesPerPage ? 0 : 1;
 }

@@ -370,6 +370,8 @@ public:
     void SetFill(const Rgba& c);
     void SetTextMode(int mode);
     void EndPage();
+    bool MapText(Font& font, const Glyph* glyphs, size_t count, const char* utf8, size_t bytes,
+                 const Cluster* clusters, size_t clusterCount, bool backward);
     void ShowGlyphs(int font, const double m[4], Rgba colour, const Glyph* glyphs, size_t count,
                     const char* utf8, size_t bytes, const Cluster* clusters, size_t clusterCount,
                     bool backward, bool invisible, double slackPx);
@@ -526,51 +528,12 @@ void krPdfWriter::Impl::EndPage()
     m_pages.push_back(page);
 }
 
-void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour,
-                                   const Glyph* glyphs, size_t count, const char* utf8,
-                                   size_t bytes, const Cluster* clusters, size_t clusterCount,
-                                   bool backward, bool invisible, double slackPx)
+// Which glyphs of a run need an ActualText span (m_spanOf, m_spans), recording the ToUnicode
+// entries the others give; false when none does.
+bool krPdfWriter::Impl::MapText(Font& font, const Glyph* glyphs, size_t count, const char* utf8,
+                                size_t bytes, const Cluster* clusters, size_t clusterCount,
+                                bool backward)
 {
-    if (!Drawing() || !glyphs || count == 0 || !m || fontIndex < 0 ||
-        static_cast<size_t>(fontIndex) >= m_fonts.size())
-        return;
-    Font& font = m_fonts[fontIndex];
-    if (font.glyphCount == 0)
-        return;
-    // Text space (1 unit = 1 em, y up) to device pixels.
-    const double a = m[0], b = m[1], c = -m[2], d = -m[3];
-    if (!Finite(a) || !Finite(b) || !Finite(c) || !Finite(d))
-        return;
-    const double det = a * d - b * c;
-    if (!(std::fabs(det) > 1e-12))
-        return;
-    const double alongScale = std::hypot(a, b), acrossScale = std::hypot(c, d);
-    if (!(slackPx >= 0))
-        slackPx = 0;
-    {
-        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-        for (size_t i = 0; i < count; ++i) {
-            if (!Finite(glyphs[i].xPx) || !Finite(glyphs[i].yPx))
-                continue;
-            x0 = std::min(x0, glyphs[i].xPx);
-            x1 = std::max(x1, glyphs[i].xPx);
-            y0 = std::min(y0, glyphs[i].yPx);
-            y1 = std::max(y1, glyphs[i].yPx);
-        }
-        double dx0 = 0, dy0 = 0, dx1 = 0, dy1 = 0;
-        for (int corner = 0; corner < 4; ++corner) {
-            const double tx = font.boxEm[corner & 1 ? 2 : 0], ty = font.boxEm[corner & 2 ? 3 : 1];
-            const double dx = a * tx + c * ty, dy = b * tx + d * ty;
-            dx0 = std::min(dx0, dx);
-            dx1 = std::max(dx1, dx);
-            dy0 = std::min(dy0, dy);
-            dy1 = std::max(dy1, dy);
-        }
-        if (!(x0 <= x1) || !Visible(x0 + dx0, y0 + dy0, x1 + dx1, y1 + dy1))
-            return;
-    }
-
-    // Which glyphs need an ActualText span, and the ToUnicode entries the others give.
     bool spans = false;
     if (utf8 && bytes > 0 && clusters && clusterCount > 0) {
         size_t sumBytes = 0, sumGlyphs = 0;
@@ -598,7 +561,6 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
                 m_merged.back().bytes += pending.bytes;
                 m_merged.back().glyphs += pending.glyphs;
             }
-            m_spanOf.assign(count, -1);
             m_spans.clear();
             size_t byteAt = 0, glyphFront = 0, glyphBack = count;
             for (const Cluster& cl : m_merged) {
@@ -622,11 +584,16 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
                         font.texts.emplace_back(text, textBytes);
                         mapped = true;
                     } else {
+                        // Mostly a character or two: compared here rather than by a call.
                         const std::string& t = font.texts[known];
-                        mapped = t.size() == textBytes && std::memcmp(t.data(), text, textBytes) == 0;
+                        mapped = t.size() == textBytes;
+                        for (size_t k = 0; mapped && k < textBytes; ++k)
+                            mapped = t[k] == text[k];
                     }
                 }
                 if (!mapped && n > 0) {
+                    if (!spans)
+                        m_spanOf.assign(count, -1);
                     const int32_t span = static_cast<int32_t>(m_spans.size());
                     m_spans.push_back(Span{static_cast<size_t>(text - utf8), textBytes});
                     for (size_t k = first; k < first + n; ++k)
@@ -636,6 +603,55 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
             }
         }
     }
+    return spans;
+}
+
+void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour,
+                                   const Glyph* glyphs, size_t count, const char* utf8,
+                                   size_t bytes, const Cluster* clusters, size_t clusterCount,
+                                   bool backward, bool invisible, double slackPx)
+{
+    if (!Drawing() || !glyphs || count == 0 || !m || fontIndex < 0 ||
+        static_cast<size_t>(fontIndex) >= m_fonts.size())
+        return;
+    Font& font = m_fonts[fontIndex];
+    if (font.glyphCount == 0)
+        return;
+    // Text space (1 unit = 1 em, y up) to device pixels.
+    const double a = m[0], b = m[1], c = -m[2], d = -m[3];
+    if (!Finite(a) || !Finite(b) || !Finite(c) || !Finite(d))
+        return;
+    const double det = a * d - b * c;
+    if (!(std::fabs(det) > 1e-12))
+        return;
+    const double inverse = 1 / det;
+    const double alongScale = std::hypot(a, b), acrossScale = std::hypot(c, d);
+    if (!(slackPx >= 0))
+        slackPx = 0;
+    {
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (size_t i = 0; i < count; ++i) {
+            if (!Finite(glyphs[i].xPx) || !Finite(glyphs[i].yPx))
+                continue;
+            x0 = std::min(x0, glyphs[i].xPx);
+            x1 = std::max(x1, glyphs[i].xPx);
+            y0 = std::min(y0, glyphs[i].yPx);
+            y1 = std::max(y1, glyphs[i].yPx);
+        }
+        double dx0 = 0, dy0 = 0, dx1 = 0, dy1 = 0;
+        for (int corner = 0; corner < 4; ++corner) {
+            const double tx = font.boxEm[corner & 1 ? 2 : 0], ty = font.boxEm[corner & 2 ? 3 : 1];
+            const double dx = a * tx + c * ty, dy = b * tx + d * ty;
+            dx0 = std::min(dx0, dx);
+            dx1 = std::max(dx1, dx);
+            dy0 = std::min(dy0, dy);
+            dy1 = std::max(dy1, dy);
+        }
+        if (!(x0 <= x1) || !Visible(x0 + dx0, y0 + dy0, x1 + dx1, y1 + dy1))
+            return;
+    }
+
+    const bool spans = MapText(font, glyphs, count, utf8, bytes, clusters, clusterCount, backward);
 
     SetFill(colour);
     SetTextMode(invisible ? 3 : 0);
@@ -682,7 +698,7 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
         double adjust = 0;
         if (havePen) {
             const double dx = g.xPx - penX, dy = g.yPx - penY;
-            const double tx = (d * dx - c * dy) / det, ty = (a * dy - b * dx) / det;
+            const double tx = (d * dx - c * dy) * inverse, ty = (a * dy - b * dx) * inverse;
             if (std::fabs(ty) * acrossScale > 1e-3) {
                 needTm = true;
             } else if (std::fabs(tx) * alongScale > slackPx) {
@@ -1331,3 +1347,6 @@ bool krPdfWriter::Finish(std::string* error)
 }
 
 bool krPdfWriter::Failed() const { return m_impl->m_failed; }
+
+#undef GUARDED
+#undef PUT_LITERAL

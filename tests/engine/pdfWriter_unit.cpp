@@ -524,6 +524,31 @@ TEST(PdfWriter, GlyphsWithinTheSlackLandNaturallyOthersExactly)
     }
 }
 
+// A glyph above the baseline (a mark, a superscript) and the glyphs after it, back on the
+// baseline, each land where they were asked to be.
+TEST(PdfWriter, AGlyphOffTheBaselineAndThoseAfterItLandWhereAsked)
+{
+    Face sans(kSans);
+    Document doc;
+    const int font = doc.pdf.AddFont(sans.face());
+    ASSERT_GE(font, 0);
+    ShapedRun run = Shape(sans, "HHHH", 20, 50, 20);
+    ASSERT_EQ(run.glyphs.size(), 4u);
+    run.glyphs[1].yPx -= 10;
+    doc.pdf.BeginPage(300, 100);
+    Show(doc.pdf, font, run, 20);
+    const std::string path = PdfPath("writer_baseline.pdf");
+    ASSERT_TRUE(doc.Save(path));
+    std::vector<Word> words = Words(path);
+    ASSERT_EQ(words.size(), 3u);
+    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
+    EXPECT_EQ(words[0].text + words[1].text + words[2].text, "HHHH");
+    EXPECT_NEAR(words[1].xMin, run.glyphs[1].xPx * 0.75, 0.02);
+    EXPECT_NEAR(words[0].yMax - words[1].yMax, 10 * 0.75, 0.02) << "raised by 10 px";
+    EXPECT_NEAR(words[2].xMin, run.glyphs[2].xPx * 0.75, 0.02);
+    EXPECT_NEAR(words[2].yMax, words[0].yMax, 0.02) << "back on the baseline";
+}
+
 TEST(PdfWriter, FailuresAreReportedAndBadInputIsIgnored)
 {
     // A sink that stops taking bytes stops the writer: Finish fails with a reason.
