@@ -127,7 +127,7 @@ int main()
     }
 
     // Deflating the same page contents, one stream at a time: at the writer's level, and at
-    // the fastest for comparison.
+    // zlib's default for comparison.
     const std::vector<std::string> pages = PageContents(file);
     size_t contentBytes = 0;
     for (const std::string& page : pages)
@@ -156,9 +156,9 @@ int main()
         }
         return bench::Median(times) * 1000;
     };
-    size_t defaultBytes = 0, fastBytes = 0;
-    const double deflate = deflatePages(Z_DEFAULT_COMPRESSION, defaultBytes);
-    const double fast = deflatePages(Z_BEST_SPEED, fastBytes);
+    size_t writerBytes = 0, defaultBytes = 0;
+    const double deflate = deflatePages(krPdfWriter::kDeflateLevel, writerBytes);
+    const double atDefault = deflatePages(Z_DEFAULT_COMPRESSION, defaultBytes);
     hb_font_destroy(font);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
@@ -173,9 +173,11 @@ int main()
     bench::PrintBench("PDF writer: cost beyond deflate", bench::Format("%.1f ms", writer - deflate),
                       bench::Format("%.1f ns per glyph", (writer - deflate) * 1e6 / glyphs));
     bench::PrintBench("PDF writer: file size", bench::Format("%.2f MB", file.size() / 1e6));
-    bench::PrintBench("PDF writer: page contents deflated at the default level",
-                      bench::Format("%.1f ms, %.2f MB", deflate, defaultBytes / 1e6),
-                      bench::Format("level 1: %.1f ms, %.2f MB", fast, fastBytes / 1e6),
-                      bench::Format("%.2fx", fast > 0 ? deflate / fast : 0.0));
+    bench::PrintBench(bench::Format("PDF writer: page contents deflated at level %d",
+                                    krPdfWriter::kDeflateLevel),
+                      bench::Format("%.1f ms, %.2f MB", deflate, writerBytes / 1e6),
+                      bench::Format("default level: %.1f ms, %.2f MB", atDefault,
+                                    defaultBytes / 1e6),
+                      bench::Format("%.2fx", atDefault > 0 ? deflate / atDefault : 0.0));
     return ok && pages.size() == (kLines + kLinesPerPage - 1) / kLinesPerPage ? 0 : 1;
 }

@@ -20,10 +20,6 @@
 
 namespace {
 
-// Cairo deflates its PDF streams at zlib's default level; so do we, so that files keep the
-// size they had. Lower levels save little time on the repetitive text operators and make the
-// content streams noticeably larger.
-constexpr int kDeflateLevel = Z_DEFAULT_COMPRESSION;
 
 // The resource dictionary all pages share: fonts, alphas and pictures, written at the end.
 constexpr uint32_t kCatalogObject = 1, kPageTreeObject = 2, kResourcesObject = 3;
@@ -414,7 +410,7 @@ krPdfWriter::Impl::Impl(Sink sink, const std::string& creator)
 {
     m_offsets.assign(kResourcesObject + 1, 0);
     std::memset(&m_z, 0, sizeof m_z);
-    m_zReady = deflateInit(&m_z, kDeflateLevel) == Z_OK;
+    m_zReady = deflateInit(&m_z, krPdfWriter::kDeflateLevel) == Z_OK;
     if (!m_zReady)
         Fail("zlib could not be started");
     if (!m_sink)
@@ -702,8 +698,10 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
             if (std::fabs(ty) * acrossScale > 1e-3) {
                 needTm = true;
             } else if (std::fabs(tx) * alongScale > slackPx) {
-                // TJ moves the pen back by a thousandth of an em per unit.
-                adjust = std::round(-tx * 1e6) / 1e3;
+                // TJ moves the pen back by a thousandth of an em per unit: whole units
+                // place a glyph within a hundredth of a pixel at report sizes and keep the
+                // numbers short; the pen follows the rounded move, so errors do not add up.
+                adjust = std::round(-tx * 1e3);
                 if (adjust != 0) {
                     penX -= adjust / 1000 * a;
                     penY -= adjust / 1000 * b;

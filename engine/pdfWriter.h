@@ -21,6 +21,11 @@ public:
     struct Cluster { int bytes; int glyphs; };   // as cairo_text_cluster_t
     struct PathOp { enum Kind { kMove, kLine, kCurve, kClose } kind; double pts[6]; };
 
+    // zlib's level for every stream. Deflating is the largest single cost of a page of
+    // text: level 3 takes a third of the default level's time for files about a seventh
+    // larger (measured on 162 pages of records).
+    static constexpr int kDeflateLevel = 3;
+
     explicit krPdfWriter(Sink sink, const std::string& creator = "VEXA SQL Reports");
     ~krPdfWriter();
     krPdfWriter(const krPdfWriter&) = delete;
