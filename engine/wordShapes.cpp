@@ -372,21 +372,25 @@ bool krWordShapes::SpacesSeparate(PangoFont* font, PangoScript script, PangoLang
     return separate;
 }
 
-void krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& analysis,
+bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& analysis,
                          PangoShapeFlags flags, PangoGlyphString* glyphs)
 {
     // Only what the proof covers: one left-to-right item of Latin or common characters,
-    // nothing on it but its font.
+    // nothing on it but its font (no hyphen to add, no vertical text; the itemizing marks
+    // its items with a flag of its own besides).
+    constexpr guint8 kShapingFlags = PANGO_ANALYSIS_FLAG_CENTERED_BASELINE |
+                                     PANGO_ANALYSIS_FLAG_IS_ELLIPSIS |
+                                     PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
     const bool split = std::memchr(utf8, ' ', static_cast<size_t>(length)) &&
                        analysis.level == 0 && analysis.gravity == PANGO_GRAVITY_SOUTH &&
-                       analysis.flags == 0 && !analysis.extra_attrs &&
+                       (analysis.flags & kShapingFlags) == 0 && !analysis.extra_attrs &&
                        (analysis.script == PANGO_SCRIPT_LATIN ||
                         analysis.script == PANGO_SCRIPT_COMMON) &&
                        SpacesSeparate(analysis.font, static_cast<PangoScript>(analysis.script),
                                       analysis.language);
     if (!split) {
         pango_shape_with_flags(utf8, length, utf8, length, &analysis, glyphs, flags);
-        return;
+        return false;
     }
     if (m_pieces.size() >= kMaxPieces)
         m_pieces.clear();
@@ -413,6 +417,7 @@ void krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& anal
             glyphs->log_clusters[at + i] = piece.clusters[i] + part.offset;
         at += static_cast<int>(piece.glyphs.size());
     }
+    return true;
 }
 
 const krWordShapes::Piece& krWordShapes::Find(const char* utf8, int length,

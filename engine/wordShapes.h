@@ -15,7 +15,8 @@
 class krWordShapes {
 public:
     // The glyphs pango_shape_with_flags gives for an item that is the whole paragraph.
-    void Shape(const char* utf8, int length, const PangoAnalysis& analysis,
+    // True when they were put together from the pieces between spaces.
+    bool Shape(const char* utf8, int length, const PangoAnalysis& analysis,
                PangoShapeFlags flags, PangoGlyphString* glyphs);
 
     // Does shaping in the font, script and language as Pango shapes it (left to right) give

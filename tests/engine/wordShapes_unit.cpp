@@ -101,7 +101,9 @@ TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
                     Glyphs whole, pieces;
                     pango_shape_with_flags(line.c_str(), length, line.c_str(), length,
                                            &item->analysis, whole.g, flags);
-                    words.Shape(line.c_str(), length, item->analysis, flags, pieces.g);
+                    EXPECT_EQ(words.Shape(line.c_str(), length, item->analysis, flags, pieces.g),
+                              separate)
+                        << where;
                     ASSERT_EQ(pieces.g->num_glyphs, whole.g->num_glyphs) << where;
                     for (int i = 0; i < whole.g->num_glyphs; ++i) {
                         const PangoGlyphInfo& a = pieces.g->glyphs[i];
