@@ -27,7 +27,7 @@ const std::vector<std::string>& Lines()
         "  leading, trailing and  double  spaces  ",
         " ",
         "   ",
-        "12\u00a034 no\u00a0break AV\u00a0To W\u00a0A \u00a0 x",
+        "12\u00a034 no\u00a0break AV\u00a0To W\u00a0A \u00a0 x C\u00a0F F\u00a0C. EUR\u00a0CHF",
         "1.234,50 € 45% (89) - 10/3 = 3,33 ± 0,01; x:y! ¿qué? «ja» © ½",
         "Łódź Škoda Ærø Œuvre ǅ ȘȚ",
         "0123456789 0123456789",
@@ -41,6 +41,8 @@ std::vector<wxFont> Fonts()
     return {DeviceFont(), wxFont(wxFontInfo(8).FaceName("DejaVu Sans")),
             wxFont(wxFontInfo(12).FaceName("DejaVu Serif").Bold().Italic()),
             wxFont(wxFontInfo(9).FaceName("DejaVu Sans Mono")),
+            // Kerns a no-break space against letters, and not the space.
+            wxFont(wxFontInfo(11).FaceName("WenQuanYi Micro Hei")),
             // Kerns the space against letters: its lines are shaped whole.
             wxFont(wxFontInfo(10).FaceName("Lato"))};
 }
@@ -95,7 +97,7 @@ TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
                     const bool separate = krWordShapes::SpacesSeparate(
                         item->analysis.font, static_cast<PangoScript>(item->analysis.script),
                         item->analysis.language);
-                    EXPECT_EQ(separate, family.rfind("DejaVu", 0) == 0) << where;
+                    EXPECT_EQ(separate, family != "Lato") << where;
                     split += separate;
                     ++compared;
                     Glyphs whole, pieces;
