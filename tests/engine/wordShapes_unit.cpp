@@ -61,6 +61,103 @@ std::string Family(PangoFont* font)
     return family;
 }
 
+// A font of three glyphs (none, space, "A") whose only lookup kerns "A" by class against
+// the glyphs of class 0 of its second class definition: every glyph it does not list, the
+// space among them. HarfBuzz's glyph sets of the lookup leave the space out.
+hb_face_t* FaceKerningAgainstClassZero(int kernUnits)
+{
+    const auto u16 = [](std::string& out, unsigned value) {
+        out.push_back(static_cast<char>((value >> 8) & 0xff));
+        out.push_back(static_cast<char>(value & 0xff));
+    };
+    const auto tag = [](std::string& out, const char* name) { out.append(name, 4); };
+    std::string gpos;
+    for (unsigned v : {1u, 0u, 10u, 30u, 44u})  // version, script, feature and lookup lists
+        u16(gpos, v);
+    u16(gpos, 1), tag(gpos, "DFLT"), u16(gpos, 8);       // script list
+    u16(gpos, 4), u16(gpos, 0);                           // script: default language
+    u16(gpos, 0), u16(gpos, 0xffff), u16(gpos, 1), u16(gpos, 0);  // language: feature 0
+    u16(gpos, 1), tag(gpos, "kern"), u16(gpos, 8);       // feature list
+    u16(gpos, 0), u16(gpos, 1), u16(gpos, 0);             // feature: lookup 0
+    u16(gpos, 1), u16(gpos, 4);                           // lookup list
+    u16(gpos, 2), u16(gpos, 0), u16(gpos, 1), u16(gpos, 8);  // lookup: pair positioning
+    // Class pairs: coverage, advance of the first, class definitions, one class each.
+    for (unsigned v : {2u, 18u, 0x0004u, 0u, 24u, 28u, 1u, 1u})
+        u16(gpos, v);
+    u16(gpos, static_cast<unsigned>(kernUnits) & 0xffff);  // class 0 against class 0
+    u16(gpos, 1), u16(gpos, 1), u16(gpos, 2);             // coverage: "A"
+    u16(gpos, 2), u16(gpos, 0);                           // first classes: none listed
+    u16(gpos, 2), u16(gpos, 0);                           // second classes: none listed
+    std::string cmap;
+    u16(cmap, 0), u16(cmap, 1), u16(cmap, 3), u16(cmap, 1), u16(cmap, 0), u16(cmap, 12);
+    for (unsigned v : {4u, 40u, 0u, 6u, 4u, 1u, 2u})
+        u16(cmap, v);
+    for (unsigned v : {0x20u, 0x41u, 0xffffu, 0u, 0x20u, 0x41u, 0xffffu})
+        u16(cmap, v);
+    for (unsigned v : {1u - 0x20u, 2u - 0x41u, 1u})
+        u16(cmap, v & 0xffff);
+    u16(cmap, 0), u16(cmap, 0), u16(cmap, 0);
+    std::string maxp;
+    u16(maxp, 0), u16(maxp, 0x5000), u16(maxp, 3);
+    hb_face_t* face = hb_face_builder_create();
+    for (const auto& table : {std::make_pair("GPOS", &gpos), std::make_pair("cmap", &cmap),
+                              std::make_pair("maxp", &maxp)}) {
+        hb_blob_t* blob = hb_blob_create(table.second->data(), table.second->size(),
+                                         HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+        hb_face_builder_add_table(face, hb_tag_from_string(table.first, 4), blob);
+        hb_blob_destroy(blob);
+    }
+    // A face from the whole font, as a font file would give it.
+    hb_blob_t* font = hb_face_reference_blob(face);
+    hb_face_destroy(face);
+    face = hb_face_create(font, 0);
+    hb_blob_destroy(font);
+    return face;
+}
+
+// The advance of "A" in the text, shaped as Pango shapes a Latin item.
+int AdvanceOfA(hb_font_t* font, const char* text)
+{
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text, -1, 0, -1);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
+    hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, nullptr);
+    int advance = -1;
+    for (unsigned i = 0; i < count; ++i)
+        if (info[i].codepoint == 2)
+            advance = position[i].x_advance;
+    hb_buffer_destroy(buffer);
+    return advance;
+}
+
+// Kerning "A" against the space through class 0 shapes "A " differently from "A" and " ":
+// the proof sees it though the glyph sets do not; with nothing against class 0 it passes.
+TEST(WordShapes, KerningAgainstTheClassOfUnlistedGlyphsIsSeen)
+{
+    hb_segment_properties_t latin = HB_SEGMENT_PROPERTIES_DEFAULT;
+    latin.direction = HB_DIRECTION_LTR;
+    latin.script = HB_SCRIPT_LATIN;
+    latin.language = hb_language_from_string("en", -1);
+    for (int kernUnits : {-100, 0}) {
+        hb_face_t* face = FaceKerningAgainstClassZero(kernUnits);
+        hb_font_t* font = hb_font_create(face);
+        hb_codepoint_t space = 0;
+        ASSERT_TRUE(hb_font_get_nominal_glyph(font, ' ', &space));
+        ASSERT_EQ(space, 1u);
+        EXPECT_EQ(AdvanceOfA(font, "A ") - AdvanceOfA(font, "A"), kernUnits);
+        EXPECT_EQ(krWordShapes::SpacesSeparate(font, latin, nullptr, 0), kernUnits == 0)
+            << kernUnits;
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+    }
+}
+
 TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
 {
     StartHeadless();
