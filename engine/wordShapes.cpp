@@ -396,17 +396,24 @@ bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& anal
         m_pieces.clear();
     // Words and runs of spaces; a space byte is never part of a longer character.
     m_parts.clear();
-    int count = 0;
+    m_missing.clear();
     for (int start = 0; start < length;) {
         const bool spaces = utf8[start] == ' ';
         int end = start + 1;
         while (end < length && (utf8[end] == ' ') == spaces)
             ++end;
-        const Piece& piece = Find(utf8 + start, end - start, analysis, flags);
-        m_parts.push_back({&piece, start});
-        count += static_cast<int>(piece.glyphs.size());
+        bool found = false;
+        Piece* piece = Find(utf8 + start, end - start, analysis, flags, &found);
+        m_parts.push_back({piece, start, end - start});
+        if (!found)
+            m_missing.push_back(m_parts.back());
         start = end;
     }
+    if (!m_missing.empty())
+        ShapeMissing(utf8, analysis, flags);
+    int count = 0;
+    for (const Part& part : m_parts)
+        count += static_cast<int>(part.piece->glyphs.size());
     pango_glyph_string_set_size(glyphs, count);
     int at = 0;
     for (const Part& part : m_parts) {
@@ -420,8 +427,10 @@ bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& anal
     return true;
 }
 
-const krWordShapes::Piece& krWordShapes::Find(const char* utf8, int length,
-                                              const PangoAnalysis& analysis, PangoShapeFlags flags)
+// The piece of the text, from the cache; a new one is added empty, for ShapeMissing.
+krWordShapes::Piece* krWordShapes::Find(const char* utf8, int length,
+                                        const PangoAnalysis& analysis, PangoShapeFlags flags,
+                                        bool* found)
 {
     m_key.clear();
     m_key.append(reinterpret_cast<const char*>(&analysis.font), sizeof(analysis.font));
@@ -429,14 +438,37 @@ const krWordShapes::Piece& krWordShapes::Find(const char* utf8, int length,
     m_key.push_back(static_cast<char>(analysis.script));
     m_key.push_back(static_cast<char>(flags));
     m_key.append(utf8, static_cast<size_t>(length));
-    auto found = m_pieces.find(m_key);
-    if (found != m_pieces.end())
-        return found->second;
+    auto entry = m_pieces.try_emplace(m_key);
+    *found = !entry.second;
+    return &entry.first->second;
+}
+
+// The pieces a line has that the cache has not, shaped in one go: a shaping costs far more
+// to set up than a glyph does. Shaped with a space between them, which (as the proof has it)
+// keeps them apart; each glyph goes back to the piece its cluster falls in.
+void krWordShapes::ShapeMissing(const char* utf8, const PangoAnalysis& analysis,
+                                PangoShapeFlags flags)
+{
+    m_batch.clear();
+    for (Part& part : m_missing) {
+        if (!m_batch.empty())
+            m_batch.push_back(' ');
+        const int offset = part.offset;
+        part.offset = static_cast<int>(m_batch.size());
+        m_batch.append(utf8 + offset, static_cast<size_t>(part.length));
+    }
     PangoGlyphString* shaped = pango_glyph_string_new();
-    pango_shape_with_flags(utf8, length, utf8, length, &analysis, shaped, flags);
-    Piece piece;
-    piece.glyphs.assign(shaped->glyphs, shaped->glyphs + shaped->num_glyphs);
-    piece.clusters.assign(shaped->log_clusters, shaped->log_clusters + shaped->num_glyphs);
+    const int length = static_cast<int>(m_batch.size());
+    pango_shape_with_flags(m_batch.data(), length, m_batch.data(), length, &analysis, shaped, flags);
+    int g = 0;
+    for (const Part& part : m_missing) {
+        while (g < shaped->num_glyphs && shaped->log_clusters[g] < part.offset)
+            ++g;
+        Piece& piece = *part.piece;
+        for (; g < shaped->num_glyphs && shaped->log_clusters[g] < part.offset + part.length; ++g) {
+            piece.glyphs.push_back(shaped->glyphs[g]);
+            piece.clusters.push_back(shaped->log_clusters[g] - part.offset);
+        }
+    }
     pango_glyph_string_free(shaped);
-    return m_pieces.emplace(m_key, std::move(piece)).first->second;
 }

@@ -32,13 +32,17 @@ private:
         std::vector<int> clusters;  // from the piece's first byte
     };
     struct Part {
-        const Piece* piece;
-        int offset;
+        Piece* piece;
+        int offset;  // in the text
+        int length;
     };
-    const Piece& Find(const char* utf8, int length, const PangoAnalysis& analysis,
-                      PangoShapeFlags flags);
+    Piece* Find(const char* utf8, int length, const PangoAnalysis& analysis,
+                PangoShapeFlags flags, bool* found);
+    void ShapeMissing(const char* utf8, const PangoAnalysis& analysis, PangoShapeFlags flags);
 
     std::unordered_map<std::string, Piece> m_pieces;
     std::string m_key;
     std::vector<Part> m_parts;
+    std::vector<Part> m_missing;
+    std::string m_batch;
 };
