@@ -464,11 +464,14 @@ void krWordShapes::ShapeMissing(const char* utf8, const PangoAnalysis& analysis,
     for (const Part& part : m_missing) {
         while (g < shaped->num_glyphs && shaped->log_clusters[g] < part.offset)
             ++g;
+        const int first = g;
+        while (g < shaped->num_glyphs && shaped->log_clusters[g] < part.offset + part.length)
+            ++g;
         Piece& piece = *part.piece;
-        for (; g < shaped->num_glyphs && shaped->log_clusters[g] < part.offset + part.length; ++g) {
-            piece.glyphs.push_back(shaped->glyphs[g]);
-            piece.clusters.push_back(shaped->log_clusters[g] - part.offset);
-        }
+        piece.glyphs.assign(shaped->glyphs + first, shaped->glyphs + g);
+        piece.clusters.assign(shaped->log_clusters + first, shaped->log_clusters + g);
+        for (int& cluster : piece.clusters)
+            cluster -= part.offset;
     }
     pango_glyph_string_free(shaped);
 }
