@@ -2,6 +2,7 @@
 
 #include "engine/pdfOutput.h"
 #include "engine/pdfWriter.h"
+#include "engine/wordShapes.h"
 
 #include <wx/colour.h>
 #include <wx/dc.h>
@@ -482,8 +483,12 @@ private:
                 ok = false;
                 break;
             }
-            pango_shape_with_flags(utf8 + item->offset, item->length, utf8, length,
-                                   &item->analysis, glyphs, flags);
+            // The one item of a Latin line is the whole text: its words can be shaped apart.
+            if (latin)
+                m_words.Shape(utf8, length, item->analysis, flags, glyphs);
+            else
+                pango_shape_with_flags(utf8 + item->offset, item->length, utf8, length,
+                                       &item->analysis, glyphs, flags);
             // As pango_glyph_string_extents measures it: the advances summed, the height of
             // the tallest glyph. Every glyph of a font has the font's logical height (empty
             // and missing ones aside, which go to a layout below), so one glyph tells it
@@ -545,6 +550,8 @@ private:
         s.baselinePango = -top;
         return true;
     }
+
+    krWordShapes m_words;
 
     // The text laid out and measured as the toolkit's cairo context does it.
     void ShapeLayout(const wxFont& font, const char* utf8, int length, Shape& s)

@@ -1,0 +1,477 @@
+#include "engine/wordShapes.h"
+
+#include <hb-ot.h>
+
+#include <cstring>
+#include <map>
+#include <tuple>
+
+namespace {
+
+// Past this many pieces the cache starts again (a query of a million distinct words).
+constexpr size_t kMaxPieces = 20000;
+
+constexpr unsigned kIgnoreBaseGlyphs = 0x2;
+constexpr unsigned kIgnoreLigatures = 0x4;
+
+unsigned TableLength(hb_face_t* face, hb_tag_t tag)
+{
+    hb_blob_t* blob = hb_face_reference_table(face, tag);
+    const unsigned length = hb_blob_get_length(blob);
+    hb_blob_destroy(blob);
+    return length;
+}
+
+// A GSUB or GPOS table read where HarfBuzz's interface does not reach: lookup flags, class
+// definitions, the rules of class-based contexts and the lookups contexts call. A read out
+// of bounds clears ok, and with it the proof.
+class LayoutTable {
+public:
+    LayoutTable(hb_face_t* face, hb_tag_t tag)
+        : m_blob(hb_face_reference_table(face, tag)), m_gsub(tag == HB_OT_TAG_GSUB)
+    {
+        unsigned length = 0;
+        m_data = reinterpret_cast<const unsigned char*>(hb_blob_get_data(m_blob, &length));
+        m_length = length;
+    }
+    ~LayoutTable() { hb_blob_destroy(m_blob); }
+    LayoutTable(const LayoutTable&) = delete;
+    LayoutTable& operator=(const LayoutTable&) = delete;
+
+    bool ok = true;
+
+    unsigned U16(unsigned at)
+    {
+        if (!m_data || at + 2 > m_length) {
+            ok = false;
+            return 0;
+        }
+        return (m_data[at] << 8) | m_data[at + 1];
+    }
+    unsigned U32(unsigned at) { return (U16(at) << 16) | U16(at + 2); }
+    bool Zero(unsigned at, unsigned count)
+    {
+        for (unsigned i = 0; i < count && ok; ++i)
+            if (U16(at + 2 * i) != 0)
+                return false;
+        return true;
+    }
+
+    // The lookup's flags and its subtables (type, offset), extensions followed.
+    unsigned Lookup(unsigned index, std::vector<std::pair<unsigned, unsigned>>* subtables)
+    {
+        const unsigned list = U16(8);
+        if (index >= U16(list)) {
+            ok = false;
+            return 0;
+        }
+        const unsigned lookup = list + U16(list + 2 + 2 * index);
+        const unsigned type = U16(lookup);
+        const unsigned flags = U16(lookup + 2);
+        const unsigned count = U16(lookup + 4);
+        for (unsigned i = 0; i < count && ok; ++i) {
+            unsigned at = lookup + U16(lookup + 6 + 2 * i);
+            unsigned subtype = type;
+            if (type == (m_gsub ? 7u : 9u)) {
+                subtype = U16(at + 2);
+                at += U32(at + 4);
+            }
+            subtables->push_back({subtype, at});
+        }
+        return flags;
+    }
+
+    unsigned ClassOf(unsigned classDef, hb_codepoint_t glyph)
+    {
+        const unsigned format = U16(classDef);
+        if (format == 1) {
+            const unsigned start = U16(classDef + 2);
+            const unsigned count = U16(classDef + 4);
+            return glyph >= start && glyph < start + count ? U16(classDef + 6 + 2 * (glyph - start))
+                                                           : 0;
+        }
+        if (format == 2) {
+            const unsigned count = U16(classDef + 2);
+            for (unsigned i = 0; i < count && ok; ++i) {
+                const unsigned range = classDef + 4 + 6 * i;
+                if (glyph >= U16(range) && glyph <= U16(range + 2))
+                    return U16(range + 4);
+            }
+            return 0;
+        }
+        ok = false;
+        return 0;
+    }
+
+    bool Context(unsigned type) const { return type == (m_gsub ? 5u : 7u); }
+    bool ChainContext(unsigned type) const { return type == (m_gsub ? 6u : 8u); }
+
+    // The rules of a context subtable: for each, the sequences of glyphs, classes or
+    // coverages before, at and after (the input without its first), and the lookups called.
+    struct Rule {
+        unsigned backtrack = 0, backtrackCount = 0;
+        unsigned input = 0, inputCount = 0;
+        unsigned lookahead = 0, lookaheadCount = 0;
+        unsigned records = 0, recordCount = 0;
+    };
+    template <typename Visit>
+    void Rules(unsigned type, unsigned at, Visit visit)
+    {
+        const unsigned format = U16(at);
+        const bool chain = ChainContext(type);
+        if (format == 3) {
+            Rule r;
+            unsigned p = at + 2;
+            if (chain) {
+                r.backtrackCount = U16(p);
+                r.backtrack = p + 2;
+                p += 2 + 2 * r.backtrackCount;
+                r.inputCount = U16(p);
+                r.input = p + 2;
+                p += 2 + 2 * r.inputCount;
+                r.lookaheadCount = U16(p);
+                r.lookahead = p + 2;
+                p += 2 + 2 * r.lookaheadCount;
+                r.recordCount = U16(p);
+                r.records = p + 2;
+            } else {
+                r.inputCount = U16(p);
+                r.recordCount = U16(p + 2);
+                r.input = p + 4;
+                r.records = r.input + 2 * r.inputCount;
+            }
+            visit(r);
+            return;
+        }
+        if (format != 1 && format != 2) {
+            ok = false;
+            return;
+        }
+        const unsigned sets = at + (format == 1 ? 4 : (chain ? 10 : 6));
+        const unsigned setCount = U16(sets);
+        for (unsigned s = 0; s < setCount && ok; ++s) {
+            const unsigned setOffset = U16(sets + 2 + 2 * s);
+            if (setOffset == 0)
+                continue;
+            const unsigned set = at + setOffset;
+            const unsigned ruleCount = U16(set);
+            for (unsigned i = 0; i < ruleCount && ok; ++i) {
+                const unsigned p0 = set + U16(set + 2 + 2 * i);
+                Rule r;
+                unsigned p = p0;
+                if (chain) {
+                    r.backtrackCount = U16(p);
+                    r.backtrack = p + 2;
+                    p += 2 + 2 * r.backtrackCount;
+                    r.inputCount = U16(p) > 0 ? U16(p) - 1 : 0;
+                    r.input = p + 2;
+                    p += 2 + 2 * r.inputCount;
+                    r.lookaheadCount = U16(p);
+                    r.lookahead = p + 2;
+                    p += 2 + 2 * r.lookaheadCount;
+                    r.recordCount = U16(p);
+                    r.records = p + 2;
+                } else {
+                    r.inputCount = U16(p) > 0 ? U16(p) - 1 : 0;
+                    r.recordCount = U16(p + 2);
+                    r.input = p + 4;
+                    r.records = r.input + 2 * r.inputCount;
+                }
+                visit(r);
+            }
+        }
+    }
+
+private:
+    hb_blob_t* m_blob;
+    const unsigned char* m_data = nullptr;
+    unsigned m_length = 0;
+    bool m_gsub;
+};
+
+bool Has(const hb_set_t* set, hb_codepoint_t glyph) { return hb_set_has(set, glyph); }
+
+// No lookup the plan applies in the table (nor any lookup those call) can see the space
+// glyph: it is in none of their glyph sets, none of them skips it, no class-based rule or
+// class-based kerning takes it as the class it falls in, and no lookup picks at random.
+bool LookupsPassOver(hb_face_t* face, hb_shape_plan_t* plan, hb_tag_t tag, hb_codepoint_t space,
+                     hb_ot_layout_glyph_class_t spaceClass)
+{
+    LayoutTable table(face, tag);
+    hb_set_t* pending = hb_set_create();
+    hb_ot_shape_plan_collect_lookups(plan, tag, pending);
+    hb_set_t* seen = hb_set_create();
+    hb_set_t* sets[4];
+    for (hb_set_t*& set : sets)
+        set = hb_set_create();
+    bool passes = true;
+    std::vector<std::pair<unsigned, unsigned>> subtables;
+    while (passes && !hb_set_is_empty(pending)) {
+        const hb_codepoint_t index = hb_set_get_min(pending);
+        hb_set_del(pending, index);
+        if (hb_set_has(seen, index))
+            continue;
+        hb_set_add(seen, index);
+        for (hb_set_t* set : sets)
+            hb_set_clear(set);
+        hb_ot_layout_lookup_collect_glyphs(face, tag, index, sets[0], sets[1], sets[2], sets[3]);
+        for (hb_set_t* set : sets)
+            if (Has(set, space))
+                passes = false;
+        subtables.clear();
+        const unsigned flags = table.Lookup(index, &subtables);
+        if ((spaceClass == HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH && (flags & kIgnoreBaseGlyphs)) ||
+            (spaceClass == HB_OT_LAYOUT_GLYPH_CLASS_LIGATURE && (flags & kIgnoreLigatures)))
+            passes = false;
+        for (const auto& subtable : subtables) {
+            if (!passes || !table.ok)
+                break;
+            const unsigned type = subtable.first, at = subtable.second;
+            // Alternates chosen at random ('rand') follow one random sequence for the buffer.
+            if (tag == HB_OT_TAG_GSUB && type == 3) {
+                passes = false;
+                break;
+            }
+            // Class-based kerning: a glyph no class lists is in class 0, which HarfBuzz's
+            // glyph sets leave out; its values against every first class must be nothing.
+            if (tag == HB_OT_TAG_GPOS && type == 2 && table.U16(at) == 2) {
+                const unsigned format1 = table.U16(at + 4), format2 = table.U16(at + 6);
+                const unsigned second = table.ClassOf(at + table.U16(at + 10), space);
+                const unsigned firstCount = table.U16(at + 12), secondCount = table.U16(at + 14);
+                const unsigned words = __builtin_popcount(format1) + __builtin_popcount(format2);
+                for (unsigned first = 0; first < firstCount && second < secondCount && passes; ++first)
+                    if (!table.Zero(at + 16 + 2 * words * (first * secondCount + second), words))
+                        passes = false;
+                continue;
+            }
+            if (!table.Context(type) && !table.ChainContext(type))
+                continue;
+            const unsigned format = table.U16(at);
+            const bool chain = table.ChainContext(type);
+            // The space's class in each sequence's class definition.
+            unsigned backtrackClass = 0, inputClass = 0, lookaheadClass = 0;
+            if (format == 2) {
+                if (chain) {
+                    backtrackClass = table.ClassOf(at + table.U16(at + 4), space);
+                    inputClass = table.ClassOf(at + table.U16(at + 6), space);
+                    lookaheadClass = table.ClassOf(at + table.U16(at + 8), space);
+                } else {
+                    inputClass = table.ClassOf(at + table.U16(at + 4), space);
+                }
+            }
+            table.Rules(type, at, [&](const LayoutTable::Rule& r) {
+                if (format == 2) {
+                    const auto takes = [&](unsigned sequence, unsigned count, unsigned cls) {
+                        for (unsigned i = 0; i < count && table.ok; ++i)
+                            if (table.U16(sequence + 2 * i) == cls)
+                                return true;
+                        return false;
+                    };
+                    if (takes(r.backtrack, r.backtrackCount, backtrackClass) ||
+                        takes(r.input, r.inputCount, inputClass) ||
+                        takes(r.lookahead, r.lookaheadCount, lookaheadClass))
+                        passes = false;
+                }
+                for (unsigned i = 0; i < r.recordCount && table.ok; ++i)
+                    hb_set_add(pending, table.U16(r.records + 4 * i + 2));
+            });
+        }
+        if (!table.ok)
+            passes = false;
+    }
+    for (hb_set_t* set : sets)
+        hb_set_destroy(set);
+    hb_set_destroy(seen);
+    hb_set_destroy(pending);
+    return passes;
+}
+
+// HarfBuzz applies a legacy kern table unless GPOS is applied and has a 'kern' feature for
+// the script and language, found as HarfBuzz's map finds it.
+bool GposKerns(hb_face_t* face, const hb_segment_properties_t& properties)
+{
+    if (!hb_ot_layout_has_positioning(face))
+        return false;
+    unsigned scriptCount = HB_OT_MAX_TAGS_PER_SCRIPT, languageCount = HB_OT_MAX_TAGS_PER_LANGUAGE;
+    hb_tag_t scripts[HB_OT_MAX_TAGS_PER_SCRIPT], languages[HB_OT_MAX_TAGS_PER_LANGUAGE];
+    hb_ot_tags_from_script_and_language(properties.script, properties.language, &scriptCount,
+                                        scripts, &languageCount, languages);
+    unsigned script = 0, language = 0, feature = 0;
+    hb_tag_t chosen = 0;
+    hb_ot_layout_table_select_script(face, HB_OT_TAG_GPOS, scriptCount, scripts, &script, &chosen);
+    hb_ot_layout_script_select_language(face, HB_OT_TAG_GPOS, script, languageCount, languages,
+                                        &language);
+    return hb_ot_layout_language_find_feature(face, HB_OT_TAG_GPOS, script, language,
+                                              HB_TAG('k', 'e', 'r', 'n'), &feature);
+}
+
+}  // namespace
+
+bool krWordShapes::SpacesSeparate(hb_font_t* font, const hb_segment_properties_t& properties,
+                                  const hb_feature_t* features, unsigned featureCount)
+{
+    if (!font || properties.direction != HB_DIRECTION_LTR)
+        return false;
+    hb_face_t* face = hb_font_get_face(font);
+    // Variations change which lookups apply; the AAT tables shape by state machines of
+    // their own.
+    unsigned coords = 0;
+    hb_font_get_var_coords_normalized(font, &coords);
+    if (coords != 0 || hb_ot_var_has_data(face))
+        return false;
+    for (const char* tag : {"morx", "mort", "kerx", "trak", "ankr"})
+        if (TableLength(face, hb_tag_from_string(tag, 4)) != 0)
+            return false;
+    // A feature on part of the text, or kerning turned off or on by hand: not proved here.
+    for (unsigned i = 0; i < featureCount; ++i)
+        if (features[i].start != HB_FEATURE_GLOBAL_START ||
+            features[i].end != HB_FEATURE_GLOBAL_END || features[i].tag == HB_TAG('k', 'e', 'r', 'n'))
+            return false;
+    hb_codepoint_t space = 0;
+    if (!hb_font_get_nominal_glyph(font, ' ', &space))
+        return false;
+    // Without glyph classes HarfBuzz takes a space for a base glyph, as its character is.
+    hb_ot_layout_glyph_class_t spaceClass = hb_ot_layout_get_glyph_class(face, space);
+    if (spaceClass == HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && !hb_ot_layout_has_glyph_classes(face))
+        spaceClass = HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH;
+    if (spaceClass == HB_OT_LAYOUT_GLYPH_CLASS_MARK || spaceClass == HB_OT_LAYOUT_GLYPH_CLASS_COMPONENT)
+        return false;
+    if (TableLength(face, HB_TAG('k', 'e', 'r', 'n')) != 0 && !GposKerns(face, properties))
+        return false;
+    hb_shape_plan_t* plan =
+        hb_shape_plan_create_cached(face, &properties, features, featureCount, nullptr);
+    const bool separate = plan && std::strcmp(hb_shape_plan_get_shaper(plan), "ot") == 0 &&
+                          LookupsPassOver(face, plan, HB_OT_TAG_GSUB, space, spaceClass) &&
+                          LookupsPassOver(face, plan, HB_OT_TAG_GPOS, space, spaceClass);
+    hb_shape_plan_destroy(plan);
+    return separate;
+}
+
+bool krWordShapes::SpacesSeparate(PangoFont* font, PangoScript script, PangoLanguage* language)
+{
+    static std::map<std::tuple<PangoFont*, PangoScript, PangoLanguage*>, bool> proved;
+    const auto key = std::make_tuple(font, script, language);
+    auto found = proved.find(key);
+    if (found != proved.end())
+        return found->second;
+    // As Pango fills the HarfBuzz buffer and asks for the font's features.
+    hb_font_t* hb = pango_font_get_hb_font(font);
+    hb_segment_properties_t properties = HB_SEGMENT_PROPERTIES_DEFAULT;
+    properties.direction = HB_DIRECTION_LTR;
+    properties.script =
+        static_cast<hb_script_t>(g_unicode_script_to_iso15924(static_cast<GUnicodeScript>(script)));
+    properties.language = hb_language_from_string(pango_language_to_string(language), -1);
+    hb_feature_t features[32];
+    guint featureCount = 0;
+    pango_font_get_features(font, features, G_N_ELEMENTS(features), &featureCount);
+    const bool separate =
+        hb && featureCount < G_N_ELEMENTS(features) &&
+        SpacesSeparate(hb, properties, features, featureCount);
+    g_object_ref(font);
+    proved.emplace(key, separate);
+    return separate;
+}
+
+bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& analysis,
+                         PangoShapeFlags flags, PangoGlyphString* glyphs)
+{
+    // Only what the proof covers: one left-to-right item of Latin or common characters,
+    // nothing on it but its font (no hyphen to add, no vertical text; the itemizing marks
+    // its items with a flag of its own besides).
+    constexpr guint8 kShapingFlags = PANGO_ANALYSIS_FLAG_CENTERED_BASELINE |
+                                     PANGO_ANALYSIS_FLAG_IS_ELLIPSIS |
+                                     PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
+    const bool split = std::memchr(utf8, ' ', static_cast<size_t>(length)) &&
+                       analysis.level == 0 && analysis.gravity == PANGO_GRAVITY_SOUTH &&
+                       (analysis.flags & kShapingFlags) == 0 && !analysis.extra_attrs &&
+                       (analysis.script == PANGO_SCRIPT_LATIN ||
+                        analysis.script == PANGO_SCRIPT_COMMON) &&
+                       SpacesSeparate(analysis.font, static_cast<PangoScript>(analysis.script),
+                                      analysis.language);
+    if (!split) {
+        pango_shape_with_flags(utf8, length, utf8, length, &analysis, glyphs, flags);
+        return false;
+    }
+    if (m_pieces.size() >= kMaxPieces)
+        m_pieces.clear();
+    // Words and runs of spaces; a space byte is never part of a longer character.
+    m_parts.clear();
+    m_missing.clear();
+    for (int start = 0; start < length;) {
+        const bool spaces = utf8[start] == ' ';
+        int end = start + 1;
+        while (end < length && (utf8[end] == ' ') == spaces)
+            ++end;
+        bool found = false;
+        Piece* piece = Find(utf8 + start, end - start, analysis, flags, &found);
+        m_parts.push_back({piece, start, end - start});
+        if (!found)
+            m_missing.push_back(m_parts.back());
+        start = end;
+    }
+    if (!m_missing.empty())
+        ShapeMissing(utf8, analysis, flags);
+    int count = 0;
+    for (const Part& part : m_parts)
+        count += static_cast<int>(part.piece->glyphs.size());
+    pango_glyph_string_set_size(glyphs, count);
+    int at = 0;
+    for (const Part& part : m_parts) {
+        const Piece& piece = *part.piece;
+        std::memcpy(glyphs->glyphs + at, piece.glyphs.data(),
+                    piece.glyphs.size() * sizeof(PangoGlyphInfo));
+        for (size_t i = 0; i < piece.clusters.size(); ++i)
+            glyphs->log_clusters[at + i] = piece.clusters[i] + part.offset;
+        at += static_cast<int>(piece.glyphs.size());
+    }
+    return true;
+}
+
+// The piece of the text, from the cache; a new one is added empty, for ShapeMissing.
+krWordShapes::Piece* krWordShapes::Find(const char* utf8, int length,
+                                        const PangoAnalysis& analysis, PangoShapeFlags flags,
+                                        bool* found)
+{
+    m_key.clear();
+    m_key.append(reinterpret_cast<const char*>(&analysis.font), sizeof(analysis.font));
+    m_key.append(reinterpret_cast<const char*>(&analysis.language), sizeof(analysis.language));
+    m_key.push_back(static_cast<char>(analysis.script));
+    m_key.push_back(static_cast<char>(flags));
+    m_key.append(utf8, static_cast<size_t>(length));
+    auto entry = m_pieces.try_emplace(m_key);
+    *found = !entry.second;
+    return &entry.first->second;
+}
+
+// The pieces a line has that the cache has not, shaped in one go: a shaping costs far more
+// to set up than a glyph does. Shaped with a space between them, which (as the proof has it)
+// keeps them apart; each glyph goes back to the piece its cluster falls in.
+void krWordShapes::ShapeMissing(const char* utf8, const PangoAnalysis& analysis,
+                                PangoShapeFlags flags)
+{
+    m_batch.clear();
+    for (Part& part : m_missing) {
+        if (!m_batch.empty())
+            m_batch.push_back(' ');
+        const int offset = part.offset;
+        part.offset = static_cast<int>(m_batch.size());
+        m_batch.append(utf8 + offset, static_cast<size_t>(part.length));
+    }
+    PangoGlyphString* shaped = pango_glyph_string_new();
+    const int length = static_cast<int>(m_batch.size());
+    pango_shape_with_flags(m_batch.data(), length, m_batch.data(), length, &analysis, shaped, flags);
+    int g = 0;
+    for (const Part& part : m_missing) {
+        while (g < shaped->num_glyphs && shaped->log_clusters[g] < part.offset)
+            ++g;
+        const int first = g;
+        while (g < shaped->num_glyphs && shaped->log_clusters[g] < part.offset + part.length)
+            ++g;
+        Piece& piece = *part.piece;
+        piece.glyphs.assign(shaped->glyphs + first, shaped->glyphs + g);
+        piece.clusters.assign(shaped->log_clusters + first, shaped->log_clusters + g);
+        for (int& cluster : piece.clusters)
+            cluster -= part.offset;
+    }
+    pango_glyph_string_free(shaped);
+}

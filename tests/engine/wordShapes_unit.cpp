@@ -1,0 +1,286 @@
+// A line's words shaped apart and put side by side give exactly the glyphs of the whole line
+// shaped at once (ids, advances, offsets, clusters, width, height), in every font and scale,
+// and fonts whose shaping does reach across a space are shaped whole.
+
+#include "engine/headless.h"
+#include "engine/wordShapes.h"
+#include "tests/support/harness.h"
+
+#include <wx/font.h>
+#include <wx/fontutil.h>
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string>& Lines()
+{
+    static const std::vector<std::string> lines = {
+        "000042  2024-03-17  Müller & Söhne GmbH   Hex bolts M8 (box of 100)    17 x   123.45 EUR",
+        "000043  2024-03-18  Müller & Söhne GmbH   Hex nuts M8 (box of 100)    170 x    23.45 EUR",
+        "AV To Wa LT Ty Yo \"AV\" (To) 'Wa'",
+        "office ffi fl fi affluent  waffle",
+        "  leading, trailing and  double  spaces  ",
+        " ",
+        "   ",
+        "12\u00a034 no\u00a0break AV\u00a0To W\u00a0A \u00a0 x C\u00a0F F\u00a0C. EUR\u00a0CHF",
+        "1.234,50 € 45% (89) - 10/3 = 3,33 ± 0,01; x:y! ¿qué? «ja» © ½",
+        "Łódź Škoda Ærø Œuvre ǅ ȘȚ",
+        "0123456789 0123456789",
+        "T. V. Y. P, F, L' A- -A",
+    };
+    return lines;
+}
+
+std::vector<wxFont> Fonts()
+{
+    return {DeviceFont(), wxFont(wxFontInfo(8).FaceName("DejaVu Sans")),
+            wxFont(wxFontInfo(12).FaceName("DejaVu Serif").Bold().Italic()),
+            wxFont(wxFontInfo(9).FaceName("DejaVu Sans Mono")),
+            // Kerns a no-break space against letters, and not the space.
+            wxFont(wxFontInfo(11).FaceName("WenQuanYi Micro Hei")),
+            // Kerns the space against letters: its lines are shaped whole.
+            wxFont(wxFontInfo(10).FaceName("Lato"))};
+}
+
+struct Glyphs {
+    explicit Glyphs() : g(pango_glyph_string_new()) {}
+    ~Glyphs() { pango_glyph_string_free(g); }
+    PangoGlyphString* g;
+};
+
+std::string Family(PangoFont* font)
+{
+    PangoFontDescription* description = pango_font_describe(font);
+    std::string family = pango_font_description_get_family(description);
+    pango_font_description_free(description);
+    return family;
+}
+
+// A font of three glyphs (none, space, "A") whose only lookup kerns "A" by class against
+// the glyphs of class 0 of its second class definition: every glyph it does not list, the
+// space among them. HarfBuzz's glyph sets of the lookup leave the space out.
+hb_face_t* FaceKerningAgainstClassZero(int kernUnits)
+{
+    const auto u16 = [](std::string& out, unsigned value) {
+        out.push_back(static_cast<char>((value >> 8) & 0xff));
+        out.push_back(static_cast<char>(value & 0xff));
+    };
+    const auto tag = [](std::string& out, const char* name) { out.append(name, 4); };
+    std::string gpos;
+    for (unsigned v : {1u, 0u, 10u, 30u, 44u})  // version, script, feature and lookup lists
+        u16(gpos, v);
+    u16(gpos, 1), tag(gpos, "DFLT"), u16(gpos, 8);       // script list
+    u16(gpos, 4), u16(gpos, 0);                           // script: default language
+    u16(gpos, 0), u16(gpos, 0xffff), u16(gpos, 1), u16(gpos, 0);  // language: feature 0
+    u16(gpos, 1), tag(gpos, "kern"), u16(gpos, 8);       // feature list
+    u16(gpos, 0), u16(gpos, 1), u16(gpos, 0);             // feature: lookup 0
+    u16(gpos, 1), u16(gpos, 4);                           // lookup list
+    u16(gpos, 2), u16(gpos, 0), u16(gpos, 1), u16(gpos, 8);  // lookup: pair positioning
+    // Class pairs: coverage, advance of the first, class definitions, one class each.
+    for (unsigned v : {2u, 18u, 0x0004u, 0u, 24u, 28u, 1u, 1u})
+        u16(gpos, v);
+    u16(gpos, static_cast<unsigned>(kernUnits) & 0xffff);  // class 0 against class 0
+    u16(gpos, 1), u16(gpos, 1), u16(gpos, 2);             // coverage: "A"
+    u16(gpos, 2), u16(gpos, 0);                           // first classes: none listed
+    u16(gpos, 2), u16(gpos, 0);                           // second classes: none listed
+    std::string cmap;
+    u16(cmap, 0), u16(cmap, 1), u16(cmap, 3), u16(cmap, 1), u16(cmap, 0), u16(cmap, 12);
+    for (unsigned v : {4u, 40u, 0u, 6u, 4u, 1u, 2u})
+        u16(cmap, v);
+    for (unsigned v : {0x20u, 0x41u, 0xffffu, 0u, 0x20u, 0x41u, 0xffffu})
+        u16(cmap, v);
+    for (unsigned v : {1u - 0x20u, 2u - 0x41u, 1u})
+        u16(cmap, v & 0xffff);
+    u16(cmap, 0), u16(cmap, 0), u16(cmap, 0);
+    std::string maxp;
+    u16(maxp, 0), u16(maxp, 0x5000), u16(maxp, 3);
+    hb_face_t* face = hb_face_builder_create();
+    for (const auto& table : {std::make_pair("GPOS", &gpos), std::make_pair("cmap", &cmap),
+                              std::make_pair("maxp", &maxp)}) {
+        hb_blob_t* blob = hb_blob_create(table.second->data(), table.second->size(),
+                                         HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+        hb_face_builder_add_table(face, hb_tag_from_string(table.first, 4), blob);
+        hb_blob_destroy(blob);
+    }
+    // A face from the whole font, as a font file would give it.
+    hb_blob_t* font = hb_face_reference_blob(face);
+    hb_face_destroy(face);
+    face = hb_face_create(font, 0);
+    hb_blob_destroy(font);
+    return face;
+}
+
+// The advance of "A" in the text, shaped as Pango shapes a Latin item.
+int AdvanceOfA(hb_font_t* font, const char* text)
+{
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text, -1, 0, -1);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
+    hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, nullptr);
+    int advance = -1;
+    for (unsigned i = 0; i < count; ++i)
+        if (info[i].codepoint == 2)
+            advance = position[i].x_advance;
+    hb_buffer_destroy(buffer);
+    return advance;
+}
+
+// Kerning "A" against the space through class 0 shapes "A " differently from "A" and " ":
+// the proof sees it though the glyph sets do not; with nothing against class 0 it passes.
+TEST(WordShapes, KerningAgainstTheClassOfUnlistedGlyphsIsSeen)
+{
+    hb_segment_properties_t latin = HB_SEGMENT_PROPERTIES_DEFAULT;
+    latin.direction = HB_DIRECTION_LTR;
+    latin.script = HB_SCRIPT_LATIN;
+    latin.language = hb_language_from_string("en", -1);
+    for (int kernUnits : {-100, 0}) {
+        hb_face_t* face = FaceKerningAgainstClassZero(kernUnits);
+        hb_font_t* font = hb_font_create(face);
+        hb_codepoint_t space = 0;
+        ASSERT_TRUE(hb_font_get_nominal_glyph(font, ' ', &space));
+        ASSERT_EQ(space, 1u);
+        EXPECT_EQ(AdvanceOfA(font, "A ") - AdvanceOfA(font, "A"), kernUnits);
+        EXPECT_EQ(krWordShapes::SpacesSeparate(font, latin, nullptr, 0), kernUnits == 0)
+            << kernUnits;
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+    }
+}
+
+TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
+{
+    StartHeadless();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    int split = 0;
+    for (const wxFont& font : Fonts()) {
+        int compared = 0;
+        for (double scale : {1.0, 0.75, 1.3, 0.07}) {
+            cairo_t* cr = cairo_create(surface);
+            cairo_scale(cr, scale, scale);
+            PangoContext* context = pango_cairo_create_context(cr);
+            pango_context_set_font_description(context, font.GetNativeFontInfo()->description);
+            const PangoShapeFlags flags = pango_context_get_round_glyph_positions(context)
+                                              ? PANGO_SHAPE_ROUND_POSITIONS
+                                              : PANGO_SHAPE_NONE;
+            PangoAttrList* attrs = pango_attr_list_new();
+            // One cache for every line, twice over: later lines take earlier lines' words.
+            krWordShapes words;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const std::string& line : Lines()) {
+                    const int length = static_cast<int>(line.size());
+                    GList* items = pango_itemize(context, line.c_str(), 0, length, attrs, nullptr);
+                    const PangoItem* item = static_cast<const PangoItem*>(items->data);
+                    const std::string family = Family(item->analysis.font);
+                    // A font without all the letters needs a fallback font: not one item,
+                    // and not a line the shape cache splits.
+                    if (g_list_length(items) != 1) {
+                        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+                        continue;
+                    }
+                    const std::string where = family + " at " + std::to_string(scale) +
+                                              ", pass " + std::to_string(pass) + ": \"" + line +
+                                              "\"";
+                    const bool separate = krWordShapes::SpacesSeparate(
+                        item->analysis.font, static_cast<PangoScript>(item->analysis.script),
+                        item->analysis.language);
+                    EXPECT_EQ(separate, family != "Lato") << where;
+                    split += separate;
+                    ++compared;
+                    Glyphs whole, pieces;
+                    pango_shape_with_flags(line.c_str(), length, line.c_str(), length,
+                                           &item->analysis, whole.g, flags);
+                    EXPECT_EQ(words.Shape(line.c_str(), length, item->analysis, flags, pieces.g),
+                              separate)
+                        << where;
+                    ASSERT_EQ(pieces.g->num_glyphs, whole.g->num_glyphs) << where;
+                    for (int i = 0; i < whole.g->num_glyphs; ++i) {
+                        const PangoGlyphInfo& a = pieces.g->glyphs[i];
+                        const PangoGlyphInfo& b = whole.g->glyphs[i];
+                        EXPECT_EQ(a.glyph, b.glyph) << where << " glyph " << i;
+                        EXPECT_EQ(a.geometry.width, b.geometry.width) << where << " glyph " << i;
+                        EXPECT_EQ(a.geometry.x_offset, b.geometry.x_offset)
+                            << where << " glyph " << i;
+                        EXPECT_EQ(a.geometry.y_offset, b.geometry.y_offset)
+                            << where << " glyph " << i;
+                        EXPECT_EQ(a.attr.is_cluster_start, b.attr.is_cluster_start)
+                            << where << " glyph " << i;
+                        EXPECT_EQ(pieces.g->log_clusters[i], whole.g->log_clusters[i])
+                            << where << " glyph " << i;
+                    }
+                    PangoRectangle inkA, logicalA, inkB, logicalB;
+                    pango_glyph_string_extents(pieces.g, item->analysis.font, &inkA, &logicalA);
+                    pango_glyph_string_extents(whole.g, item->analysis.font, &inkB, &logicalB);
+                    EXPECT_EQ(logicalA.width, logicalB.width) << where;
+                    EXPECT_EQ(logicalA.height, logicalB.height) << where;
+                    EXPECT_EQ(logicalA.y, logicalB.y) << where;
+                    EXPECT_EQ(inkA.width, inkB.width) << where;
+                    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+                }
+            }
+            pango_attr_list_unref(attrs);
+            g_object_unref(context);
+            cairo_destroy(cr);
+        }
+        EXPECT_GE(compared, 4 * 2 * static_cast<int>(Lines().size() - 1)) << font.GetFaceName();
+    }
+    cairo_surface_destroy(surface);
+    // The split is taken, not only the whole line.
+    EXPECT_GT(split, 0);
+}
+
+// The proof fails where a lookup does take the space: DejaVu Sans's Arabic ligatures join
+// words ("جل جلاله" into one glyph), and a font whose kerning pairs the space with letters.
+// Features on part of the text are not proved.
+TEST(WordShapes, ShapingThatReachesAcrossASpaceIsNotSplit)
+{
+    StartHeadless();
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(map);
+    const auto load = [&](const char* name) {
+        PangoFontDescription* description = pango_font_description_from_string(name);
+        PangoFont* font = pango_font_map_load_font(map, context, description);
+        pango_font_description_free(description);
+        return font;
+    };
+    PangoFont* dejaVu = load("DejaVu Sans 10");
+    ASSERT_TRUE(dejaVu);
+    ASSERT_EQ(Family(dejaVu), "DejaVu Sans");
+    PangoLanguage* english = pango_language_from_string("en");
+    EXPECT_TRUE(krWordShapes::SpacesSeparate(dejaVu, PANGO_SCRIPT_LATIN, english));
+    EXPECT_TRUE(krWordShapes::SpacesSeparate(dejaVu, PANGO_SCRIPT_COMMON, english));
+    EXPECT_FALSE(
+        krWordShapes::SpacesSeparate(dejaVu, PANGO_SCRIPT_ARABIC, pango_language_from_string("ar")));
+
+    hb_font_t* hb = pango_font_get_hb_font(dejaVu);
+    hb_segment_properties_t latin = HB_SEGMENT_PROPERTIES_DEFAULT;
+    latin.direction = HB_DIRECTION_LTR;
+    latin.script = HB_SCRIPT_LATIN;
+    latin.language = hb_language_from_string("en", -1);
+    EXPECT_TRUE(krWordShapes::SpacesSeparate(hb, latin, nullptr, 0));
+    hb_feature_t someWords = {HB_TAG('l', 'i', 'g', 'a'), 0, 0, 4};
+    EXPECT_FALSE(krWordShapes::SpacesSeparate(hb, latin, &someWords, 1));
+    hb_segment_properties_t rightToLeft = latin;
+    rightToLeft.direction = HB_DIRECTION_RTL;
+    EXPECT_FALSE(krWordShapes::SpacesSeparate(hb, rightToLeft, nullptr, 0));
+
+    PangoFont* lato = load("Lato 10");
+    if (lato && Family(lato) == "Lato")
+        EXPECT_FALSE(krWordShapes::SpacesSeparate(lato, PANGO_SCRIPT_LATIN, english));
+    if (lato)
+        g_object_unref(lato);
+    g_object_unref(dejaVu);
+    g_object_unref(context);
+}
+
+}  // namespace
