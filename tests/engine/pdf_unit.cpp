@@ -4,6 +4,7 @@
 #include "engine/headless.h"
 #include "engine/ftpDestination.h"
 #include "engine/pdfOutput.h"
+#include "engine/textShaping.h"
 #include "tests/support/command.h"
 #include "tests/support/harness.h"
 #include "tests/support/pdf.h"
@@ -13,6 +14,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -177,6 +179,53 @@ TEST_F(PdfDocumentTest, RectanglesOutlinesAndTextBackgroundsArePainted)
     EXPECT_LT(colour(60, 30).Green(), 100);
     // The text's background, beside its first letter.
     EXPECT_EQ(colour(121, 61), wxColour(0, 200, 0));
+}
+
+// The box of the dark pixels of a page, or an empty one; `count` gets how many there are.
+wxRect InkBox(const wxImage& page, int* count)
+{
+    int left = page.GetWidth(), top = page.GetHeight(), right = -1, bottom = -1;
+    *count = 0;
+    for (int y = 0; y < page.GetHeight(); ++y)
+        for (int x = 0; x < page.GetWidth(); ++x)
+            if (page.GetGreen(x, y) < 128) {
+                ++*count;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? wxRect() : wxRect(wxPoint(left, top), wxPoint(right, bottom));
+}
+
+// No face of the CJK fallback font is bold: cairo emboldens its glyphs, which the embedded
+// font would not. They are filled as outlines, and a reader still finds their text.
+TEST_F(PdfDocumentTest, GlyphsCairoEmboldensAreFilledAndStillRead)
+{
+    const auto write = [](bool toolkit, const std::string& path) {
+        krShapeCache::UseToolkitText(toolkit);
+        krPdfDocument pdf(path, 3, 1);
+        wxDC& dc = pdf.BeginPage();
+        dc.SetFont(wxFont(wxFontInfo(16).FaceName("DejaVu Sans").Bold()));
+        dc.DrawText(wxString::FromUTF8("東京都"), 20, 20);
+        const bool closed = pdf.Close();
+        krShapeCache::UseToolkitText(false);
+        return closed;
+    };
+    const std::string ours = PdfPath("bold-cjk.pdf"), cairo = PdfPath("bold-cjk-cairo.pdf");
+    ASSERT_TRUE(write(false, ours));
+    ASSERT_TRUE(write(true, cairo));
+    EXPECT_NE(PdfText(ours).find("東京都"), std::string::npos) << PdfText(ours);
+    int ink = 0, referenceInk = 0;
+    const wxRect drawn = InkBox(Rendered(ours), &ink),
+                 reference = InkBox(Rendered(cairo), &referenceInk);
+    ASSERT_FALSE(reference.IsEmpty());
+    // Emboldened strokes: as much ink as cairo's (the plain glyphs have a third less).
+    EXPECT_NEAR(ink, referenceInk, referenceInk * 0.04);
+    EXPECT_NEAR(drawn.GetLeft(), reference.GetLeft(), 1);
+    EXPECT_NEAR(drawn.GetRight(), reference.GetRight(), 1);
+    EXPECT_NEAR(drawn.GetTop(), reference.GetTop(), 1);
+    EXPECT_NEAR(drawn.GetBottom(), reference.GetBottom(), 1);
 }
 
 TEST_F(PdfDocumentTest, AFileThatCannotBeCreatedIsReported)
