@@ -120,6 +120,8 @@ public:
             pango_attr_list_unref(m_attrs);
         if (m_defaultDescription)
             pango_font_description_free(m_defaultDescription);
+        if (m_glyphString)
+            pango_glyph_string_free(m_glyphString);
         for (auto& natural : m_natural) {
             cairo_scaled_font_destroy(natural.second.unhinted);
             cairo_scaled_font_destroy(natural.second.font);
@@ -472,7 +474,10 @@ private:
         const PangoShapeFlags flags = pango_context_get_round_glyph_positions(m_context)
                                           ? PANGO_SHAPE_ROUND_POSITIONS
                                           : PANGO_SHAPE_NONE;
-        PangoGlyphString* glyphs = pango_glyph_string_new();
+        // One glyph string for every text: shaping sets its size.
+        if (!m_glyphString)
+            m_glyphString = pango_glyph_string_new();
+        PangoGlyphString* glyphs = m_glyphString;
         for (GList* l = items; l && ok; l = l->next) {
             const PangoItem* item = static_cast<const PangoItem*>(l->data);
             // A line of several fonts (a fallback font among them) is as tall as the layout
@@ -537,7 +542,6 @@ private:
                 bottom = logical.y + logical.height;
             first = false;
         }
-        pango_glyph_string_free(glyphs);
         g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
         if (!ok) {
             s.Clear();
@@ -833,6 +837,7 @@ private:
     std::vector<krPdfWriter::Cluster> m_writerClusters;
     std::string m_clusterText;
     PangoContext* m_context = nullptr;
+    PangoGlyphString* m_glyphString = nullptr;
     PangoFontDescription* m_defaultDescription = nullptr;
     PangoAttrList* m_attrs = nullptr;
     PangoFont* m_firstFont = nullptr;

@@ -457,7 +457,9 @@ void krWordShapes::ShapeMissing(const char* utf8, const PangoAnalysis& analysis,
         part.offset = static_cast<int>(m_batch.size());
         m_batch.append(utf8 + offset, static_cast<size_t>(part.length));
     }
-    PangoGlyphString* shaped = pango_glyph_string_new();
+    if (!m_shaped)
+        m_shaped.reset(pango_glyph_string_new());
+    PangoGlyphString* shaped = m_shaped.get();
     const int length = static_cast<int>(m_batch.size());
     pango_shape_with_flags(m_batch.data(), length, m_batch.data(), length, &analysis, shaped, flags);
     int g = 0;
@@ -473,5 +475,4 @@ void krWordShapes::ShapeMissing(const char* utf8, const PangoAnalysis& analysis,
         for (int& cluster : piece.clusters)
             cluster -= part.offset;
     }
-    pango_glyph_string_free(shaped);
 }

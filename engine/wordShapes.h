@@ -8,6 +8,7 @@
 #include <hb.h>
 #include <pango/pango.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,4 +46,8 @@ private:
     std::vector<Part> m_parts;
     std::vector<Part> m_missing;
     std::string m_batch;
+    struct FreeGlyphs {
+        void operator()(PangoGlyphString* glyphs) const { pango_glyph_string_free(glyphs); }
+    };
+    std::unique_ptr<PangoGlyphString, FreeGlyphs> m_shaped;  // for every batch
 };
