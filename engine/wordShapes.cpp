@@ -2,6 +2,7 @@
 
 #include <hb-ot.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -10,6 +11,9 @@ namespace {
 
 // Past this many pieces the cache starts again (a query of a million distinct words).
 constexpr size_t kMaxPieces = 20000;
+
+// The pieces' texts are kept in blocks of this size (a longer piece has a block of its own).
+constexpr size_t kTextBlock = 64 * 1024;
 
 constexpr unsigned kIgnoreBaseGlyphs = 0x2;
 constexpr unsigned kIgnoreLigatures = 0x4;
@@ -392,8 +396,17 @@ bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& anal
         pango_shape_with_flags(utf8, length, utf8, length, &analysis, glyphs, flags);
         return false;
     }
-    if (m_pieces.size() >= kMaxPieces)
-        m_pieces.clear();
+    if (m_pieceCount >= kMaxPieces) {
+        for (auto& context : m_contexts)
+            context->pieces.clear();
+        m_pieceCount = 0;
+        m_glyphs.clear();
+        m_clusters.clear();
+        m_texts.resize(std::min<size_t>(m_texts.size(), 1));
+        m_textUsed = 0;
+        m_textSize = m_texts.empty() ? 0 : kTextBlock;
+    }
+    Context& context = ContextOf(analysis, flags);
     // Words and runs of spaces; a space byte is never part of a longer character.
     m_parts.clear();
     m_missing.clear();
@@ -403,7 +416,7 @@ bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& anal
         while (end < length && (utf8[end] == ' ') == spaces)
             ++end;
         bool found = false;
-        Piece* piece = Find(utf8 + start, end - start, analysis, flags, &found);
+        Piece* piece = Find(context, utf8 + start, end - start, &found);
         m_parts.push_back({piece, start, end - start});
         if (!found)
             m_missing.push_back(m_parts.back());
@@ -413,34 +426,67 @@ bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& anal
         ShapeMissing(utf8, analysis, flags);
     int count = 0;
     for (const Part& part : m_parts)
-        count += static_cast<int>(part.piece->glyphs.size());
+        count += static_cast<int>(part.piece->count);
     pango_glyph_string_set_size(glyphs, count);
     int at = 0;
     for (const Part& part : m_parts) {
         const Piece& piece = *part.piece;
-        std::memcpy(glyphs->glyphs + at, piece.glyphs.data(),
-                    piece.glyphs.size() * sizeof(PangoGlyphInfo));
-        for (size_t i = 0; i < piece.clusters.size(); ++i)
-            glyphs->log_clusters[at + i] = piece.clusters[i] + part.offset;
-        at += static_cast<int>(piece.glyphs.size());
+        std::memcpy(glyphs->glyphs + at, m_glyphs.data() + piece.first,
+                    piece.count * sizeof(PangoGlyphInfo));
+        const int* clusters = m_clusters.data() + piece.first;
+        for (unsigned i = 0; i < piece.count; ++i)
+            glyphs->log_clusters[at + i] = clusters[i] + part.offset;
+        at += static_cast<int>(piece.count);
     }
     return true;
 }
 
+// The pieces of the item's font, language, script and flags: a line or two has several.
+krWordShapes::Context& krWordShapes::ContextOf(const PangoAnalysis& analysis,
+                                               PangoShapeFlags flags)
+{
+    for (auto& context : m_contexts)
+        if (context->font == analysis.font && context->language == analysis.language &&
+            context->script == analysis.script && context->flags == flags)
+            return *context;
+    m_contexts.push_back(std::make_unique<Context>(
+        Context{analysis.font, analysis.language, analysis.script, flags, {}}));
+    return *m_contexts.back();
+}
+
 // The piece of the text, from the cache; a new one is added empty, for ShapeMissing.
-krWordShapes::Piece* krWordShapes::Find(const char* utf8, int length,
-                                        const PangoAnalysis& analysis, PangoShapeFlags flags,
+krWordShapes::Piece* krWordShapes::Find(Context& context, const char* utf8, int length,
                                         bool* found)
 {
-    m_key.clear();
-    m_key.append(reinterpret_cast<const char*>(&analysis.font), sizeof(analysis.font));
-    m_key.append(reinterpret_cast<const char*>(&analysis.language), sizeof(analysis.language));
-    m_key.push_back(static_cast<char>(analysis.script));
-    m_key.push_back(static_cast<char>(flags));
-    m_key.append(utf8, static_cast<size_t>(length));
-    auto entry = m_pieces.try_emplace(m_key);
-    *found = !entry.second;
-    return &entry.first->second;
+    auto entry = context.pieces.find(std::string_view(utf8, static_cast<size_t>(length)));
+    *found = entry != context.pieces.end();
+    if (*found)
+        return &entry->second;
+    ++m_pieceCount;
+    return &context.pieces.emplace(KeepText(utf8, length), Piece()).first->second;
+}
+
+// A copy of a new piece's text that lives as long as its entry.
+std::string_view krWordShapes::KeepText(const char* utf8, int length)
+{
+    const size_t size = static_cast<size_t>(length);
+    if (m_textUsed + size > m_textSize) {
+        const size_t block = std::max(size, kTextBlock);
+        // Kept in front of the last block, which has room still.
+        if (size > kTextBlock && !m_texts.empty()) {
+            m_texts.insert(m_texts.end() - 1, std::make_unique<char[]>(block));
+            char* text = m_texts[m_texts.size() - 2].get();
+            std::memcpy(text, utf8, size);
+            return std::string_view(text, size);
+        }
+        m_texts.push_back(std::make_unique<char[]>(block));
+        m_textUsed = 0;
+        m_textSize = block;
+    }
+    char* text = m_texts.back().get() + m_textUsed;
+    std::memcpy(text, utf8, size);
+    m_textUsed += size;
+    return std::string_view(text, size);
 }
 
 // The pieces a line has that the cache has not, shaped in one go: a shaping costs far more
@@ -470,9 +516,10 @@ void krWordShapes::ShapeMissing(const char* utf8, const PangoAnalysis& analysis,
         while (g < shaped->num_glyphs && shaped->log_clusters[g] < part.offset + part.length)
             ++g;
         Piece& piece = *part.piece;
-        piece.glyphs.assign(shaped->glyphs + first, shaped->glyphs + g);
-        piece.clusters.assign(shaped->log_clusters + first, shaped->log_clusters + g);
-        for (int& cluster : piece.clusters)
-            cluster -= part.offset;
+        piece.first = static_cast<unsigned>(m_glyphs.size());
+        piece.count = static_cast<unsigned>(g - first);
+        m_glyphs.insert(m_glyphs.end(), shaped->glyphs + first, shaped->glyphs + g);
+        for (int i = first; i < g; ++i)
+            m_clusters.push_back(shaped->log_clusters[i] - part.offset);
     }
 }

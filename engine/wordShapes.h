@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,21 +29,38 @@ public:
                                const hb_feature_t* features, unsigned featureCount);
 
 private:
+    // A piece's glyphs and clusters (from its first byte) in the flat tables below.
     struct Piece {
-        std::vector<PangoGlyphInfo> glyphs;
-        std::vector<int> clusters;  // from the piece's first byte
+        unsigned first = 0;
+        unsigned count = 0;
     };
     struct Part {
         Piece* piece;
         int offset;  // in the text
         int length;
     };
-    Piece* Find(const char* utf8, int length, const PangoAnalysis& analysis,
-                PangoShapeFlags flags, bool* found);
+    // The pieces shaped with one font, language, script and flags, keyed by their text
+    // alone (kept in m_texts), so that a piece of a line is found without a key built.
+    struct Context {
+        PangoFont* font;
+        PangoLanguage* language;
+        int script;
+        PangoShapeFlags flags;
+        std::unordered_map<std::string_view, Piece> pieces;
+    };
+    Context& ContextOf(const PangoAnalysis& analysis, PangoShapeFlags flags);
+    Piece* Find(Context& context, const char* utf8, int length, bool* found);
+    std::string_view KeepText(const char* utf8, int length);
     void ShapeMissing(const char* utf8, const PangoAnalysis& analysis, PangoShapeFlags flags);
 
-    std::unordered_map<std::string, Piece> m_pieces;
-    std::string m_key;
+    std::vector<std::unique_ptr<Context>> m_contexts;
+    size_t m_pieceCount = 0;
+    std::vector<PangoGlyphInfo> m_glyphs;
+    std::vector<int> m_clusters;
+    // The pieces' texts, in blocks that never move.
+    std::vector<std::unique_ptr<char[]>> m_texts;
+    size_t m_textUsed = 0;
+    size_t m_textSize = 0;
     std::vector<Part> m_parts;
     std::vector<Part> m_missing;
     std::string m_batch;
