@@ -606,8 +606,16 @@ private:
             return nullptr;
         bool letters = false;
         int chars = 0;
-        for (const char* p = utf8; p < utf8 + length; p = g_utf8_next_char(p), ++chars) {
+        for (const char* p = utf8; p < utf8 + length; ++chars) {
+            // An ASCII letter is Latin, any other ASCII character common.
+            const unsigned char byte = static_cast<unsigned char>(*p);
+            if (byte < 0x80) {
+                letters = letters || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z');
+                ++p;
+                continue;
+            }
             const gunichar c = g_utf8_get_char(p);
+            p = g_utf8_next_char(p);
             // Beyond Latin Extended-B come combining marks and other scripts; a soft
             // hyphen is invisible.
             if (c >= 0x250 || c == 0xad)
@@ -630,9 +638,13 @@ private:
         if (!font)
             return nullptr;
         const std::vector<bool>& has = LatinCoverage(font);
-        for (const char* p = utf8; p < utf8 + length; p = g_utf8_next_char(p))
-            if (!has[g_utf8_get_char(p)])
+        for (const char* p = utf8; p < utf8 + length;) {
+            const unsigned char byte = static_cast<unsigned char>(*p);
+            const gunichar c = byte < 0x80 ? byte : g_utf8_get_char(p);
+            if (!has[c])
                 return nullptr;
+            p = byte < 0x80 ? p + 1 : g_utf8_next_char(p);
+        }
         PangoItem* item = pango_item_new();
         item->offset = 0;
         item->length = length;
@@ -713,7 +725,8 @@ private:
             if (cluster <= previous)
                 return false;
             previous = cluster;
-            const uint32_t codepoint = g_utf8_get_char(text + cluster);
+            const unsigned char byte = static_cast<unsigned char>(text[cluster]);
+            const uint32_t codepoint = byte < 0x80 ? byte : g_utf8_get_char(text + cluster);
             const PangoGlyph glyph = glyphs->glyphs[i].glyph;
             hb_codepoint_t nominal = kNoGlyph;
             if (codepoint < latin.size())
