@@ -149,9 +149,9 @@ public:
             m_last = &*found;
             return &found->second;
         }
-        const wxScopedCharBuffer utf8 = text.utf8_str();
-        if (!utf8 || utf8.length() == 0)
+        if (!ToUtf8(text, &m_utf8) || m_utf8.empty())
             return nullptr;
+        const std::string& utf8 = m_utf8;
         if (found == m_shapes.end()) {
             if (m_shapes.size() >= kMaxShapes)
                 Forget();
@@ -171,6 +171,43 @@ public:
         if (!plain || !ShapeRuns(font, utf8.data(), static_cast<int>(utf8.length()), m, s))
             ShapeLayout(font, utf8.data(), static_cast<int>(utf8.length()), s);
         return &s;
+    }
+
+    // The text as utf8_str() gives it. The toolkit's converter goes over the text twice (to
+    // measure, then to write); characters below the surrogates are written here in one go.
+    static bool ToUtf8(const wxString& text, std::string* utf8)
+    {
+        const auto toolkit = [&] {
+            const wxScopedCharBuffer converted = text.utf8_str();
+            if (!converted)
+                return false;
+            utf8->assign(converted.data(), converted.length());
+            return true;
+        };
+        if (sizeof(wxStringCharType) != sizeof(uint32_t))
+            return toolkit();
+        const size_t length = text.length();
+        const wxStringCharType* chars = text.wx_str();
+        utf8->resize(3 * length);
+        char* out = &(*utf8)[0];
+        for (size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<uint32_t>(chars[i]);
+            if (c - 1 < 0x7f) {
+                *out++ = static_cast<char>(c);
+            } else if (c >= 0x80 && c < 0x800) {
+                *out++ = static_cast<char>(0xc0 | (c >> 6));
+                *out++ = static_cast<char>(0x80 | (c & 0x3f));
+            } else if (c >= 0x800 && c < 0xd800) {
+                *out++ = static_cast<char>(0xe0 | (c >> 12));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+                *out++ = static_cast<char>(0x80 | (c & 0x3f));
+            } else {
+                // A NUL, a surrogate or beyond: as the toolkit converts it.
+                return toolkit();
+            }
+        }
+        utf8->resize(static_cast<size_t>(out - utf8->data()));
+        return true;
     }
 
     void Draw(const Shape& s, const wxColour& c, double x, double y)
@@ -851,6 +888,7 @@ private:
     std::string m_clusterText;
     PangoContext* m_context = nullptr;
     PangoGlyphString* m_glyphString = nullptr;
+    std::string m_utf8;  // the text at hand
     PangoFontDescription* m_defaultDescription = nullptr;
     PangoAttrList* m_attrs = nullptr;
     PangoFont* m_firstFont = nullptr;
