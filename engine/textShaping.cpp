@@ -144,18 +144,23 @@ public:
         // less than hashing it again.
         if (m_last && m_last->first == text && fits(m_last->second))
             return &m_last->second;
-        auto found = m_shapes.find(text);
-        if (found != m_shapes.end() && fits(found->second)) {
+        // Found or added with one hashing of the text.
+        const auto entry = m_shapes.try_emplace(text);
+        auto found = entry.first;
+        if (!entry.second && fits(found->second)) {
             m_last = &*found;
             return &found->second;
         }
-        if (!ToUtf8(text, &m_utf8) || m_utf8.empty())
+        if (!ToUtf8(text, &m_utf8) || m_utf8.empty()) {
+            if (entry.second)
+                m_shapes.erase(found);
             return nullptr;
+        }
         const std::string& utf8 = m_utf8;
-        if (found == m_shapes.end()) {
-            if (m_shapes.size() >= kMaxShapes)
-                Forget();
-            found = m_shapes.emplace(text, Shape()).first;
+        if (entry.second && m_shapes.size() > kMaxShapes) {
+            auto added = m_shapes.extract(found);
+            Forget();
+            found = m_shapes.insert(std::move(added)).position;
         }
         m_last = &*found;
         Shape& s = found->second;
