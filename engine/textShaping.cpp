@@ -530,12 +530,9 @@ private:
                 ok = false;
                 break;
             }
-            // The one item of a Latin line is the whole text: its words can be shaped apart.
-            if (latin)
-                m_words.Shape(utf8, length, item->analysis, flags, glyphs);
-            else
-                pango_shape_with_flags(utf8 + item->offset, item->length, utf8, length,
-                                       &item->analysis, glyphs, flags);
+            // Words shaped apart where that gives the item's glyphs.
+            m_words.Shape(utf8, length, item->offset, item->length, item->analysis, flags,
+                          glyphs);
             // As pango_glyph_string_extents measures it: the advances summed, the height of
             // the tallest glyph. Every glyph of a font has the font's logical height (empty
             // and missing ones aside, which go to a layout below), so one glyph tells it

@@ -376,9 +376,39 @@ bool krWordShapes::SpacesSeparate(PangoFont* font, PangoScript script, PangoLang
     return separate;
 }
 
+namespace {
+
+// Characters below Latin Extended-B's end, none a soft hyphen: HarfBuzz's shaping of Latin
+// text looks beyond its buffer only for a combining mark at its start, and these hold none.
+bool Latin(const char* utf8, int length)
+{
+    for (const char* p = utf8; p < utf8 + length;) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        const gunichar c = g_utf8_get_char(p);
+        if (c >= 0x250 || c == 0xad)
+            return false;
+        p = g_utf8_next_char(p);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& analysis,
                          PangoShapeFlags flags, PangoGlyphString* glyphs)
 {
+    return Shape(utf8, length, 0, length, analysis, flags, glyphs);
+}
+
+bool krWordShapes::Shape(const char* paragraph, int paragraphLength, int offset, int length,
+                         const PangoAnalysis& analysis, PangoShapeFlags flags,
+                         PangoGlyphString* glyphs)
+{
+    const char* const utf8 = paragraph + offset;
+    const bool whole = offset == 0 && length == paragraphLength;
     // Only what the proof covers: one left-to-right item of Latin or common characters,
     // nothing on it but its font (no hyphen to add, no vertical text; the itemizing marks
     // its items with a flag of its own besides).
@@ -390,10 +420,11 @@ bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& anal
                        (analysis.flags & kShapingFlags) == 0 && !analysis.extra_attrs &&
                        (analysis.script == PANGO_SCRIPT_LATIN ||
                         analysis.script == PANGO_SCRIPT_COMMON) &&
+                       (whole || Latin(utf8, length)) &&
                        SpacesSeparate(analysis.font, static_cast<PangoScript>(analysis.script),
                                       analysis.language);
     if (!split) {
-        pango_shape_with_flags(utf8, length, utf8, length, &analysis, glyphs, flags);
+        pango_shape_with_flags(utf8, length, paragraph, paragraphLength, &analysis, glyphs, flags);
         return false;
     }
     if (m_pieceCount >= kMaxPieces) {

@@ -20,6 +20,11 @@ public:
     // True when they were put together from the pieces between spaces.
     bool Shape(const char* utf8, int length, const PangoAnalysis& analysis,
                PangoShapeFlags flags, PangoGlyphString* glyphs);
+    // The same for the item at offset in a paragraph, shaped as in the paragraph. An item
+    // that is not the whole paragraph is put together from pieces only where what surrounds
+    // it cannot matter: Latin-1 and Latin Extended characters, no combining mark among them.
+    bool Shape(const char* paragraph, int paragraphLength, int offset, int length,
+               const PangoAnalysis& analysis, PangoShapeFlags flags, PangoGlyphString* glyphs);
 
     // Does shaping in the font, script and language as Pango shapes it (left to right) give
     // the same glyphs as shaping the pieces between spaces apart? Kept for the process.
