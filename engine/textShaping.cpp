@@ -60,8 +60,18 @@ bool NeedsLayout(const char* utf8, size_t length)
 }
 
 // A layout sets its direction by the first strong character, as this deprecated call does.
+// An ASCII letter is a strong left-to-right one, and other ASCII characters are not strong.
 bool StartsRightToLeft(const char* utf8, int length)
 {
+    for (int i = 0;; ++i) {
+        if (i == length)
+            return false;
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80)
+            break;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+            return false;
+    }
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     return pango_find_base_dir(utf8, length) == PANGO_DIRECTION_RTL;
     G_GNUC_END_IGNORE_DEPRECATIONS
