@@ -428,8 +428,10 @@ bool krWordShapes::Shape(const char* paragraph, int paragraphLength, int offset,
         return false;
     }
     if (m_pieceCount >= kMaxPieces) {
-        for (auto& context : m_contexts)
+        for (auto& context : m_contexts) {
             context->pieces.clear();
+            std::fill(context->slots.begin(), context->slots.end(), nullptr);
+        }
         m_pieceCount = 0;
         m_glyphs.clear();
         m_clusters.clear();
@@ -481,7 +483,7 @@ krWordShapes::Context& krWordShapes::ContextOf(const PangoAnalysis& analysis,
             context->script == analysis.script && context->flags == flags)
             return *context;
     m_contexts.push_back(std::make_unique<Context>(
-        Context{analysis.font, analysis.language, analysis.script, flags, {}}));
+        Context{analysis.font, analysis.language, analysis.script, flags, {}, {}}));
     return *m_contexts.back();
 }
 
@@ -489,16 +491,44 @@ krWordShapes::Context& krWordShapes::ContextOf(const PangoAnalysis& analysis,
 krWordShapes::Piece* krWordShapes::Find(Context& context, const char* utf8, int length,
                                         bool* found)
 {
-    auto entry = context.pieces.find(std::string_view(utf8, static_cast<size_t>(length)));
-    *found = entry != context.pieces.end();
-    if (*found)
-        return &entry->second;
+    // FNV-1a: pieces are words of a few bytes.
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(utf8[i])) * 0x100000001b3u;
+    const unsigned size = static_cast<unsigned>(length);
+    if (context.slots.empty())
+        context.slots.assign(1024, nullptr);
+    size_t mask = context.slots.size() - 1;
+    size_t slot = hash & mask;
+    for (Piece* piece; (piece = context.slots[slot]) != nullptr; slot = (slot + 1) & mask) {
+        if (piece->hash == hash && piece->length == size &&
+            std::memcmp(piece->text, utf8, size) == 0) {
+            *found = true;
+            return piece;
+        }
+    }
+    *found = false;
     ++m_pieceCount;
-    return &context.pieces.emplace(KeepText(utf8, length), Piece()).first->second;
+    context.pieces.push_back(Piece{KeepText(utf8, length), size, hash});
+    Piece* piece = &context.pieces.back();
+    if (2 * context.pieces.size() > context.slots.size()) {
+        std::vector<Piece*> slots(2 * context.slots.size(), nullptr);
+        mask = slots.size() - 1;
+        for (Piece& kept : context.pieces) {
+            size_t at = kept.hash & mask;
+            while (slots[at])
+                at = (at + 1) & mask;
+            slots[at] = &kept;
+        }
+        context.slots.swap(slots);
+    } else {
+        context.slots[slot] = piece;
+    }
+    return piece;
 }
 
 // A copy of a new piece's text that lives as long as its entry.
-std::string_view krWordShapes::KeepText(const char* utf8, int length)
+const char* krWordShapes::KeepText(const char* utf8, int length)
 {
     const size_t size = static_cast<size_t>(length);
     if (m_textUsed + size > m_textSize) {
@@ -508,7 +538,7 @@ std::string_view krWordShapes::KeepText(const char* utf8, int length)
             m_texts.insert(m_texts.end() - 1, std::make_unique<char[]>(block));
             char* text = m_texts[m_texts.size() - 2].get();
             std::memcpy(text, utf8, size);
-            return std::string_view(text, size);
+            return text;
         }
         m_texts.push_back(std::make_unique<char[]>(block));
         m_textUsed = 0;
@@ -517,7 +547,7 @@ std::string_view krWordShapes::KeepText(const char* utf8, int length)
     char* text = m_texts.back().get() + m_textUsed;
     std::memcpy(text, utf8, size);
     m_textUsed += size;
-    return std::string_view(text, size);
+    return text;
 }
 
 // The pieces a line has that the cache has not, shaped in one go: a shaping costs far more

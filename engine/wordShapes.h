@@ -8,10 +8,10 @@
 #include <hb.h>
 #include <pango/pango.h>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class krWordShapes {
@@ -34,8 +34,12 @@ public:
                                const hb_feature_t* features, unsigned featureCount);
 
 private:
-    // A piece's glyphs and clusters (from its first byte) in the flat tables below.
+    // A piece's text (kept in m_texts), and its glyphs and clusters (from its first byte)
+    // in the flat tables below.
     struct Piece {
+        const char* text;
+        unsigned length;
+        uint64_t hash;
         unsigned first = 0;
         unsigned count = 0;
     };
@@ -44,18 +48,20 @@ private:
         int offset;  // in the text
         int length;
     };
-    // The pieces shaped with one font, language, script and flags, keyed by their text
-    // alone (kept in m_texts), so that a piece of a line is found without a key built.
+    // The pieces shaped with one font, language, script and flags, found by their text alone
+    // in a table of open addressing: most pieces of a line are found, and a node-based map
+    // spends more on finding them than the line costs otherwise.
     struct Context {
         PangoFont* font;
         PangoLanguage* language;
         int script;
         PangoShapeFlags flags;
-        std::unordered_map<std::string_view, Piece> pieces;
+        std::deque<Piece> pieces;    // where they stay
+        std::vector<Piece*> slots;   // a power of two, at most half of them taken
     };
     Context& ContextOf(const PangoAnalysis& analysis, PangoShapeFlags flags);
     Piece* Find(Context& context, const char* utf8, int length, bool* found);
-    std::string_view KeepText(const char* utf8, int length);
+    const char* KeepText(const char* utf8, int length);
     void ShapeMissing(const char* utf8, const PangoAnalysis& analysis, PangoShapeFlags flags);
 
     std::vector<std::unique_ptr<Context>> m_contexts;
