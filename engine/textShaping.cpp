@@ -60,8 +60,18 @@ bool NeedsLayout(const char* utf8, size_t length)
 }
 
 // A layout sets its direction by the first strong character, as this deprecated call does.
+// An ASCII letter is a strong left-to-right one, and other ASCII characters are not strong.
 bool StartsRightToLeft(const char* utf8, int length)
 {
+    for (int i = 0;; ++i) {
+        if (i == length)
+            return false;
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80)
+            break;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+            return false;
+    }
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     return pango_find_base_dir(utf8, length) == PANGO_DIRECTION_RTL;
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -120,6 +130,8 @@ public:
             pango_attr_list_unref(m_attrs);
         if (m_defaultDescription)
             pango_font_description_free(m_defaultDescription);
+        if (m_glyphString)
+            pango_glyph_string_free(m_glyphString);
         for (auto& natural : m_natural) {
             cairo_scaled_font_destroy(natural.second.unhinted);
             cairo_scaled_font_destroy(natural.second.font);
@@ -142,18 +154,23 @@ public:
         // less than hashing it again.
         if (m_last && m_last->first == text && fits(m_last->second))
             return &m_last->second;
-        auto found = m_shapes.find(text);
-        if (found != m_shapes.end() && fits(found->second)) {
+        // Found or added with one hashing of the text.
+        const auto entry = m_shapes.try_emplace(text);
+        auto found = entry.first;
+        if (!entry.second && fits(found->second)) {
             m_last = &*found;
             return &found->second;
         }
-        const wxScopedCharBuffer utf8 = text.utf8_str();
-        if (!utf8 || utf8.length() == 0)
+        if (!ToUtf8(text, &m_utf8) || m_utf8.empty()) {
+            if (entry.second)
+                m_shapes.erase(found);
             return nullptr;
-        if (found == m_shapes.end()) {
-            if (m_shapes.size() >= kMaxShapes)
-                Forget();
-            found = m_shapes.emplace(text, Shape()).first;
+        }
+        const std::string& utf8 = m_utf8;
+        if (entry.second && m_shapes.size() > kMaxShapes) {
+            auto added = m_shapes.extract(found);
+            Forget();
+            found = m_shapes.insert(std::move(added)).position;
         }
         m_last = &*found;
         Shape& s = found->second;
@@ -169,6 +186,43 @@ public:
         if (!plain || !ShapeRuns(font, utf8.data(), static_cast<int>(utf8.length()), m, s))
             ShapeLayout(font, utf8.data(), static_cast<int>(utf8.length()), s);
         return &s;
+    }
+
+    // The text as utf8_str() gives it. The toolkit's converter goes over the text twice (to
+    // measure, then to write); characters below the surrogates are written here in one go.
+    static bool ToUtf8(const wxString& text, std::string* utf8)
+    {
+        const auto toolkit = [&] {
+            const wxScopedCharBuffer converted = text.utf8_str();
+            if (!converted)
+                return false;
+            utf8->assign(converted.data(), converted.length());
+            return true;
+        };
+        if (sizeof(wxStringCharType) != sizeof(uint32_t))
+            return toolkit();
+        const size_t length = text.length();
+        const wxStringCharType* chars = text.wx_str();
+        utf8->resize(3 * length);
+        char* out = &(*utf8)[0];
+        for (size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<uint32_t>(chars[i]);
+            if (c - 1 < 0x7f) {
+                *out++ = static_cast<char>(c);
+            } else if (c >= 0x80 && c < 0x800) {
+                *out++ = static_cast<char>(0xc0 | (c >> 6));
+                *out++ = static_cast<char>(0x80 | (c & 0x3f));
+            } else if (c >= 0x800 && c < 0xd800) {
+                *out++ = static_cast<char>(0xe0 | (c >> 12));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+                *out++ = static_cast<char>(0x80 | (c & 0x3f));
+            } else {
+                // A NUL, a surrogate or beyond: as the toolkit converts it.
+                return toolkit();
+            }
+        }
+        utf8->resize(static_cast<size_t>(out - utf8->data()));
+        return true;
     }
 
     void Draw(const Shape& s, const wxColour& c, double x, double y)
@@ -472,7 +526,10 @@ private:
         const PangoShapeFlags flags = pango_context_get_round_glyph_positions(m_context)
                                           ? PANGO_SHAPE_ROUND_POSITIONS
                                           : PANGO_SHAPE_NONE;
-        PangoGlyphString* glyphs = pango_glyph_string_new();
+        // One glyph string for every text: shaping sets its size.
+        if (!m_glyphString)
+            m_glyphString = pango_glyph_string_new();
+        PangoGlyphString* glyphs = m_glyphString;
         for (GList* l = items; l && ok; l = l->next) {
             const PangoItem* item = static_cast<const PangoItem*>(l->data);
             // A line of several fonts (a fallback font among them) is as tall as the layout
@@ -483,12 +540,9 @@ private:
                 ok = false;
                 break;
             }
-            // The one item of a Latin line is the whole text: its words can be shaped apart.
-            if (latin)
-                m_words.Shape(utf8, length, item->analysis, flags, glyphs);
-            else
-                pango_shape_with_flags(utf8 + item->offset, item->length, utf8, length,
-                                       &item->analysis, glyphs, flags);
+            // Words shaped apart where that gives the item's glyphs.
+            m_words.Shape(utf8, length, item->offset, item->length, item->analysis, flags,
+                          glyphs);
             // As pango_glyph_string_extents measures it: the advances summed, the height of
             // the tallest glyph. Every glyph of a font has the font's logical height (empty
             // and missing ones aside, which go to a layout below), so one glyph tells it
@@ -537,7 +591,6 @@ private:
                 bottom = logical.y + logical.height;
             first = false;
         }
-        pango_glyph_string_free(glyphs);
         g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
         if (!ok) {
             s.Clear();
@@ -602,8 +655,16 @@ private:
             return nullptr;
         bool letters = false;
         int chars = 0;
-        for (const char* p = utf8; p < utf8 + length; p = g_utf8_next_char(p), ++chars) {
+        for (const char* p = utf8; p < utf8 + length; ++chars) {
+            // An ASCII letter is Latin, any other ASCII character common.
+            const unsigned char byte = static_cast<unsigned char>(*p);
+            if (byte < 0x80) {
+                letters = letters || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z');
+                ++p;
+                continue;
+            }
             const gunichar c = g_utf8_get_char(p);
+            p = g_utf8_next_char(p);
             // Beyond Latin Extended-B come combining marks and other scripts; a soft
             // hyphen is invisible.
             if (c >= 0x250 || c == 0xad)
@@ -626,9 +687,13 @@ private:
         if (!font)
             return nullptr;
         const std::vector<bool>& has = LatinCoverage(font);
-        for (const char* p = utf8; p < utf8 + length; p = g_utf8_next_char(p))
-            if (!has[g_utf8_get_char(p)])
+        for (const char* p = utf8; p < utf8 + length;) {
+            const unsigned char byte = static_cast<unsigned char>(*p);
+            const gunichar c = byte < 0x80 ? byte : g_utf8_get_char(p);
+            if (!has[c])
                 return nullptr;
+            p = byte < 0x80 ? p + 1 : g_utf8_next_char(p);
+        }
         PangoItem* item = pango_item_new();
         item->offset = 0;
         item->length = length;
@@ -709,7 +774,8 @@ private:
             if (cluster <= previous)
                 return false;
             previous = cluster;
-            const uint32_t codepoint = g_utf8_get_char(text + cluster);
+            const unsigned char byte = static_cast<unsigned char>(text[cluster]);
+            const uint32_t codepoint = byte < 0x80 ? byte : g_utf8_get_char(text + cluster);
             const PangoGlyph glyph = glyphs->glyphs[i].glyph;
             hb_codepoint_t nominal = kNoGlyph;
             if (codepoint < latin.size())
@@ -833,6 +899,8 @@ private:
     std::vector<krPdfWriter::Cluster> m_writerClusters;
     std::string m_clusterText;
     PangoContext* m_context = nullptr;
+    PangoGlyphString* m_glyphString = nullptr;
+    std::string m_utf8;  // the text at hand
     PangoFontDescription* m_defaultDescription = nullptr;
     PangoAttrList* m_attrs = nullptr;
     PangoFont* m_firstFont = nullptr;

@@ -2,6 +2,7 @@
 
 #include <hb-ot.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -10,6 +11,9 @@ namespace {
 
 // Past this many pieces the cache starts again (a query of a million distinct words).
 constexpr size_t kMaxPieces = 20000;
+
+// The pieces' texts are kept in blocks of this size (a longer piece has a block of its own).
+constexpr size_t kTextBlock = 64 * 1024;
 
 constexpr unsigned kIgnoreBaseGlyphs = 0x2;
 constexpr unsigned kIgnoreLigatures = 0x4;
@@ -372,9 +376,39 @@ bool krWordShapes::SpacesSeparate(PangoFont* font, PangoScript script, PangoLang
     return separate;
 }
 
+namespace {
+
+// Characters below Latin Extended-B's end, none a soft hyphen: HarfBuzz's shaping of Latin
+// text looks beyond its buffer only for a combining mark at its start, and these hold none.
+bool Latin(const char* utf8, int length)
+{
+    for (const char* p = utf8; p < utf8 + length;) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        const gunichar c = g_utf8_get_char(p);
+        if (c >= 0x250 || c == 0xad)
+            return false;
+        p = g_utf8_next_char(p);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& analysis,
                          PangoShapeFlags flags, PangoGlyphString* glyphs)
 {
+    return Shape(utf8, length, 0, length, analysis, flags, glyphs);
+}
+
+bool krWordShapes::Shape(const char* paragraph, int paragraphLength, int offset, int length,
+                         const PangoAnalysis& analysis, PangoShapeFlags flags,
+                         PangoGlyphString* glyphs)
+{
+    const char* const utf8 = paragraph + offset;
+    const bool whole = offset == 0 && length == paragraphLength;
     // Only what the proof covers: one left-to-right item of Latin or common characters,
     // nothing on it but its font (no hyphen to add, no vertical text; the itemizing marks
     // its items with a flag of its own besides).
@@ -386,14 +420,26 @@ bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& anal
                        (analysis.flags & kShapingFlags) == 0 && !analysis.extra_attrs &&
                        (analysis.script == PANGO_SCRIPT_LATIN ||
                         analysis.script == PANGO_SCRIPT_COMMON) &&
+                       (whole || Latin(utf8, length)) &&
                        SpacesSeparate(analysis.font, static_cast<PangoScript>(analysis.script),
                                       analysis.language);
     if (!split) {
-        pango_shape_with_flags(utf8, length, utf8, length, &analysis, glyphs, flags);
+        pango_shape_with_flags(utf8, length, paragraph, paragraphLength, &analysis, glyphs, flags);
         return false;
     }
-    if (m_pieces.size() >= kMaxPieces)
-        m_pieces.clear();
+    if (m_pieceCount >= kMaxPieces) {
+        for (auto& context : m_contexts) {
+            context->pieces.clear();
+            std::fill(context->slots.begin(), context->slots.end(), nullptr);
+        }
+        m_pieceCount = 0;
+        m_glyphs.clear();
+        m_clusters.clear();
+        m_texts.resize(std::min<size_t>(m_texts.size(), 1));
+        m_textUsed = 0;
+        m_textSize = m_texts.empty() ? 0 : kTextBlock;
+    }
+    Context& context = ContextOf(analysis, flags);
     // Words and runs of spaces; a space byte is never part of a longer character.
     m_parts.clear();
     m_missing.clear();
@@ -403,7 +449,7 @@ bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& anal
         while (end < length && (utf8[end] == ' ') == spaces)
             ++end;
         bool found = false;
-        Piece* piece = Find(utf8 + start, end - start, analysis, flags, &found);
+        Piece* piece = Find(context, utf8 + start, end - start, &found);
         m_parts.push_back({piece, start, end - start});
         if (!found)
             m_missing.push_back(m_parts.back());
@@ -413,34 +459,95 @@ bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& anal
         ShapeMissing(utf8, analysis, flags);
     int count = 0;
     for (const Part& part : m_parts)
-        count += static_cast<int>(part.piece->glyphs.size());
+        count += static_cast<int>(part.piece->count);
     pango_glyph_string_set_size(glyphs, count);
     int at = 0;
     for (const Part& part : m_parts) {
         const Piece& piece = *part.piece;
-        std::memcpy(glyphs->glyphs + at, piece.glyphs.data(),
-                    piece.glyphs.size() * sizeof(PangoGlyphInfo));
-        for (size_t i = 0; i < piece.clusters.size(); ++i)
-            glyphs->log_clusters[at + i] = piece.clusters[i] + part.offset;
-        at += static_cast<int>(piece.glyphs.size());
+        std::memcpy(glyphs->glyphs + at, m_glyphs.data() + piece.first,
+                    piece.count * sizeof(PangoGlyphInfo));
+        const int* clusters = m_clusters.data() + piece.first;
+        for (unsigned i = 0; i < piece.count; ++i)
+            glyphs->log_clusters[at + i] = clusters[i] + part.offset;
+        at += static_cast<int>(piece.count);
     }
     return true;
 }
 
+// The pieces of the item's font, language, script and flags: a line or two has several.
+krWordShapes::Context& krWordShapes::ContextOf(const PangoAnalysis& analysis,
+                                               PangoShapeFlags flags)
+{
+    for (auto& context : m_contexts)
+        if (context->font == analysis.font && context->language == analysis.language &&
+            context->script == analysis.script && context->flags == flags)
+            return *context;
+    m_contexts.push_back(std::make_unique<Context>(
+        Context{analysis.font, analysis.language, analysis.script, flags, {}, {}}));
+    return *m_contexts.back();
+}
+
 // The piece of the text, from the cache; a new one is added empty, for ShapeMissing.
-krWordShapes::Piece* krWordShapes::Find(const char* utf8, int length,
-                                        const PangoAnalysis& analysis, PangoShapeFlags flags,
+krWordShapes::Piece* krWordShapes::Find(Context& context, const char* utf8, int length,
                                         bool* found)
 {
-    m_key.clear();
-    m_key.append(reinterpret_cast<const char*>(&analysis.font), sizeof(analysis.font));
-    m_key.append(reinterpret_cast<const char*>(&analysis.language), sizeof(analysis.language));
-    m_key.push_back(static_cast<char>(analysis.script));
-    m_key.push_back(static_cast<char>(flags));
-    m_key.append(utf8, static_cast<size_t>(length));
-    auto entry = m_pieces.try_emplace(m_key);
-    *found = !entry.second;
-    return &entry.first->second;
+    // FNV-1a: pieces are words of a few bytes.
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(utf8[i])) * 0x100000001b3u;
+    const unsigned size = static_cast<unsigned>(length);
+    if (context.slots.empty())
+        context.slots.assign(1024, nullptr);
+    size_t mask = context.slots.size() - 1;
+    size_t slot = hash & mask;
+    for (Piece* piece; (piece = context.slots[slot]) != nullptr; slot = (slot + 1) & mask) {
+        if (piece->hash == hash && piece->length == size &&
+            std::memcmp(piece->text, utf8, size) == 0) {
+            *found = true;
+            return piece;
+        }
+    }
+    *found = false;
+    ++m_pieceCount;
+    context.pieces.push_back(Piece{KeepText(utf8, length), size, hash});
+    Piece* piece = &context.pieces.back();
+    if (2 * context.pieces.size() > context.slots.size()) {
+        std::vector<Piece*> slots(2 * context.slots.size(), nullptr);
+        mask = slots.size() - 1;
+        for (Piece& kept : context.pieces) {
+            size_t at = kept.hash & mask;
+            while (slots[at])
+                at = (at + 1) & mask;
+            slots[at] = &kept;
+        }
+        context.slots.swap(slots);
+    } else {
+        context.slots[slot] = piece;
+    }
+    return piece;
+}
+
+// A copy of a new piece's text that lives as long as its entry.
+const char* krWordShapes::KeepText(const char* utf8, int length)
+{
+    const size_t size = static_cast<size_t>(length);
+    if (m_textUsed + size > m_textSize) {
+        const size_t block = std::max(size, kTextBlock);
+        // Kept in front of the last block, which has room still.
+        if (size > kTextBlock && !m_texts.empty()) {
+            m_texts.insert(m_texts.end() - 1, std::make_unique<char[]>(block));
+            char* text = m_texts[m_texts.size() - 2].get();
+            std::memcpy(text, utf8, size);
+            return text;
+        }
+        m_texts.push_back(std::make_unique<char[]>(block));
+        m_textUsed = 0;
+        m_textSize = block;
+    }
+    char* text = m_texts.back().get() + m_textUsed;
+    std::memcpy(text, utf8, size);
+    m_textUsed += size;
+    return text;
 }
 
 // The pieces a line has that the cache has not, shaped in one go: a shaping costs far more
@@ -457,7 +564,9 @@ void krWordShapes::ShapeMissing(const char* utf8, const PangoAnalysis& analysis,
         part.offset = static_cast<int>(m_batch.size());
         m_batch.append(utf8 + offset, static_cast<size_t>(part.length));
     }
-    PangoGlyphString* shaped = pango_glyph_string_new();
+    if (!m_shaped)
+        m_shaped.reset(pango_glyph_string_new());
+    PangoGlyphString* shaped = m_shaped.get();
     const int length = static_cast<int>(m_batch.size());
     pango_shape_with_flags(m_batch.data(), length, m_batch.data(), length, &analysis, shaped, flags);
     int g = 0;
@@ -468,10 +577,10 @@ void krWordShapes::ShapeMissing(const char* utf8, const PangoAnalysis& analysis,
         while (g < shaped->num_glyphs && shaped->log_clusters[g] < part.offset + part.length)
             ++g;
         Piece& piece = *part.piece;
-        piece.glyphs.assign(shaped->glyphs + first, shaped->glyphs + g);
-        piece.clusters.assign(shaped->log_clusters + first, shaped->log_clusters + g);
-        for (int& cluster : piece.clusters)
-            cluster -= part.offset;
+        piece.first = static_cast<unsigned>(m_glyphs.size());
+        piece.count = static_cast<unsigned>(g - first);
+        m_glyphs.insert(m_glyphs.end(), shaped->glyphs + first, shaped->glyphs + g);
+        for (int i = first; i < g; ++i)
+            m_clusters.push_back(shaped->log_clusters[i] - part.offset);
     }
-    pango_glyph_string_free(shaped);
 }

@@ -239,6 +239,81 @@ TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
     EXPECT_GT(split, 0);
 }
 
+// A line of several scripts is several items; each is shaped in the paragraph, its text
+// around it. The Latin ones put together from words give the same glyphs, and so do those
+// left whole (a combining mark, which HarfBuzz shapes by what comes before the item).
+TEST(WordShapes, ItemsOfAParagraphFromWordsAreTheItemsShapedInIt)
+{
+    StartHeadless();
+    static const std::vector<std::string> lines = {
+        "000006  2024-06-06  Papadopoulos \u0391.\u0395.          Hex bolts M8 (box of 100)",
+        "Papadopoulos \u0391.\u0395. Wood screws 4x40   Papadopoulos \u0391.\u0395. AV To",
+        "Kalimera\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 office ffi fl",
+        "\u041c\u043e\u0441\u043a\u0432\u0430 To Wa  \u00e9t\u00e9  \u0416 \u00a0x  ",
+        "x \u0301y \u03a9 x \u0301y z",
+        "\u0301y x \u03a9 y\u00ad z \u03a9 \u0301y",
+    };
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    int split = 0, items = 0;
+    for (const wxFont& font : {DeviceFont(), wxFont(wxFontInfo(8).FaceName("DejaVu Sans")),
+                               wxFont(wxFontInfo(9).FaceName("DejaVu Sans Mono"))}) {
+        for (double scale : {1.0, 1.3}) {
+            cairo_t* cr = cairo_create(surface);
+            cairo_scale(cr, scale, scale);
+            PangoContext* context = pango_cairo_create_context(cr);
+            pango_context_set_font_description(context, font.GetNativeFontInfo()->description);
+            const PangoShapeFlags flags = pango_context_get_round_glyph_positions(context)
+                                              ? PANGO_SHAPE_ROUND_POSITIONS
+                                              : PANGO_SHAPE_NONE;
+            PangoAttrList* attrs = pango_attr_list_new();
+            krWordShapes words;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const std::string& line : lines) {
+                    const char* text = line.c_str();
+                    const int length = static_cast<int>(line.size());
+                    GList* list = pango_itemize(context, text, 0, length, attrs, nullptr);
+                    for (GList* l = list; l; l = l->next) {
+                        const PangoItem* item = static_cast<const PangoItem*>(l->data);
+                        const std::string where =
+                            Family(item->analysis.font) + " at " + std::to_string(scale) +
+                            ", pass " + std::to_string(pass) + ": \"" +
+                            line.substr(item->offset, item->length) + "\" in \"" + line + "\"";
+                        Glyphs whole, pieces;
+                        pango_shape_with_flags(text + item->offset, item->length, text, length,
+                                               &item->analysis, whole.g, flags);
+                        split += words.Shape(text, length, item->offset, item->length,
+                                             item->analysis, flags, pieces.g);
+                        ++items;
+                        ASSERT_EQ(pieces.g->num_glyphs, whole.g->num_glyphs) << where;
+                        for (int i = 0; i < whole.g->num_glyphs; ++i) {
+                            const PangoGlyphInfo& a = pieces.g->glyphs[i];
+                            const PangoGlyphInfo& b = whole.g->glyphs[i];
+                            EXPECT_EQ(a.glyph, b.glyph) << where << " glyph " << i;
+                            EXPECT_EQ(a.geometry.width, b.geometry.width) << where << " glyph " << i;
+                            EXPECT_EQ(a.geometry.x_offset, b.geometry.x_offset)
+                                << where << " glyph " << i;
+                            EXPECT_EQ(a.geometry.y_offset, b.geometry.y_offset)
+                                << where << " glyph " << i;
+                            EXPECT_EQ(a.attr.is_cluster_start, b.attr.is_cluster_start)
+                                << where << " glyph " << i;
+                            EXPECT_EQ(pieces.g->log_clusters[i], whole.g->log_clusters[i])
+                                << where << " glyph " << i;
+                        }
+                    }
+                    g_list_free_full(list, reinterpret_cast<GDestroyNotify>(pango_item_free));
+                }
+            }
+            pango_attr_list_unref(attrs);
+            g_object_unref(context);
+            cairo_destroy(cr);
+        }
+    }
+    cairo_surface_destroy(surface);
+    // Lines of several items, and items split among them.
+    EXPECT_GT(items, 3 * 2 * 2 * static_cast<int>(lines.size()));
+    EXPECT_GT(split, 0);
+}
+
 // The proof fails where a lookup does take the space: DejaVu Sans's Arabic ligatures join
 // words ("جل جلاله" into one glyph), and a font whose kerning pairs the space with letters.
 // Features on part of the text are not proved.
