@@ -3,6 +3,7 @@
 #include <hb-ot.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -11,6 +12,22 @@ namespace {
 
 // Past this many pieces the cache starts again (a query of a million distinct words).
 constexpr size_t kMaxPieces = 20000;
+
+// Lines split at other characters than spaces hold only characters below this (as the Latin
+// lines do): what the proof of those characters assumes.
+constexpr hb_codepoint_t kLatinEnd = 0x250;
+
+// Does the UTF-8 text hold only characters below kLatinEnd (U+0250 is C9 90)?
+bool BelowLatinEnd(const char* utf8, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0xca || (c == 0xc9 && i + 1 < length &&
+                          static_cast<unsigned char>(utf8[i + 1]) >= 0x90))
+            return false;
+    }
+    return true;
+}
 
 // The pieces' texts are kept in blocks of this size (a longer piece has a block of its own).
 constexpr size_t kTextBlock = 64 * 1024;
@@ -107,6 +124,23 @@ public:
         return 0;
     }
 
+    // Is the glyph in the coverage table?
+    bool Covers(unsigned coverage, hb_codepoint_t glyph)
+    {
+        const unsigned format = U16(coverage);
+        const unsigned count = U16(coverage + 2);
+        for (unsigned i = 0; i < count && ok; ++i) {
+            if (format == 1 && U16(coverage + 4 + 2 * i) == glyph)
+                return true;
+            if (format == 2 && glyph >= U16(coverage + 4 + 6 * i) &&
+                glyph <= U16(coverage + 6 + 6 * i))
+                return true;
+        }
+        if (format != 1 && format != 2)
+            ok = false;
+        return false;
+    }
+
     bool Context(unsigned type) const { return type == (m_gsub ? 5u : 7u); }
     bool ChainContext(unsigned type) const { return type == (m_gsub ? 6u : 8u); }
 
@@ -198,8 +232,60 @@ bool Has(const hb_set_t* set, hb_codepoint_t glyph) { return hb_set_has(set, gly
 // No lookup the plan applies in the table (nor any lookup those call) can see the space
 // glyph: it is in none of their glyph sets, none of them skips it, no class-based rule or
 // class-based kerning takes it as the class it falls in, and no lookup picks at random.
+// The font, buffer properties and features as Pango gives them to HarfBuzz for a
+// left-to-right item.
+struct HarfBuzzSetup {
+    HarfBuzzSetup(PangoFont* pangoFont, PangoScript script, PangoLanguage* language)
+        : font(pango_font_get_hb_font(pangoFont))
+    {
+        properties.direction = HB_DIRECTION_LTR;
+        properties.script = static_cast<hb_script_t>(
+            g_unicode_script_to_iso15924(static_cast<GUnicodeScript>(script)));
+        properties.language = hb_language_from_string(pango_language_to_string(language), -1);
+        pango_font_get_features(pangoFont, features, G_N_ELEMENTS(features), &featureCount);
+        ok = font && featureCount < G_N_ELEMENTS(features);
+    }
+    hb_font_t* font;
+    hb_segment_properties_t properties = HB_SEGMENT_PROPERTIES_DEFAULT;
+    hb_feature_t features[32];
+    guint featureCount = 0;
+    bool ok = false;
+};
+
+// Adds to `glyphs` (the glyphs of the text) what the plan's substitutions can make of
+// them, as HarfBuzz's own closure for font subsets works it out.
+void AddSubstitutions(hb_face_t* face, hb_shape_plan_t* plan, hb_set_t* glyphs)
+{
+    hb_set_t* lookups = hb_set_create();
+    hb_ot_shape_plan_collect_lookups(plan, HB_OT_TAG_GSUB, lookups);
+    hb_ot_layout_lookups_substitute_closure(face, lookups, glyphs);
+    hb_set_destroy(lookups);
+}
+
+// Does a mark attachment lookup wait for a glyph the text cannot hold? It acts only where
+// a glyph of its (first) mark coverage stands.
+bool MarksAbsent(LayoutTable& table, const std::vector<std::pair<unsigned, unsigned>>& subtables,
+                 const hb_set_t* present)
+{
+    if (!present || subtables.empty())
+        return false;
+    for (const auto& subtable : subtables) {
+        if (subtable.first < 4 || subtable.first > 6)
+            return false;
+        const unsigned coverage = subtable.second + table.U16(subtable.second + 2);
+        hb_codepoint_t glyph = HB_SET_VALUE_INVALID;
+        while (hb_set_next(present, &glyph))
+            if (table.Covers(coverage, glyph))
+                return false;
+    }
+    return table.ok;
+}
+
+// Does shaping pass over the glyph: no lookup the plan applies (nor one they call) takes it
+// in, skips it or reaches across it? `present`, when given, holds every glyph the text can
+// come to hold, and lets mark attachments that wait for none of them be passed by.
 bool LookupsPassOver(hb_face_t* face, hb_shape_plan_t* plan, hb_tag_t tag, hb_codepoint_t space,
-                     hb_ot_layout_glyph_class_t spaceClass)
+                     hb_ot_layout_glyph_class_t spaceClass, const hb_set_t* present = nullptr)
 {
     LayoutTable table(face, tag);
     hb_set_t* pending = hb_set_create();
@@ -216,14 +302,16 @@ bool LookupsPassOver(hb_face_t* face, hb_shape_plan_t* plan, hb_tag_t tag, hb_co
         if (hb_set_has(seen, index))
             continue;
         hb_set_add(seen, index);
+        subtables.clear();
+        const unsigned flags = table.Lookup(index, &subtables);
+        if (tag == HB_OT_TAG_GPOS && MarksAbsent(table, subtables, present))
+            continue;
         for (hb_set_t* set : sets)
             hb_set_clear(set);
         hb_ot_layout_lookup_collect_glyphs(face, tag, index, sets[0], sets[1], sets[2], sets[3]);
         for (hb_set_t* set : sets)
             if (Has(set, space))
                 passes = false;
-        subtables.clear();
-        const unsigned flags = table.Lookup(index, &subtables);
         if ((spaceClass == HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH && (flags & kIgnoreBaseGlyphs)) ||
             (spaceClass == HB_OT_LAYOUT_GLYPH_CLASS_LIGATURE && (flags & kIgnoreLigatures)))
             passes = false;
@@ -397,6 +485,68 @@ bool Latin(const char* utf8, int length)
 
 }  // namespace
 
+void krWordShapes::Barriers(hb_font_t* font, const hb_segment_properties_t& properties,
+                            const hb_feature_t* features, unsigned featureCount,
+                            bool barrier[128])
+{
+    std::fill(barrier, barrier + 128, false);
+    if (!SpacesSeparate(font, properties, features, featureCount))
+        return;
+    barrier[static_cast<unsigned char>(' ')] = true;
+    hb_face_t* face = hb_font_get_face(font);
+    hb_shape_plan_t* plan =
+        hb_shape_plan_create_cached(face, &properties, features, featureCount, nullptr);
+    // Every glyph a line of these characters can come to hold: theirs, and whatever the
+    // substitutions make of them.
+    hb_set_t* present = hb_set_create();
+    hb_set_add(present, 0);  // a character the font lacks
+    for (hb_codepoint_t c = 0x20; c < kLatinEnd; ++c) {
+        hb_codepoint_t glyph = 0;
+        if (hb_font_get_nominal_glyph(font, c, &glyph))
+            hb_set_add(present, glyph);
+    }
+    if (plan) {
+        AddSubstitutions(face, plan, present);
+        for (unsigned char c = 0x21; c < 0x7f; ++c) {
+            hb_codepoint_t glyph = 0;
+            if (!hb_font_get_nominal_glyph(font, c, &glyph))
+                continue;
+            hb_ot_layout_glyph_class_t glyphClass = hb_ot_layout_get_glyph_class(face, glyph);
+            if (glyphClass == HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED &&
+                !hb_ot_layout_has_glyph_classes(face))
+                glyphClass = HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH;
+            if (glyphClass == HB_OT_LAYOUT_GLYPH_CLASS_MARK ||
+                glyphClass == HB_OT_LAYOUT_GLYPH_CLASS_COMPONENT)
+                continue;
+            barrier[c] =
+                LookupsPassOver(face, plan, HB_OT_TAG_GSUB, glyph, glyphClass, present) &&
+                LookupsPassOver(face, plan, HB_OT_TAG_GPOS, glyph, glyphClass, present);
+        }
+    }
+    hb_set_destroy(present);
+    hb_shape_plan_destroy(plan);
+}
+
+void krWordShapes::BarriersOf(PangoFont* font, PangoScript script, PangoLanguage* language,
+                              bool barrier[128])
+{
+    // Kept for the process, as the proof of spaces is.
+    static std::map<std::tuple<PangoFont*, PangoScript, PangoLanguage*>, std::array<bool, 128>>
+        proved;
+    const auto key = std::make_tuple(font, script, language);
+    auto found = proved.find(key);
+    if (found == proved.end()) {
+        std::array<bool, 128> barriers{};
+        const HarfBuzzSetup setup(font, script, language);
+        if (setup.ok)
+            Barriers(setup.font, setup.properties, setup.features, setup.featureCount,
+                     barriers.data());
+        g_object_ref(font);
+        found = proved.emplace(key, barriers).first;
+    }
+    std::copy(found->second.begin(), found->second.end(), barrier);
+}
+
 bool krWordShapes::Shape(const char* utf8, int length, const PangoAnalysis& analysis,
                          PangoShapeFlags flags, PangoGlyphString* glyphs)
 {
@@ -440,14 +590,24 @@ bool krWordShapes::Shape(const char* paragraph, int paragraphLength, int offset,
         m_textSize = m_texts.empty() ? 0 : kTextBlock;
     }
     Context& context = ContextOf(analysis, flags);
-    // Words and runs of spaces; a space byte is never part of a longer character.
+    // Words, runs of spaces, and each character that nothing reaches across (digits, in
+    // most fonts) by itself; such a byte is never part of a longer character.
+    const bool* barrier = context.barrier;
+    const bool belowLatinEnd = BelowLatinEnd(utf8, length);
+    const auto kind = [&](char c) {
+        if (c == ' ')
+            return 1;
+        const unsigned char b = static_cast<unsigned char>(c);
+        return belowLatinEnd && b < 0x80 && barrier[b] ? 2 : 0;
+    };
     m_parts.clear();
     m_missing.clear();
     for (int start = 0; start < length;) {
-        const bool spaces = utf8[start] == ' ';
+        const int first = kind(utf8[start]);
         int end = start + 1;
-        while (end < length && (utf8[end] == ' ') == spaces)
-            ++end;
+        if (first != 2)
+            while (end < length && kind(utf8[end]) == first)
+                ++end;
         bool found = false;
         Piece* piece = Find(context, utf8 + start, end - start, &found);
         m_parts.push_back({piece, start, end - start});
@@ -483,8 +643,11 @@ krWordShapes::Context& krWordShapes::ContextOf(const PangoAnalysis& analysis,
             context->script == analysis.script && context->flags == flags)
             return *context;
     m_contexts.push_back(std::make_unique<Context>(
-        Context{analysis.font, analysis.language, analysis.script, flags, {}, {}}));
-    return *m_contexts.back();
+        Context{analysis.font, analysis.language, analysis.script, flags, {}, {}, {}}));
+    Context& context = *m_contexts.back();
+    BarriersOf(analysis.font, static_cast<PangoScript>(analysis.script), analysis.language,
+               context.barrier);
+    return context;
 }
 
 // The piece of the text, from the cache; a new one is added empty, for ShapeMissing.

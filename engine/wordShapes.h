@@ -32,6 +32,13 @@ public:
     // The same for a HarfBuzz font, the buffer's properties and the features asked for.
     static bool SpacesSeparate(hb_font_t* font, const hb_segment_properties_t& properties,
                                const hb_feature_t* features, unsigned featureCount);
+    // The ASCII characters that, as a space does, nothing in the font's shaping takes in or
+    // reaches across, in a text of characters below U+0250: a line may be split on either
+    // side of each. All false unless spaces separate.
+    static void Barriers(hb_font_t* font, const hb_segment_properties_t& properties,
+                         const hb_feature_t* features, unsigned featureCount, bool barrier[128]);
+    static void BarriersOf(PangoFont* font, PangoScript script, PangoLanguage* language,
+                           bool barrier[128]);
 
 private:
     // A piece's text (kept in m_texts), and its glyphs and clusters (from its first byte)
@@ -58,6 +65,7 @@ private:
         PangoShapeFlags flags;
         std::deque<Piece> pieces;    // where they stay
         std::vector<Piece*> slots;   // a power of two, at most half of them taken
+        bool barrier[128];           // BarriersOf
     };
     Context& ContextOf(const PangoAnalysis& analysis, PangoShapeFlags flags);
     Piece* Find(Context& context, const char* utf8, int length, bool* found);

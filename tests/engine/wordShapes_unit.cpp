@@ -12,6 +12,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ const std::vector<std::string>& Lines()
         "Łódź Škoda Ærø Œuvre ǅ ȘȚ",
         "0123456789 0123456789",
         "T. V. Y. P, F, L' A- -A",
+        // Digits beside letters and signs that kern or join: digits stand apart.
+        "T1 1T V1. 1.V ff1 1ffi A-1-A 7/8 1,5 2024-03-17 (1) [2] {3} 4x5 L1 Y7 'T0'",
     };
     return lines;
 }
@@ -352,6 +355,47 @@ TEST(WordShapes, ShapingThatReachesAcrossASpaceIsNotSplit)
     PangoFont* lato = load("Lato 10");
     if (lato && Family(lato) == "Lato")
         EXPECT_FALSE(krWordShapes::SpacesSeparate(lato, PANGO_SCRIPT_LATIN, english));
+    if (lato)
+        g_object_unref(lato);
+    g_object_unref(dejaVu);
+    g_object_unref(context);
+}
+
+// Digits stand apart in DejaVu Sans: its only lookups with them attach marks, and nothing a
+// line below U+0250 holds, nor anything substitution makes of it, is such a mark. Letters
+// that kern or join do not, nor signs that kern. Where spaces do not separate, nothing does.
+TEST(WordShapes, OnlyWhatNothingReachesAcrossStandsApart)
+{
+    StartHeadless();
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(map);
+    const auto load = [&](const char* name) {
+        PangoFontDescription* description = pango_font_description_from_string(name);
+        PangoFont* font = pango_font_map_load_font(map, context, description);
+        pango_font_description_free(description);
+        return font;
+    };
+    PangoLanguage* english = pango_language_from_string("en");
+    PangoFont* dejaVu = load("DejaVu Sans 10");
+    ASSERT_TRUE(dejaVu);
+    bool barrier[128];
+    krWordShapes::BarriersOf(dejaVu, PANGO_SCRIPT_LATIN, english, barrier);
+    std::string apart;
+    for (int c = 0x20; c < 0x7f; ++c)
+        if (barrier[c])
+            apart += static_cast<char>(c);
+    for (char c : std::string(" 0123456789"))
+        EXPECT_TRUE(barrier[static_cast<unsigned char>(c)]) << "'" << c << "' not in " << apart;
+    for (char c : std::string("ATVWYfilox.-:"))
+        EXPECT_FALSE(barrier[static_cast<unsigned char>(c)]) << "'" << c << "' in " << apart;
+    krWordShapes::BarriersOf(dejaVu, PANGO_SCRIPT_ARABIC, pango_language_from_string("ar"),
+                             barrier);
+    EXPECT_EQ(std::count(barrier, barrier + 128, true), 0);
+    PangoFont* lato = load("Lato 10");
+    if (lato && Family(lato) == "Lato") {
+        krWordShapes::BarriersOf(lato, PANGO_SCRIPT_LATIN, english, barrier);
+        EXPECT_EQ(std::count(barrier, barrier + 128, true), 0);
+    }
     if (lato)
         g_object_unref(lato);
     g_object_unref(dejaVu);
