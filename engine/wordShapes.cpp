@@ -507,7 +507,9 @@ void krWordShapes::Barriers(hb_font_t* font, const hb_segment_properties_t& prop
     }
     if (plan) {
         AddSubstitutions(face, plan, present);
-        for (unsigned char c = 0x21; c < 0x7f; ++c) {
+        // Digits: the words of a record that seldom come again (numbers, amounts, dates).
+        // Each proof costs a walk of every lookup, and letters and signs seldom pass.
+        for (unsigned char c = '0'; c <= '9'; ++c) {
             hb_codepoint_t glyph = 0;
             if (!hb_font_get_nominal_glyph(font, c, &glyph))
                 continue;
@@ -590,8 +592,8 @@ bool krWordShapes::Shape(const char* paragraph, int paragraphLength, int offset,
         m_textSize = m_texts.empty() ? 0 : kTextBlock;
     }
     Context& context = ContextOf(analysis, flags);
-    // Words, runs of spaces, and each character that nothing reaches across (digits, in
-    // most fonts) by itself; such a byte is never part of a longer character.
+    // Words, runs of spaces, and each digit that nothing reaches across by itself; such a
+    // byte is never part of a longer character.
     const bool* barrier = context.barrier;
     const bool belowLatinEnd = BelowLatinEnd(utf8, length);
     const auto kind = [&](char c) {

@@ -32,8 +32,8 @@ public:
     // The same for a HarfBuzz font, the buffer's properties and the features asked for.
     static bool SpacesSeparate(hb_font_t* font, const hb_segment_properties_t& properties,
                                const hb_feature_t* features, unsigned featureCount);
-    // The ASCII characters that, as a space does, nothing in the font's shaping takes in or
-    // reaches across, in a text of characters below U+0250: a line may be split on either
+    // The space and the digits that, as a space does, nothing in the font's shaping takes in
+    // or reaches across, in a text of characters below U+0250: a line may be split on either
     // side of each. All false unless spaces separate.
     static void Barriers(hb_font_t* font, const hb_segment_properties_t& properties,
                          const hb_feature_t* features, unsigned featureCount, bool barrier[128]);

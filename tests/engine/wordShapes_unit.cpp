@@ -362,8 +362,8 @@ TEST(WordShapes, ShapingThatReachesAcrossASpaceIsNotSplit)
 }
 
 // Digits stand apart in DejaVu Sans: its only lookups with them attach marks, and nothing a
-// line below U+0250 holds, nor anything substitution makes of it, is such a mark. Letters
-// that kern or join do not, nor signs that kern. Where spaces do not separate, nothing does.
+// line below U+0250 holds, nor anything substitution makes of it, is such a mark. Nothing but
+// spaces and digits is split at. Where spaces do not separate, nothing does.
 TEST(WordShapes, OnlyWhatNothingReachesAcrossStandsApart)
 {
     StartHeadless();
