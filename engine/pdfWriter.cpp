@@ -100,6 +100,15 @@ inline char* PutNumberSp(char* p, double v)
     return p;
 }
 
+// A rectangle's four numbers, each followed by a blank.
+inline char* PutRect(char* p, double x, double y, double width, double height)
+{
+    p = PutNumberSp(p, x);
+    p = PutNumberSp(p, y);
+    p = PutNumberSp(p, width);
+    return PutNumberSp(p, height);
+}
+
 inline char* PutText(char* p, const char* s, size_t n)
 {
     std::memcpy(p, s, n);
@@ -1208,10 +1217,7 @@ void krPdfWriter::FillRect(double xPx, double yPx, double widthPx, double height
     GUARDED({
         w.SetFill(colour);
         char* p = w.m_content.Room(128);
-        p = PutNumberSp(p, xPx);
-        p = PutNumberSp(p, yPx);
-        p = PutNumberSp(p, widthPx);
-        p = PutNumberSp(p, heightPx);
+        p = PutRect(p, xPx, yPx, widthPx, heightPx);
         p = PUT_LITERAL(p, "re f\n");
         w.m_content.Commit(p);
     });
@@ -1235,10 +1241,7 @@ void krPdfWriter::PushClipRect(double xPx, double yPx, double widthPx, double he
         st.clipY0 = std::max(st.clipY0, yPx);
         st.clipX1 = std::min(st.clipX1, xPx + widthPx);
         st.clipY1 = std::min(st.clipY1, yPx + heightPx);
-        p = PutNumberSp(p, xPx);
-        p = PutNumberSp(p, yPx);
-        p = PutNumberSp(p, widthPx);
-        p = PutNumberSp(p, heightPx);
+        p = PutRect(p, xPx, yPx, widthPx, heightPx);
         p = PUT_LITERAL(p, "re W n\n");
         w.m_content.Commit(p);
     });

@@ -157,21 +157,28 @@ public:
     {
         const unsigned format = U16(at);
         const bool chain = ChainContext(type);
+        // A chaining rule's sequences; the input's count includes its first glyph where
+        // the rule is not one of coverages.
+        const auto chainRule = [this](unsigned p, bool countsFirst) {
+            Rule r;
+            r.backtrackCount = U16(p);
+            r.backtrack = p + 2;
+            p += 2 + 2 * r.backtrackCount;
+            r.inputCount = countsFirst ? (U16(p) > 0 ? U16(p) - 1 : 0) : U16(p);
+            r.input = p + 2;
+            p += 2 + 2 * r.inputCount;
+            r.lookaheadCount = U16(p);
+            r.lookahead = p + 2;
+            p += 2 + 2 * r.lookaheadCount;
+            r.recordCount = U16(p);
+            r.records = p + 2;
+            return r;
+        };
         if (format == 3) {
             Rule r;
             unsigned p = at + 2;
             if (chain) {
-                r.backtrackCount = U16(p);
-                r.backtrack = p + 2;
-                p += 2 + 2 * r.backtrackCount;
-                r.inputCount = U16(p);
-                r.input = p + 2;
-                p += 2 + 2 * r.inputCount;
-                r.lookaheadCount = U16(p);
-                r.lookahead = p + 2;
-                p += 2 + 2 * r.lookaheadCount;
-                r.recordCount = U16(p);
-                r.records = p + 2;
+                r = chainRule(p, false);
             } else {
                 r.inputCount = U16(p);
                 r.recordCount = U16(p + 2);
@@ -198,17 +205,7 @@ public:
                 Rule r;
                 unsigned p = p0;
                 if (chain) {
-                    r.backtrackCount = U16(p);
-                    r.backtrack = p + 2;
-                    p += 2 + 2 * r.backtrackCount;
-                    r.inputCount = U16(p) > 0 ? U16(p) - 1 : 0;
-                    r.input = p + 2;
-                    p += 2 + 2 * r.inputCount;
-                    r.lookaheadCount = U16(p);
-                    r.lookahead = p + 2;
-                    p += 2 + 2 * r.lookaheadCount;
-                    r.recordCount = U16(p);
-                    r.records = p + 2;
+                    r = chainRule(p, true);
                 } else {
                     r.inputCount = U16(p) > 0 ? U16(p) - 1 : 0;
                     r.recordCount = U16(p + 2);

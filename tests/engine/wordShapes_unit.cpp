@@ -64,6 +64,60 @@ std::string Family(PangoFont* font)
     return family;
 }
 
+// The font Pango gives for a description such as "DejaVu Sans 10"; the caller's to unref.
+PangoFont* LoadFont(PangoContext* context, const char* name)
+{
+    PangoFontDescription* description = pango_font_description_from_string(name);
+    PangoFont* font = pango_font_map_load_font(pango_context_get_font_map(context), context,
+                                               description);
+    pango_font_description_free(description);
+    return font;
+}
+
+// A Pango context for the font at a scale, as the shape cache makes one, with the flags its
+// shaping takes and an empty attribute list for itemizing.
+struct ScaledContext {
+    ScaledContext(cairo_surface_t* surface, const wxFont& font, double scale)
+        : cr(cairo_create(surface))
+    {
+        cairo_scale(cr, scale, scale);
+        context = pango_cairo_create_context(cr);
+        pango_context_set_font_description(context, font.GetNativeFontInfo()->description);
+        flags = pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS
+                                                                 : PANGO_SHAPE_NONE;
+    }
+    ~ScaledContext()
+    {
+        pango_attr_list_unref(attrs);
+        g_object_unref(context);
+        cairo_destroy(cr);
+    }
+    ScaledContext(const ScaledContext&) = delete;
+    ScaledContext& operator=(const ScaledContext&) = delete;
+
+    cairo_t* cr;
+    PangoContext* context = nullptr;
+    PangoShapeFlags flags = PANGO_SHAPE_NONE;
+    PangoAttrList* attrs = pango_attr_list_new();
+};
+
+// The glyphs put together from pieces are the whole text's, one for one.
+void ExpectSameGlyphs(const PangoGlyphString* pieces, const PangoGlyphString* whole,
+                      const std::string& where)
+{
+    ASSERT_EQ(pieces->num_glyphs, whole->num_glyphs) << where;
+    for (int i = 0; i < whole->num_glyphs; ++i) {
+        const PangoGlyphInfo& a = pieces->glyphs[i];
+        const PangoGlyphInfo& b = whole->glyphs[i];
+        EXPECT_EQ(a.glyph, b.glyph) << where << " glyph " << i;
+        EXPECT_EQ(a.geometry.width, b.geometry.width) << where << " glyph " << i;
+        EXPECT_EQ(a.geometry.x_offset, b.geometry.x_offset) << where << " glyph " << i;
+        EXPECT_EQ(a.geometry.y_offset, b.geometry.y_offset) << where << " glyph " << i;
+        EXPECT_EQ(a.attr.is_cluster_start, b.attr.is_cluster_start) << where << " glyph " << i;
+        EXPECT_EQ(pieces->log_clusters[i], whole->log_clusters[i]) << where << " glyph " << i;
+    }
+}
+
 // A font of three glyphs (none, space, "A") whose only lookup kerns "A" by class against
 // the glyphs of class 0 of its second class definition: every glyph it does not list, the
 // space among them. HarfBuzz's glyph sets of the lookup leave the space out.
@@ -169,14 +223,10 @@ TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
     for (const wxFont& font : Fonts()) {
         int compared = 0;
         for (double scale : {1.0, 0.75, 1.3, 0.07}) {
-            cairo_t* cr = cairo_create(surface);
-            cairo_scale(cr, scale, scale);
-            PangoContext* context = pango_cairo_create_context(cr);
-            pango_context_set_font_description(context, font.GetNativeFontInfo()->description);
-            const PangoShapeFlags flags = pango_context_get_round_glyph_positions(context)
-                                              ? PANGO_SHAPE_ROUND_POSITIONS
-                                              : PANGO_SHAPE_NONE;
-            PangoAttrList* attrs = pango_attr_list_new();
+            const ScaledContext scaled(surface, font, scale);
+            PangoContext* const context = scaled.context;
+            PangoAttrList* const attrs = scaled.attrs;
+            const PangoShapeFlags flags = scaled.flags;
             // One cache for every line, twice over: later lines take earlier lines' words.
             krWordShapes words;
             for (int pass = 0; pass < 2; ++pass) {
@@ -206,21 +256,9 @@ TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
                     EXPECT_EQ(words.Shape(line.c_str(), length, item->analysis, flags, pieces.g),
                               separate)
                         << where;
-                    ASSERT_EQ(pieces.g->num_glyphs, whole.g->num_glyphs) << where;
-                    for (int i = 0; i < whole.g->num_glyphs; ++i) {
-                        const PangoGlyphInfo& a = pieces.g->glyphs[i];
-                        const PangoGlyphInfo& b = whole.g->glyphs[i];
-                        EXPECT_EQ(a.glyph, b.glyph) << where << " glyph " << i;
-                        EXPECT_EQ(a.geometry.width, b.geometry.width) << where << " glyph " << i;
-                        EXPECT_EQ(a.geometry.x_offset, b.geometry.x_offset)
-                            << where << " glyph " << i;
-                        EXPECT_EQ(a.geometry.y_offset, b.geometry.y_offset)
-                            << where << " glyph " << i;
-                        EXPECT_EQ(a.attr.is_cluster_start, b.attr.is_cluster_start)
-                            << where << " glyph " << i;
-                        EXPECT_EQ(pieces.g->log_clusters[i], whole.g->log_clusters[i])
-                            << where << " glyph " << i;
-                    }
+                    ExpectSameGlyphs(pieces.g, whole.g, where);
+                    if (HasFatalFailure())
+                        return;
                     PangoRectangle inkA, logicalA, inkB, logicalB;
                     pango_glyph_string_extents(pieces.g, item->analysis.font, &inkA, &logicalA);
                     pango_glyph_string_extents(whole.g, item->analysis.font, &inkB, &logicalB);
@@ -231,9 +269,6 @@ TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
                     g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
                 }
             }
-            pango_attr_list_unref(attrs);
-            g_object_unref(context);
-            cairo_destroy(cr);
         }
         EXPECT_GE(compared, 4 * 2 * static_cast<int>(Lines().size() - 1)) << font.GetFaceName();
     }
@@ -261,14 +296,10 @@ TEST(WordShapes, ItemsOfAParagraphFromWordsAreTheItemsShapedInIt)
     for (const wxFont& font : {DeviceFont(), wxFont(wxFontInfo(8).FaceName("DejaVu Sans")),
                                wxFont(wxFontInfo(9).FaceName("DejaVu Sans Mono"))}) {
         for (double scale : {1.0, 1.3}) {
-            cairo_t* cr = cairo_create(surface);
-            cairo_scale(cr, scale, scale);
-            PangoContext* context = pango_cairo_create_context(cr);
-            pango_context_set_font_description(context, font.GetNativeFontInfo()->description);
-            const PangoShapeFlags flags = pango_context_get_round_glyph_positions(context)
-                                              ? PANGO_SHAPE_ROUND_POSITIONS
-                                              : PANGO_SHAPE_NONE;
-            PangoAttrList* attrs = pango_attr_list_new();
+            const ScaledContext scaled(surface, font, scale);
+            PangoContext* const context = scaled.context;
+            PangoAttrList* const attrs = scaled.attrs;
+            const PangoShapeFlags flags = scaled.flags;
             krWordShapes words;
             for (int pass = 0; pass < 2; ++pass) {
                 for (const std::string& line : lines) {
@@ -287,28 +318,13 @@ TEST(WordShapes, ItemsOfAParagraphFromWordsAreTheItemsShapedInIt)
                         split += words.Shape(text, length, item->offset, item->length,
                                              item->analysis, flags, pieces.g);
                         ++items;
-                        ASSERT_EQ(pieces.g->num_glyphs, whole.g->num_glyphs) << where;
-                        for (int i = 0; i < whole.g->num_glyphs; ++i) {
-                            const PangoGlyphInfo& a = pieces.g->glyphs[i];
-                            const PangoGlyphInfo& b = whole.g->glyphs[i];
-                            EXPECT_EQ(a.glyph, b.glyph) << where << " glyph " << i;
-                            EXPECT_EQ(a.geometry.width, b.geometry.width) << where << " glyph " << i;
-                            EXPECT_EQ(a.geometry.x_offset, b.geometry.x_offset)
-                                << where << " glyph " << i;
-                            EXPECT_EQ(a.geometry.y_offset, b.geometry.y_offset)
-                                << where << " glyph " << i;
-                            EXPECT_EQ(a.attr.is_cluster_start, b.attr.is_cluster_start)
-                                << where << " glyph " << i;
-                            EXPECT_EQ(pieces.g->log_clusters[i], whole.g->log_clusters[i])
-                                << where << " glyph " << i;
-                        }
+                        ExpectSameGlyphs(pieces.g, whole.g, where);
+                        if (HasFatalFailure())
+                            return;
                     }
                     g_list_free_full(list, reinterpret_cast<GDestroyNotify>(pango_item_free));
                 }
             }
-            pango_attr_list_unref(attrs);
-            g_object_unref(context);
-            cairo_destroy(cr);
         }
     }
     cairo_surface_destroy(surface);
@@ -323,14 +339,8 @@ TEST(WordShapes, ItemsOfAParagraphFromWordsAreTheItemsShapedInIt)
 TEST(WordShapes, ShapingThatReachesAcrossASpaceIsNotSplit)
 {
     StartHeadless();
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoContext* context = pango_font_map_create_context(map);
-    const auto load = [&](const char* name) {
-        PangoFontDescription* description = pango_font_description_from_string(name);
-        PangoFont* font = pango_font_map_load_font(map, context, description);
-        pango_font_description_free(description);
-        return font;
-    };
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    const auto load = [&](const char* name) { return LoadFont(context, name); };
     PangoFont* dejaVu = load("DejaVu Sans 10");
     ASSERT_TRUE(dejaVu);
     ASSERT_EQ(Family(dejaVu), "DejaVu Sans");
@@ -367,14 +377,8 @@ TEST(WordShapes, ShapingThatReachesAcrossASpaceIsNotSplit)
 TEST(WordShapes, OnlyWhatNothingReachesAcrossStandsApart)
 {
     StartHeadless();
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoContext* context = pango_font_map_create_context(map);
-    const auto load = [&](const char* name) {
-        PangoFontDescription* description = pango_font_description_from_string(name);
-        PangoFont* font = pango_font_map_load_font(map, context, description);
-        pango_font_description_free(description);
-        return font;
-    };
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    const auto load = [&](const char* name) { return LoadFont(context, name); };
     PangoLanguage* english = pango_language_from_string("en");
     PangoFont* dejaVu = load("DejaVu Sans 10");
     ASSERT_TRUE(dejaVu);
