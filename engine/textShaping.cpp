@@ -132,10 +132,6 @@ public:
             pango_font_description_free(m_defaultDescription);
         if (m_glyphString)
             pango_glyph_string_free(m_glyphString);
-        for (auto& natural : m_natural) {
-            cairo_scaled_font_destroy(natural.second.unhinted);
-            cairo_scaled_font_destroy(natural.second.font);
-        }
         for (auto& font : m_writerFonts)
             cairo_scaled_font_destroy(font.first);
     }
@@ -239,57 +235,25 @@ public:
             pango_cairo_show_layout(m_cr, s.layout);
         } else {
             // Placed with Pango's own arithmetic, so that every glyph lands where its
-            // renderer would put it. In a PDF file each glyph the font's own advance does not
-            // bring to its place costs a number in the text; there a glyph follows the one
-            // before at the font's advance while that keeps it within a fraction of a pixel
-            // of its place on the screen, and goes to that place when it would not.
+            // renderer would put it, each run by itself as Pango draws them (glyphs drawn
+            // together blend where their edges meet). A PDF surface's runs carry their text.
             const double baseY = y + static_cast<double>(s.baselinePango) / PANGO_SCALE;
-            const double slackLogical = kPdfSlackPx / std::max(std::fabs(s.xx), 1e-6);
-            double pen = std::nan("");
-            m_glyphs.clear();
-            cairo_scaled_font_t* pending = nullptr;
-            const auto flush = [&] {
-                if (pending && !m_glyphs.empty()) {
-                    cairo_set_scaled_font(m_cr, pending);
-                    cairo_show_glyphs(m_cr, m_glyphs.data(), static_cast<int>(m_glyphs.size()));
-                }
-                m_glyphs.clear();
-                pending = nullptr;
-            };
             for (const Shape::Run& run : s.runs) {
                 const double baseX = x + static_cast<double>(run.xPango) / PANGO_SCALE;
-                // Runs of one font go to a PDF file together; on a picture each goes by
-                // itself, as Pango draws them (glyphs drawn together blend where their edges
-                // meet).
-                if (run.font != pending || !run.clusters.empty() || !m_textGlyphs)
-                    flush();
-                std::vector<double>* advances =
-                    m_textGlyphs ? &NaturalAdvances(run.font) : nullptr;
-                const size_t first = m_glyphs.size();
-                m_glyphs.resize(first + run.glyphs.size());
-                for (size_t i = 0; i < run.glyphs.size(); ++i) {
-                    cairo_glyph_t& g = m_glyphs[first + i];
-                    g.index = run.glyphs[i].index;
-                    g.x = baseX + run.glyphs[i].x;
-                    g.y = run.glyphs[i].y == 0 ? baseY : baseY + run.glyphs[i].y;
-                    if (!advances)
-                        continue;
-                    if (std::fabs(pen - g.x) <= slackLogical)
-                        g.x = pen;
-                    pen = g.x + NaturalAdvance(*advances, run.font, g.index);
-                }
-                if (run.clusters.empty()) {
-                    pending = run.font;
-                    continue;
-                }
+                m_glyphs.resize(run.glyphs.size());
+                for (size_t i = 0; i < run.glyphs.size(); ++i)
+                    m_glyphs[i] = {run.glyphs[i].index, baseX + run.glyphs[i].x,
+                                   baseY + run.glyphs[i].y};
                 cairo_set_scaled_font(m_cr, run.font);
-                cairo_show_text_glyphs(m_cr, run.text.data(), static_cast<int>(run.text.size()),
-                                       m_glyphs.data(), static_cast<int>(m_glyphs.size()),
-                                       run.clusters.data(), static_cast<int>(run.clusters.size()),
-                                       cairo_text_cluster_flags_t(0));
-                m_glyphs.clear();
+                if (run.clusters.empty())
+                    cairo_show_glyphs(m_cr, m_glyphs.data(), static_cast<int>(m_glyphs.size()));
+                else
+                    cairo_show_text_glyphs(
+                        m_cr, run.text.data(), static_cast<int>(run.text.size()), m_glyphs.data(),
+                        static_cast<int>(m_glyphs.size()), run.clusters.data(),
+                        static_cast<int>(run.clusters.size()), cairo_text_cluster_flags_t(0));
             }
-            flush();
+            m_glyphs.clear();
         }
         cairo_restore(m_cr);
     }
@@ -848,41 +812,6 @@ private:
         }
     }
 
-    // The advances a PDF reader takes for the font's glyphs: unhinted, in user space.
-    std::vector<double>& NaturalAdvances(cairo_scaled_font_t* font)
-    {
-        auto found = m_natural.find(font);
-        if (found != m_natural.end())
-            return found->second.advances;
-        Natural natural;
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_scaled_font_get_font_options(font, options);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_matrix_t fontMatrix, ctm;
-        cairo_scaled_font_get_font_matrix(font, &fontMatrix);
-        cairo_scaled_font_get_ctm(font, &ctm);
-        natural.unhinted = cairo_scaled_font_create(cairo_scaled_font_get_font_face(font),
-                                                    &fontMatrix, &ctm, options);
-        cairo_font_options_destroy(options);
-        natural.font = cairo_scaled_font_reference(font);
-        return m_natural.emplace(font, std::move(natural)).first->second.advances;
-    }
-
-    double NaturalAdvance(std::vector<double>& advances, cairo_scaled_font_t* font,
-                          unsigned long glyph)
-    {
-        if (glyph >= advances.size())
-            advances.resize(glyph + 1, std::nan(""));
-        if (std::isnan(advances[glyph])) {
-            cairo_glyph_t one = {glyph, 0, 0};
-            cairo_text_extents_t extents;
-            cairo_scaled_font_glyph_extents(m_natural.at(font).unhinted, &one, 1, &extents);
-            advances[glyph] = extents.x_advance;
-        }
-        return advances[glyph];
-    }
-
     void Forget()
     {
         for (auto& entry : m_shapes)
@@ -920,12 +849,6 @@ private:
     std::unordered_map<wxString, Shape, TextHash, wxStringEqual> m_shapes;
     std::pair<const wxString, Shape>* m_last = nullptr;
     std::vector<cairo_glyph_t> m_glyphs;
-    struct Natural {
-        cairo_scaled_font_t* font = nullptr;  // held, so that its address stays its own
-        cairo_scaled_font_t* unhinted = nullptr;
-        std::vector<double> advances;
-    };
-    std::unordered_map<cairo_scaled_font_t*, Natural> m_natural;
 };
 
 krShapeCache::krShapeCache(cairo_t* cr, krPdfWriter* writer)

@@ -3,7 +3,8 @@
 // every GetTextExtent and two for every DrawText; a record's text is measured by the fitting
 // pass, again by the drawing pass, then drawn. Here a text is shaped once per font and scale
 // (Pango's own itemizing and shaping, so fallback fonts and hinted metrics are the toolkit's)
-// and that shape is measured and drawn with cairo directly. What the fast way does not cover
+// and that shape is measured and drawn with cairo directly, or on a PDF page of our own
+// writer as the glyphs of embedded fonts. What the fast way does not cover
 // (right-to-left text, tabs, underlined fonts, glyphs no font has) keeps a cached Pango layout.
 // On a DC without a cairo context (a printer's) everything goes to the DC itself.
 

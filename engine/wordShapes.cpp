@@ -487,8 +487,6 @@ void krWordShapes::Barriers(hb_font_t* font, const hb_segment_properties_t& prop
                             bool barrier[128])
 {
     std::fill(barrier, barrier + 128, false);
-    if (!SpacesSeparate(font, properties, features, featureCount))
-        return;
     barrier[static_cast<unsigned char>(' ')] = true;
     hb_face_t* face = hb_font_get_face(font);
     hb_shape_plan_t* plan =
@@ -537,7 +535,7 @@ void krWordShapes::BarriersOf(PangoFont* font, PangoScript script, PangoLanguage
     if (found == proved.end()) {
         std::array<bool, 128> barriers{};
         const HarfBuzzSetup setup(font, script, language);
-        if (setup.ok)
+        if (setup.ok && SpacesSeparate(font, script, language))
             Barriers(setup.font, setup.properties, setup.features, setup.featureCount,
                      barriers.data());
         g_object_ref(font);

@@ -34,7 +34,8 @@ public:
                                const hb_feature_t* features, unsigned featureCount);
     // The space and the digits that, as a space does, nothing in the font's shaping takes in
     // or reaches across, in a text of characters below U+0250: a line may be split on either
-    // side of each. All false unless spaces separate.
+    // side of each. For a setup where spaces separate; BarriersOf gives all false where they
+    // do not, and keeps what it found for the process.
     static void Barriers(hb_font_t* font, const hb_segment_properties_t& properties,
                          const hb_feature_t* features, unsigned featureCount, bool barrier[128]);
     static void BarriersOf(PangoFont* font, PangoScript script, PangoLanguage* language,
