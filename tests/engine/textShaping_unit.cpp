@@ -200,16 +200,22 @@ TEST(TextShaping, ShapedPdfHoldsTheToolkitsTextInTheSamePlaces)
                                toolkitWords = LeftToRight(Words(before));
     ASSERT_EQ(shapedWords.size(), toolkitWords.size());
     ASSERT_GT(shapedWords.size(), 50u);
+    // A reader makes a word as tall as its font says; for CJK glyphs that must be emboldened
+    // (the fallback has no bold face) cairo writes a font of its own, of another height. Such
+    // words' heights are compared as the user sees them, on the page drawn, by CjkFallbacks.
+    const bool cairoOwnFont = testing_support::CommandOutput(
+                                  "pdffonts " + testing_support::ShellQuoted(before) + " 2>&1")
+                                  .find("CairoFont") != std::string::npos;
     for (size_t i = 0; i < shapedWords.size(); ++i) {
         EXPECT_EQ(shapedWords[i].word, toolkitWords[i].word);
-        // A reader makes a word as tall as its font says; for CJK glyphs that must be
-        // emboldened (no bold face has them) cairo writes a font of its own, of another height.
         const bool cjk = static_cast<unsigned char>(shapedWords[i].word[0]) >= 0xe3 &&
                          static_cast<unsigned char>(shapedWords[i].word[0]) <= 0xe9;
-        for (int side = 0; side < 4; ++side)
-            EXPECT_NEAR(shapedWords[i].box[side], toolkitWords[i].box[side],
-                        cjk && side % 2 == 1 ? 2.0 : 0.75)
+        for (int side = 0; side < 4; ++side) {
+            if (cjk && cairoOwnFont && side % 2 == 1)
+                continue;
+            EXPECT_NEAR(shapedWords[i].box[side], toolkitWords[i].box[side], 0.75)
                 << shapedWords[i].word << " side " << side;
+        }
     }
 }
 

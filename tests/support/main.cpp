@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,6 +34,20 @@ void IsolateHome()
     std::filesystem::create_directories(base + "/config");
     ::setenv("HOME", base.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+}
+
+// Fonts decide where text breaks and what a PDF holds: every machine's tests see the same
+// ones, those scripts/deps installs, unless the caller names a fontconfig file of its own.
+void IsolateFonts()
+{
+    const std::string conf = std::string(VEXA_TEST_FONTS) + "/fonts.conf";
+    if (std::getenv("FONTCONFIG_FILE"))
+        return;
+    if (!std::filesystem::exists(conf)) {
+        fprintf(stderr, "%s is missing: build the tests with scripts/build\n", conf.c_str());
+        std::exit(1);
+    }
+    ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
 }
 
 // As in the program: runs ask in windows, the tools' progress is the toolkit's dialog, and
@@ -77,6 +92,7 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     IsolateHome();
+    IsolateFonts();
     wxSetAssertHandler(FailOnAssert);
     SetBellFunction([] {
         ++g_bells;
