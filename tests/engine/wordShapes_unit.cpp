@@ -363,10 +363,9 @@ TEST(WordShapes, ShapingThatReachesAcrossASpaceIsNotSplit)
     EXPECT_FALSE(krWordShapes::SpacesSeparate(hb, rightToLeft, nullptr, 0));
 
     PangoFont* lato = load("Lato 10");
-    if (lato && Family(lato) == "Lato")
-        EXPECT_FALSE(krWordShapes::SpacesSeparate(lato, PANGO_SCRIPT_LATIN, english));
-    if (lato)
-        g_object_unref(lato);
+    ASSERT_TRUE(lato && Family(lato) == "Lato");
+    EXPECT_FALSE(krWordShapes::SpacesSeparate(lato, PANGO_SCRIPT_LATIN, english));
+    g_object_unref(lato);
     g_object_unref(dejaVu);
     g_object_unref(context);
 }
@@ -396,12 +395,10 @@ TEST(WordShapes, OnlyWhatNothingReachesAcrossStandsApart)
                              barrier);
     EXPECT_EQ(std::count(barrier, barrier + 128, true), 0);
     PangoFont* lato = load("Lato 10");
-    if (lato && Family(lato) == "Lato") {
-        krWordShapes::BarriersOf(lato, PANGO_SCRIPT_LATIN, english, barrier);
-        EXPECT_EQ(std::count(barrier, barrier + 128, true), 0);
-    }
-    if (lato)
-        g_object_unref(lato);
+    ASSERT_TRUE(lato && Family(lato) == "Lato");
+    krWordShapes::BarriersOf(lato, PANGO_SCRIPT_LATIN, english, barrier);
+    EXPECT_EQ(std::count(barrier, barrier + 128, true), 0);
+    g_object_unref(lato);
     g_object_unref(dejaVu);
     g_object_unref(context);
 }
