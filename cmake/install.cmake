@@ -44,6 +44,9 @@ if(VEXA_RSVG)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
   add_custom_target(vexa_icons ALL DEPENDS ${pngs})
+  # Installing must work on every build, also one of the program alone (scripts/demo builds
+  # just that): the program brings the pictures installing asks for.
+  add_dependencies(vexa-reports vexa_icons)
 else()
   message(WARNING "rsvg-convert (Debian package librsvg2-bin) not found: "
                   "the installed icon has no PNG sizes")
