@@ -92,7 +92,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Report designer and runner for data in a MySQL or MariaDB database")
 set(CPACK_PACKAGE_DESCRIPTION
     "Reports are pages of SQL queries drawn as text, pictures or sub-reports; their\ndefinitions live in tables of the same database, shared by every workstation.\nThey run on screen, on a printer, to text, JPEG and PDF files, over FTP, and\nwithout windows from a timer or a script.")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://vexa.example.org/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
