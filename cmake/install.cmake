@@ -22,6 +22,10 @@ install(FILES ${VEXA_PACKAGING}/org.example.vexa.reports.metainfo.xml
 install(FILES ${CMAKE_SOURCE_DIR}/schema/report_tables.sql DESTINATION ${VEXA_DATA_SUBDIR}/schema)
 file(GLOB VEXA_DEMO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/*.sql)
 install(FILES ${VEXA_DEMO_FILES} DESTINATION ${VEXA_DATA_SUBDIR}/demo)
+# The demo's scripts add what SQL files cannot hold (the product pictures); they need nothing
+# beside them, so the installed ones run as the clone's do.
+file(GLOB VEXA_DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/*.sh)
+install(PROGRAMS ${VEXA_DEMO_SCRIPTS} DESTINATION ${VEXA_DATA_SUBDIR}/demo)
 install(FILES ${VEXA_PACKAGING}/systemd/vexa-reports-stored@.timer
         DESTINATION ${VEXA_DOC_SUBDIR}/examples/systemd)
 
@@ -99,5 +103,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Backup and restore run mysqldump and mysql.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mariadb-client | default-mysql-client")
+# The demo's pictures are drawn with ImageMagick.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS imagemagick)
 set(CPACK_GENERATOR DEB)
 include(CPack)
