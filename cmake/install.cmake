@@ -5,6 +5,7 @@
 #   share/icons/hicolor/scalable/apps/vexa-reports.svg and NxN/apps/vexa-reports.png
 #   share/man/man1/vexa-reports.1.gz
 #   share/vexa-reports/schema/, share/vexa-reports/demo/
+#   share/doc/vexa-reports/copyright
 #   share/doc/vexa-reports/examples/systemd/vexa-reports-stored@.service, .timer
 # The program reads none of the shared files at run time (its schema and pictures are
 # compiled in); they are there for administrators and for the demo.
@@ -26,6 +27,8 @@ install(FILES ${VEXA_DEMO_FILES} DESTINATION ${VEXA_DATA_SUBDIR}/demo)
 # beside them, so the installed ones run as the clone's do.
 file(GLOB VEXA_DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/*.sh)
 install(PROGRAMS ${VEXA_DEMO_SCRIPTS} DESTINATION ${VEXA_DATA_SUBDIR}/demo)
+# Where Debian looks for a package's copyright and license.
+install(FILES ${VEXA_PACKAGING}/copyright DESTINATION ${VEXA_DOC_SUBDIR})
 install(FILES ${VEXA_PACKAGING}/systemd/vexa-reports-stored@.timer
         DESTINATION ${VEXA_DOC_SUBDIR}/examples/systemd)
 

@@ -86,6 +86,7 @@ TEST(Install, PutsADesktopProgramIntoThePrefixThatTheDesktopsValidatorsAccept)
         "share/vexa-reports/demo/00-business.sql",
         "share/doc/vexa-reports/examples/systemd/vexa-reports-stored@.service",
         "share/doc/vexa-reports/examples/systemd/vexa-reports-stored@.timer",
+        "share/doc/vexa-reports/copyright",
         "share/vexa-reports/demo/30-engine-pictures.sh",
     };
     for (const std::string& f : files)
@@ -217,6 +218,12 @@ TEST(Install, DebianPackageDependsOnTheLinkedLibrariesAndRunsFromItsUnpackedFile
         ASSERT_EQ(added.status, 0) << script << "\n" << added.output;
     }
     EXPECT_EQ(tdb.db().QueryValue("select count(*) from products where picture is null"), "0");
+    // Debian's machine-readable copyright, where Debian looks for it.
+    const std::string copyright =
+        FileBytes((root / "usr/share/doc/vexa-reports/copyright").string());
+    const char* format =
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/";
+    EXPECT_EQ(copyright.rfind(format, 0), 0u) << copyright;
     testing_support::ResetSettings(
         app_test::ProfilesFile({app_test::TestProfile("Demo copy", tdb.name())}));
     const std::string batch = " --batch --profile 'Demo copy' --save 'Balances, 15 per page' "
