@@ -5,6 +5,7 @@
 #   share/icons/hicolor/scalable/apps/vexa-reports.svg and NxN/apps/vexa-reports.png
 #   share/man/man1/vexa-reports.1.gz
 #   share/vexa-reports/schema/, share/vexa-reports/demo/
+#   share/doc/vexa-reports/copyright
 #   share/doc/vexa-reports/examples/systemd/vexa-reports-stored@.service, .timer
 # The program reads none of the shared files at run time (its schema and pictures are
 # compiled in); they are there for administrators and for the demo.
@@ -22,6 +23,12 @@ install(FILES ${VEXA_PACKAGING}/org.example.vexa.reports.metainfo.xml
 install(FILES ${CMAKE_SOURCE_DIR}/schema/report_tables.sql DESTINATION ${VEXA_DATA_SUBDIR}/schema)
 file(GLOB VEXA_DEMO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/*.sql)
 install(FILES ${VEXA_DEMO_FILES} DESTINATION ${VEXA_DATA_SUBDIR}/demo)
+# The demo's scripts add what SQL files cannot hold (the product pictures); they need nothing
+# beside them, so the installed ones run as the clone's do.
+file(GLOB VEXA_DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/*.sh)
+install(PROGRAMS ${VEXA_DEMO_SCRIPTS} DESTINATION ${VEXA_DATA_SUBDIR}/demo)
+# Where Debian looks for a package's copyright and license.
+install(FILES ${VEXA_PACKAGING}/copyright DESTINATION ${VEXA_DOC_SUBDIR})
 install(FILES ${VEXA_PACKAGING}/systemd/vexa-reports-stored@.timer
         DESTINATION ${VEXA_DOC_SUBDIR}/examples/systemd)
 
@@ -44,6 +51,9 @@ if(VEXA_RSVG)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
   add_custom_target(vexa_icons ALL DEPENDS ${pngs})
+  # Installing must work on every build, also one of the program alone (scripts/demo builds
+  # just that): the program brings the pictures installing asks for.
+  add_dependencies(vexa-reports vexa_icons)
 else()
   message(WARNING "rsvg-convert (Debian package librsvg2-bin) not found: "
                   "the installed icon has no PNG sizes")
@@ -89,7 +99,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Report designer and runner for data in a MySQL or MariaDB database")
 set(CPACK_PACKAGE_DESCRIPTION
     "Reports are pages of SQL queries drawn as text, pictures or sub-reports; their\ndefinitions live in tables of the same database, shared by every workstation.\nThey run on screen, on a printer, to text, JPEG and PDF files, over FTP, and\nwithout windows from a timer or a script.")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://vexa.example.org/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -97,5 +106,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Backup and restore run mysqldump and mysql.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mariadb-client | default-mysql-client")
+# The demo's pictures are drawn with ImageMagick.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS imagemagick)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -6,10 +6,27 @@
 # over that one; the system's folder itself is never changed.
 # Exports: CUPS_SERVER (the socket), VEXA_TEST_PRINTER, VEXA_TEST_PDF_DIR.
 
+# The printing tests cannot print for real here (REASON): a note for an ordinary user, who may
+# not run the private print server, and a warning for root, for whom it should run.
+cups_unavailable() {
+  if [ "$(id -u)" != 0 ]; then
+    export VEXA_TEST_PRINT_SKIP="printing for real needs the private print server, which runs only as root"
+    echo "NOTE: $VEXA_TEST_PRINT_SKIP; the printing tests are skipped" >&2
+  else
+    echo "WARNING: $1; the printing tests will fail" >&2
+  fi
+}
+
 cups_start() {
   local dir port sock pid cupsd lpadmin
   # Not found: the printing tests fail, since scripts/deps installs cups.
   cupsd=$(program cupsd) && lpadmin=$(program lpadmin) || return 0
+  # A private cups-pdf queue needs a mount namespace, which only root may make: ask before,
+  # so that an ordinary user reads the note and not unshare's own refusal.
+  if ! unshare -m --propagation private true 2>/dev/null; then
+    cups_unavailable "no mount namespace can be made for the private print server"
+    return 0
+  fi
   dir=$(mktemp -d /tmp/vexa-cups.XXXXXX)
   chmod 755 "$dir"
   mkdir -p "$dir"/{spool,cache,state,log,pdf}
@@ -72,13 +89,7 @@ CONF
     cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tail -20 >&2 || true
     kill "$pid" 2>/dev/null || true
     rm -rf "$dir"
-    if [ "$(id -u)" != 0 ]; then
-      # A private cups-pdf queue needs a mount namespace, which only root may make.
-      export VEXA_TEST_PRINT_SKIP="printing for real needs the private print server, which runs only as root"
-      echo "NOTE: $VEXA_TEST_PRINT_SKIP; the printing tests are skipped" >&2
-    else
-      echo "WARNING: the private print server did not start; the printing tests will fail" >&2
-    fi
+    cups_unavailable "the private print server did not start"
     return 0
   fi
   export CUPS_SERVER=$sock VEXA_TEST_PRINTER=vexa-pdf VEXA_TEST_PDF_DIR=$dir/pdf

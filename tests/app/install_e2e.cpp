@@ -86,11 +86,16 @@ TEST(Install, PutsADesktopProgramIntoThePrefixThatTheDesktopsValidatorsAccept)
         "share/vexa-reports/demo/00-business.sql",
         "share/doc/vexa-reports/examples/systemd/vexa-reports-stored@.service",
         "share/doc/vexa-reports/examples/systemd/vexa-reports-stored@.timer",
+        "share/doc/vexa-reports/copyright",
+        "share/vexa-reports/demo/30-engine-pictures.sh",
     };
     for (const std::string& f : files)
         EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f << " missing:\n" << install.output;
-    EXPECT_EQ(fs::status(prefix / "bin/vexa-reports").permissions() & fs::perms::owner_exec,
-              fs::perms::owner_exec);
+    for (const char* program :
+         {"bin/vexa-reports", "share/vexa-reports/demo/30-engine-pictures.sh"})
+        EXPECT_EQ(fs::status(prefix / program).permissions() & fs::perms::owner_exec,
+                  fs::perms::owner_exec)
+            << program;
     for (int size : kIconSizes) {
         const fs::path png = prefix / "share/icons/hicolor" /
                              (std::to_string(size) + "x" + std::to_string(size)) /
@@ -199,6 +204,26 @@ TEST(Install, DebianPackageDependsOnTheLinkedLibrariesAndRunsFromItsUnpackedFile
     ASSERT_FALSE(demo.empty());
     for (const wxString& file : demo)
         ASSERT_TRUE(RunSqlFile(tdb.db(), file.ToStdString()));
+    // The demo's scripts run from where the package put them, as the demo runs its own.
+    wxArrayString scripts;
+    wxDir::GetAllFiles((root / "usr/share/vexa-reports/demo").string(), &scripts, "*.sh",
+                       wxDIR_FILES);
+    ASSERT_FALSE(scripts.empty());
+    const std::string serverDir =
+        fs::path(testing_support::Server().socket).parent_path().string();
+    for (const wxString& script : scripts) {
+        const Result added = Shell("VEXA_DEMO_DATABASE=" + tdb.name() + " VEXA_DB_DIR=" +
+                                   ShellQuoted(serverDir) + " " +
+                                   ShellQuoted(script.ToStdString()));
+        ASSERT_EQ(added.status, 0) << script << "\n" << added.output;
+    }
+    EXPECT_EQ(tdb.db().QueryValue("select count(*) from products where picture is null"), "0");
+    // Debian's machine-readable copyright, where Debian looks for it.
+    const std::string copyright =
+        FileBytes((root / "usr/share/doc/vexa-reports/copyright").string());
+    const char* format =
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/";
+    EXPECT_EQ(copyright.rfind(format, 0), 0u) << copyright;
     testing_support::ResetSettings(
         app_test::ProfilesFile({app_test::TestProfile("Demo copy", tdb.name())}));
     const std::string batch = " --batch --profile 'Demo copy' --save 'Balances, 15 per page' "
