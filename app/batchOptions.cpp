@@ -1,7 +1,5 @@
 #include "app/batchOptions.h"
 
-#include <cstring>
-
 namespace {
 
 const char* const kBatch = "--batch";
@@ -9,26 +7,49 @@ const char* const kHelp = "--help";
 
 bool IsHelp(const wxString& arg) { return arg == kHelp || arg == "-h"; }
 
-}  // namespace
+// The options GTK itself takes when the windowed program starts it, as Debian's GTK 3 has
+// them; GTK removes them from the arguments before the program sees the rest. Its debugging
+// options (--gtk-debug, --gdk-debug, ...) exist in debugging builds of GTK only: a released
+// GTK would leave them, and the program would start as if they had not been given.
+struct ToolkitOption {
+    const char* name;
+    bool takesValue;
+};
+const ToolkitOption kToolkitOptions[] = {
+    {"--display", true}, {"--name", true}, {"--class", true}, {"--gtk-module", true},
+    {"--g-fatal-warnings", false},
+};
 
-bool WantsConsole(int argc, char** argv)
+const ToolkitOption* FindToolkitOption(const wxString& name)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], kBatch) == 0 || IsHelp(argv[i]))
-            return true;
-    return false;
+    for (const ToolkitOption& option : kToolkitOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
 }
+
+}  // namespace
 
 wxString BatchUsage()
 {
     return "Usage:\n"
+           "  vexa-reports [GTK OPTION]...\n"
            "  vexa-reports --batch --profile TITLE --save REPORT --output PATH "
            "[--param NAME=VALUE]... [--csv-bom]\n"
            "  vexa-reports --batch --profile TITLE --run-stored NAME\n"
            "  vexa-reports --help\n"
            "Both batch forms also take --timeout SECONDS.\n"
            "\n"
-           "Runs a report without any window.\n"
+           "Without --batch the program starts with its windows, and passes these options\n"
+           "on to GTK:\n"
+           "  --display DISPLAY   the X display to open\n"
+           "  --name NAME         the program's name for the window manager\n"
+           "  --class CLASS       the program's class for the window manager\n"
+           "  --gtk-module MODULES\n"
+           "                      more GTK modules to load\n"
+           "  --g-fatal-warnings  makes every warning of GTK end the program\n"
+           "\n"
+           "With --batch it runs a report without any window and without a display.\n"
            "  --profile TITLE     the saved database profile with this Title\n"
            "  --save REPORT       the report with this id or exact name\n"
            "  --output PATH       the file to write: a path ending in .txt is text, .pdf a PDF\n"
@@ -42,7 +63,9 @@ wxString BatchUsage()
            "                      before the run fails, in place of the profile's Timeout\n"
            "                      (default 600; 0 waits without limit)\n"
            "\n"
-           "Without --batch the program starts with its windows.\n"
+           "  --help, -h          prints this text\n"
+           "\n"
+           "Any other argument is a usage error.\n"
            "Exit status: 0 when everything ran, 1 when the run failed, 2 for a usage error.\n";
 }
 
@@ -61,6 +84,8 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
     };
     bool batch = false;
     bool haveProfile = false, haveSave = false, haveOutput = false, haveStored = false;
+    bool batchOptionGiven = false;
+    wxString toolkitOption;  // the first one given
     wxString timeoutText;
     for (size_t i = 0; i < args.size(); ++i) {
         wxString name = args[i];
@@ -77,6 +102,21 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
             batch = true;
             continue;
         }
+        if (const ToolkitOption* toolkit = FindToolkitOption(name)) {
+            if (!toolkit->takesValue) {
+                if (inlineValue)
+                    return fail(name + " takes no value");
+            } else {
+                if (!inlineValue && i + 1 < args.size())
+                    value = args[++i];
+                if (value.empty())
+                    return fail(name + " needs a value");
+            }
+            if (toolkitOption.empty())
+                toolkitOption = name;
+            continue;
+        }
+        batchOptionGiven = true;
         if (name == "--csv-bom") {
             if (inlineValue)
                 return fail("--csv-bom takes no value");
@@ -123,8 +163,15 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
         *target = value;
     }
 
-    if (!batch)
-        return fail("these options need --batch");
+    if (!batch) {
+        if (batchOptionGiven)
+            return fail("these options need --batch");
+        options->action = BatchOptions::Action::Windows;
+        return true;
+    }
+    // A batch run starts no GTK: the option would do nothing.
+    if (!toolkitOption.empty())
+        return fail(toolkitOption + " goes with the windowed program, not --batch");
     if (options->haveTimeout) {
         unsigned long seconds = 0;
         if (timeoutText.find_first_not_of("0123456789") != wxString::npos ||

@@ -1,11 +1,12 @@
 #pragma once
-// The command line of a run without windows:
+// The program's command line, read before any toolkit starts:
+//   vexa-reports [GTK OPTION]...     the windowed program
 //   vexa-reports --batch --profile TITLE --save REPORT --output PATH [--param NAME=VALUE]...
 //                [--csv-bom]
 //   vexa-reports --batch --profile TITLE --run-stored NAME
 // (both batch forms also take --timeout SECONDS)
 //   vexa-reports --help
-// Anything else starts the windowed program.
+// Anything else is a usage error, with a display or without one.
 
 #include <wx/string.h>
 
@@ -13,8 +14,8 @@
 #include <vector>
 
 struct BatchOptions {
-    enum class Action { Help, Save, RunStored };
-    Action action = Action::Help;
+    enum class Action { Windows, Help, Save, RunStored };
+    Action action = Action::Windows;
     wxString profile;   // Title of a saved database profile
     wxString report;    // --save: a report id or its exact name
     wxString output;    // --save: the file to write; its extension picks the kind (OutputKindOf)
@@ -31,12 +32,9 @@ struct BatchOptions {
 // Exit status of a batch run.
 enum : int { kBatchOk = 0, kBatchFailed = 1, kBatchUsage = 2 };
 
-// True when the arguments ask for the console program (--batch or --help anywhere), which
-// must start without the windowing toolkit.
-bool WantsConsole(int argc, char** argv);
-
-// Parses the arguments that follow the program name. False with a one-line reason when the
-// command line is not one of the forms above.
+// Parses the arguments that follow the program name. Action::Windows when there are none or
+// only options of GTK's own (which the toolkit takes from the arguments when it starts).
+// False with a one-line reason when the command line is not one of the forms above.
 bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options, wxString* error);
 
 // What --help prints.

@@ -159,25 +159,28 @@ int RunBatch(const BatchOptions& options)
     return ok && !log.Failed() ? kBatchOk : kBatchFailed;
 }
 
-int RunConsole(int argc, char** argv)
+bool ReadCommandLine(int argc, char** argv, BatchOptions* options)
 {
     std::vector<wxString> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(ArgumentText(argv[i]));
-    BatchOptions options;
     wxString error;
-    if (!ParseBatchOptions(args, &options, &error)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram,
-                     static_cast<const char*>(error.utf8_str()), kProgram);
-        return kBatchUsage;
-    }
+    if (ParseBatchOptions(args, options, &error))
+        return true;
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram,
+                 static_cast<const char*>(error.utf8_str()), kProgram);
+    return false;
+}
+
+int RunConsole(const BatchOptions& options, char* program)
+{
     if (options.action == BatchOptions::Action::Help) {
         std::fputs(BatchUsage().utf8_str(), stdout);
         return kBatchOk;
     }
     wxApp::SetInstance(new BatchApp);
     int toolkitArgc = 1;
-    char* toolkitArgv[] = {argv[0], nullptr};
+    char* toolkitArgv[] = {program, nullptr};
     wxInitializer toolkit(toolkitArgc, toolkitArgv);
     if (!toolkit.IsOk()) {
         std::fprintf(stderr, "%s: error: the toolkit could not be started\n", kProgram);

@@ -7,8 +7,13 @@
 struct BatchOptions;
 class kcDatabase;
 
-// main() of the console program; the exit status.
-int RunConsole(int argc, char** argv);
+// The command line, read before any toolkit starts. False for a usage error, which has been
+// told on stderr; its exit status is kBatchUsage.
+bool ReadCommandLine(int argc, char** argv, BatchOptions* options);
+
+// The console program once its command line is read (--help or a batch run); the exit status.
+// `program` is the path the program was started by.
+int RunConsole(const BatchOptions& options, char* program);
 
 // A batch run once the toolkit is up: profile, connection, then the report or stored report.
 int RunBatch(const BatchOptions& options);

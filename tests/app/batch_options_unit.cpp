@@ -100,6 +100,20 @@ TEST(BatchOptions, UsageErrorsNameTheProblem)
         {"--batch --profile Main --run-stored x --timeout 3 --timeout 4", "given twice"},
         {"--batch --profile Main --run-stored x --csv-bom", "--csv-bom goes with --save"},
         {"--batch --profile Main --save 1 --output a.csv --csv-bom=1", "--csv-bom takes no value"},
+        // Without --batch every argument is one of GTK's own options or a usage error: GTK
+        // would leave the others for a program that reads none of them.
+        {"--bogus", "unknown option --bogus"},
+        {"--display :1 --bogus", "unknown option --bogus"},
+        {"--sync", "unknown option --sync"},
+        {"--gdk-debug all", "unknown option --gdk-debug"},
+        {"-- --display :1", "unknown option --"},
+        {"-display :1", "unknown option -display"},
+        {"report.txt", "unexpected argument \"report.txt\""},
+        {"--display", "--display needs a value"},
+        {"--class=", "--class needs a value"},
+        {"--g-fatal-warnings=yes", "--g-fatal-warnings takes no value"},
+        {"--batch --profile Main --run-stored x --display :1",
+         "--display goes with the windowed program, not --batch"},
     };
     for (const Case& c : cases) {
         BatchOptions o;
@@ -109,16 +123,30 @@ TEST(BatchOptions, UsageErrorsNameTheProblem)
     }
 }
 
-TEST(BatchOptions, OnlyBatchOrHelpMakesTheConsoleProgram)
+TEST(BatchOptions, WindowsOpenWithNoArgumentsOrOnlyGtksOwnOptions)
 {
-    char prog[] = "vexa-reports", batch[] = "--batch", help[] = "--help", other[] = "--sync";
-    char* gui[] = {prog, other, nullptr};
-    char* withBatch[] = {prog, other, batch, nullptr};
-    char* withHelp[] = {prog, help, nullptr};
-    EXPECT_FALSE(WantsConsole(1, gui));
-    EXPECT_FALSE(WantsConsole(2, gui));
-    EXPECT_TRUE(WantsConsole(3, withBatch));
-    EXPECT_TRUE(WantsConsole(2, withHelp));
+    using Action = BatchOptions::Action;
+    struct Case {
+        const char* line;
+        Action action;
+    };
+    const Case cases[] = {
+        {"", Action::Windows},
+        {"--display :1 --name=vexa --class Vexa --gtk-module=canberra-gtk-module "
+         "--g-fatal-warnings",
+         Action::Windows},
+        {"--display=:1 --name vexa --class=Vexa --gtk-module gail", Action::Windows},
+        // The value of a GTK option is GTK's, whatever it looks like.
+        {"--name --batch", Action::Windows},
+        {"--sync --help", Action::Help},
+        {"--batch --profile Main --run-stored x", Action::RunStored},
+    };
+    for (const Case& c : cases) {
+        BatchOptions o;
+        wxString error;
+        ASSERT_TRUE(ParseBatchOptions(Args(c.line), &o, &error)) << c.line << " -> " << error;
+        EXPECT_EQ(o.action, c.action) << c.line;
+    }
 }
 
 TEST(BatchProfile, FoundByExactTitleWithItsValues)

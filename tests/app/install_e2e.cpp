@@ -124,9 +124,15 @@ TEST(Install, PutsADesktopProgramIntoThePrefixThatTheDesktopsValidatorsAccept)
     EXPECT_EQ(groff.output, "");
     const Result page = Shell("MANWIDTH=100 man -l " + man);
     ASSERT_EQ(page.status, 0) << page.output;
-    for (const char* part : {"--run-stored NAME", "EXIT STATUS", "ENVIRONMENT", "XDG_CONFIG_HOME",
-                             "Morvel Reports.conf", "0 2 * * * vexa-reports --batch",
-                             "systemd-escape"})
+    // The crontab entry is one line that names the installed program by its full path: cron's
+    // PATH does not hold ~/.local/bin.
+    for (const std::string& part :
+         {std::string("--run-stored NAME"), std::string("EXIT STATUS"), std::string("ENVIRONMENT"),
+          std::string("XDG_CONFIG_HOME"), std::string("Morvel Reports.conf"),
+          "0 2 * * * " + (prefix / "bin/vexa-reports").string() +
+              " --batch --profile \"Demo database\" --run-stored \"Nightly customer files\" 2>>",
+          std::string("--profile=\"Demo database\""), std::string("systemd-escape"),
+          std::string("loginctl enable-linger")})
         EXPECT_NE(page.output.find(part), std::string::npos) << part << "\n" << page.output;
     const Result source = Shell("zcat " + man);
     EXPECT_NE(source.output.find((prefix / "share/vexa-reports/schema").string()),
