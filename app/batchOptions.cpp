@@ -30,7 +30,7 @@ const ToolkitOption* FindToolkitOption(const wxString& name)
 
 }  // namespace
 
-wxString BatchUsage()
+wxString BatchSynopsis()
 {
     return "Usage:\n"
            "  vexa-reports [GTK OPTION]...\n"
@@ -38,7 +38,12 @@ wxString BatchUsage()
            "[--param NAME=VALUE]... [--csv-bom]\n"
            "  vexa-reports --batch --profile TITLE --run-stored NAME\n"
            "  vexa-reports --help\n"
-           "Both batch forms also take --timeout SECONDS.\n"
+           "Both batch forms also take --timeout SECONDS.\n";
+}
+
+wxString BatchUsage()
+{
+    return BatchSynopsis() +
            "\n"
            "Without --batch the program starts with its windows, and passes these options\n"
            "on to GTK:\n"

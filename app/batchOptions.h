@@ -37,5 +37,6 @@ enum : int { kBatchOk = 0, kBatchFailed = 1, kBatchUsage = 2 };
 // False with a one-line reason when the command line is not one of the forms above.
 bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options, wxString* error);
 
-// What --help prints.
+// What --help prints, and the usage lines it starts with, which a usage error repeats.
 wxString BatchUsage();
+wxString BatchSynopsis();

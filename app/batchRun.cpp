@@ -167,8 +167,9 @@ bool ReadCommandLine(int argc, char** argv, BatchOptions* options)
     wxString error;
     if (ParseBatchOptions(args, options, &error))
         return true;
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram,
-                 static_cast<const char*>(error.utf8_str()), kProgram);
+    std::fprintf(stderr, "%s: %s\n%sTry '%s --help'.\n", kProgram,
+                 static_cast<const char*>(error.utf8_str()),
+                 static_cast<const char*>(BatchSynopsis().utf8_str()), kProgram);
     return false;
 }
 

@@ -57,8 +57,9 @@ TEST(CommandLine, AnUnknownArgumentIsAUsageErrorWithOrWithoutADisplay)
         for (const Case& c : cases) {
             const Outcome run = Launch(c.args, display);
             EXPECT_EQ(run.status, kBatchUsage) << c.args.front() << " display " << display;
-            EXPECT_EQ(run.errors, std::string("vexa-reports: ") + c.says +
-                                      "\nTry 'vexa-reports --help'.\n")
+            EXPECT_EQ(run.errors, std::string("vexa-reports: ") + c.says + "\n" +
+                                      BatchSynopsis().utf8_string() +
+                                      "Try 'vexa-reports --help'.\n")
                 << c.args.front() << " display " << display;
         }
 }
