@@ -55,7 +55,8 @@ TEST(TextLines, AnEmptyLastLineIsMeasuredAsItIs)
     } cases[] = {
         {"a blank last line", "a\n\n", a.y + gap(a.y) + none.y - lastGap},
         {"a newline alone", "\n", none.y},
-        {"two blank lines last", "a\n\n\n", a.y + gap(a.y) + bar.y + gap(bar.y) + none.y - lastGap},
+        {"two blank lines last", "a\n\n\n",
+         a.y + gap(a.y) + bar.y + gap(bar.y) + none.y - lastGap},
         {"two blank lines first", "\n\na", bar.y + gap(bar.y) + bar.y + gap(bar.y) + a.y},
     };
     for (const auto& c : cases) {
