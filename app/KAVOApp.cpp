@@ -9,6 +9,8 @@
 #include <wx/log.h>
 #include <wx/tooltip.h>
 
+#include <ostream>
+
 wxIMPLEMENT_DYNAMIC_CLASS(KAVOApp, wxApp);
 
 wxBEGIN_EVENT_TABLE(KAVOApp, wxApp)
@@ -77,6 +79,8 @@ void KAVOApp::OnFatalException()
 }
 
 KAVOFrame* KAVOApp::GetMainFrame() const { return MainFrame(); }
+
+void KAVOApp::Dump(std::ostream& out) const { out << "Dump : KAVOApp\n"; }
 
 void KAVOApp::OnCharHook(wxKeyEvent& event)
 {

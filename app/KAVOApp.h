@@ -3,6 +3,8 @@
 
 #include <wx/app.h>
 
+#include <iosfwd>
+
 class KAVOFrame;
 class myConfig;
 class wxKeyEvent;
@@ -16,6 +18,8 @@ public:
     // Null until the frame's constructor starts.
     KAVOFrame* GetMainFrame() const;
     myConfig* GetConfig() const { return m_config; }
+
+    void Dump(std::ostream& out) const;
 
 private:
     void OnCharHook(wxKeyEvent& event);

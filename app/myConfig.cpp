@@ -5,6 +5,8 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include <ostream>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,3 +60,5 @@ void myConfig::WriteRoot(const wxString& key, const wxString& value)
 {
     settings::WriteRoot(*this, key, value);
 }
+
+void myConfig::Dump(std::ostream& out) const { out << "Dump : myConfig\n"; }

@@ -5,6 +5,8 @@
 
 #include <wx/fileconf.h>
 
+#include <iosfwd>
+
 class myConfig : public wxFileConfig {
 public:
     myConfig();
@@ -18,4 +20,6 @@ public:
     // Convenience: value of `key` under the root group, empty when absent.
     wxString ReadRoot(const wxString& key);
     void WriteRoot(const wxString& key, const wxString& value);
+
+    void Dump(std::ostream& out) const;
 };

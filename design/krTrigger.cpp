@@ -16,6 +16,7 @@ krListPanel::Setup TriggerSetup()
     s.deleteId = krTrigger::kDeleteId;
     s.listId = krTrigger::kListId;
     s.deleteQuestion = "Are you sure you would like to delete this trigger ?";
+    s.rowBorder = 2;
     return s;
 }
 }  // namespace

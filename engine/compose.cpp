@@ -49,13 +49,16 @@ bool krRunner::CheckConnection()
     return false;
 }
 
-void krRunner::QueryFailed(const wxString& queryName)
+void krRunner::QueryFailed(const wxString& queryName, bool named)
 {
     // A statement stopped by Cancel is no failure.
     if (!CheckConnection() || m_cancelled)
         return;
     m_queryFailed = true;
-    wxLogMessage("Query Error - %s - %s", queryName, m_db->GetError());
+    if (named)
+        wxLogMessage("Query Error - %s - %s", queryName, m_db->GetError());
+    else
+        wxLogMessage("%s", m_db->GetError());
 }
 
 void krRunner::TakeOutcome(const krRunner& nested)

@@ -52,6 +52,14 @@ krAnswer krUnattendedHost::ChooseQuickPick(wxWindow*, kcDatabase&,
     return krAnswer::kCancelled;
 }
 
+void krUnattendedHost::ParameterWithoutType(const krParameterQuestion& question)
+{
+    // Without this line a batch run would fail with nothing said at all.
+    wxLogError("The parameter \"%s\" has no type: the report cannot run until it is given "
+               "one",
+               question.name);
+}
+
 bool krUnattendedHost::OffersScreen(kcDatabase& db, unsigned reportId)
 {
     wxLogWarning("Screen output of report \"%s\" skipped: a batch run has no screen",

@@ -56,6 +56,9 @@ public:
                            long& value) = 0;
     virtual krAnswer ChooseQuickPick(wxWindow* parent, kcDatabase& db,
                                      const krParameterQuestion& question, unsigned& rowId) = 0;
+    // A parameter whose type has no value cannot be asked for, and the output stops. In the
+    // windows it stops without a word, as it always has; a host nobody watches says why.
+    virtual void ParameterWithoutType(const krParameterQuestion&) {}
 
     // Whether pages can be shown on a screen / printed here; false: the host has said why
     // for the report, and the output is skipped.
@@ -131,6 +134,7 @@ public:
     bool AskNumber(wxWindow*, const krParameterQuestion& question, long&) override;
     krAnswer ChooseQuickPick(wxWindow*, kcDatabase&, const krParameterQuestion& question,
                              unsigned&) override;
+    void ParameterWithoutType(const krParameterQuestion& question) override;
     bool OffersScreen(kcDatabase& db, unsigned reportId) override;
     bool OffersPrinter(kcDatabase& db, unsigned reportId) override;
     void ShowPage(wxWindow*, const wxBitmap&) override {}

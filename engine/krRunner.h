@@ -164,8 +164,9 @@ protected:
     // False, and the run ended with one message, once the connection is lost.
     bool CheckConnection();
     // A layout's statement failed (or a query of the text output): logged with the query's
-    // name and the server's message, or the end of the run when the connection is lost.
-    void QueryFailed(const wxString& queryName);
+    // name and the server's message (`named` false: the server's message alone, as an Image
+    // layout has always told it), or the end of the run when the connection is lost.
+    void QueryFailed(const wxString& queryName, bool named = true);
     // Takes over what a nested runner (a sub-report) met.
     void TakeOutcome(const krRunner& nested);
     // The query's rows with its parameters substituted; a failed statement is QueryFailed.

@@ -39,7 +39,9 @@ kcResult krRunner::ReadPageRows(const krQueryLayout& values, int page)
 {
     const long m = values.recordsPerPage;
     const wxString text = SubstitutedQueryText(values);
-    const auto failed = [&] { QueryFailed(values.name); };
+    const auto failed = [&] {
+        QueryFailed(values.name, values.type != storedCodes::LayoutType::kImage);
+    };
     if (m <= 0) {
         m_pagedQueries.erase(values.id);
         return RunLoggedQuery(*m_db, text, failed);

@@ -63,13 +63,13 @@ bool krRunner::AskParameter(unsigned parameterId)
     using storedCodes::ParameterType;
     const ParameterType type = storedCodes::ParameterTypeOf(
         m_db->GetString(tables::kReportParameters, "paramType", parameterId));
-    if (type == ParameterType::kNone)
-        return false;
-    const wxString prompt = m_db->GetString(tables::kReportParameters, "prompt", parameterId);
-
     krParameterQuestion question;
     question.name = name;
-    question.prompt = prompt;
+    if (type == ParameterType::kNone) {
+        Host().ParameterWithoutType(question);
+        return false;
+    }
+    question.prompt = m_db->GetString(tables::kReportParameters, "prompt", parameterId);
     switch (type) {
     case ParameterType::kDate: {
         wxDateTime date;

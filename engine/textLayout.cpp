@@ -23,11 +23,13 @@ namespace {
 // Records of one box whose texts the drawing pass takes from the measuring pass.
 constexpr size_t kKeptRecords = 5000;
 
-void LineExtent(krTextShaper& text, const wxString& line, double& widthLogical,
-                double& heightLogical)
+// A blank line between lines takes the height of a real one; an empty last line (a text
+// ending in a blank line) is measured as it is, so it adds no line of its own.
+void LineExtent(krTextShaper& text, const wxString& line, bool moreFollows,
+                double& widthLogical, double& heightLogical)
 {
     wxCoord lineWidth = 0, lineHeight = 0;
-    text.Extent(line.empty() ? wxString("|") : line, &lineWidth, &lineHeight);
+    text.Extent(line.empty() && moreFollows ? wxString("|") : line, &lineWidth, &lineHeight);
     widthLogical = lineWidth;
     heightLogical = lineHeight;
 }
@@ -39,15 +41,17 @@ void MeasureText(krTextShaper& shaper, const wxString& text, int& widthLogical,
     if (text.find('\n') == wxString::npos) {
         double lineWidth = 0, lineHeight = 0;
         if (!text.empty())
-            LineExtent(shaper, text, lineWidth, lineHeight);
+            LineExtent(shaper, text, false, lineWidth, lineHeight);
         widthLogical = ToPx(lineWidth);
         heightLogical = ToPx(lineHeight);
         return;
     }
     double width = 0, height = 0, lastGap = 0, lastHeight = 0;
-    for (const wxString& line : layout::SplitLines(text)) {
+    const std::vector<wxString> lines = layout::SplitLines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const wxString& line = lines[i];
         double lineWidth = 0, lineHeight = 0;
-        LineExtent(shaper, line, lineWidth, lineHeight);
+        LineExtent(shaper, line, i + 1 < lines.size(), lineWidth, lineHeight);
         width = std::max(width, lineWidth);
         lastGap = layout::LineGap(lineHeight, lineSpace);
         lastHeight = lineHeight;
@@ -76,7 +80,7 @@ void DrawTextLines(krTextShaper& shaper, const wxString& text, int xLogical, int
         // The last line needs no advance.
         if (i + 1 < lines.size()) {
             double lineWidth = 0, lineHeight = 0;
-            LineExtent(shaper, lines[i], lineWidth, lineHeight);
+            LineExtent(shaper, lines[i], true, lineWidth, lineHeight);
             lineY += lineHeight + layout::LineGap(lineHeight, lineSpace);
         }
     }

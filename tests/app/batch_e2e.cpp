@@ -405,6 +405,7 @@ TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
         std::vector<std::string> args;
         int status;
         const char* says;
+        bool oneLine = false;  // all the run says is that line
     };
     const std::string out = Path("x.txt");
     tdb.Exec("insert into reports (name) values ('Broken')");
@@ -415,6 +416,10 @@ TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
                               "(%u, 'Bad one', 1, 'select nothing from nowhere')", broken));
     tdb.Exec("insert into reportQueryLayouts (ID, type, x, y, width, height) values "
              "(last_insert_id(), 1, 0, 0, 3, 1)");
+    tdb.Exec("insert into reports (name) values ('Untyped')");
+    tdb.Exec(wxString::Format("insert into reportParameters (reportId, name, runOrder) values "
+                              "(%u, 'kind', 1)",
+                              ReportId("Untyped")));
     const Case cases[] = {
         {{"--help"}, 0, "--batch --profile TITLE --run-stored NAME"},
         {{"--batch", "--profile", "Demo copy", "--save", "1", "--output", out, "--colour"}, 2,
@@ -435,11 +440,15 @@ TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
          "Query Error - Bad one - "},
         {{"--batch", "--profile", "Demo copy", "--run-stored", "No such job"}, 1,
          "There is no stored report named \"No such job\""},
+        {{"--batch", "--profile", "Demo copy", "--save", "Untyped", "--output", out}, 1,
+         "The parameter \"kind\" has no type", true},
     };
     for (const Case& c : cases) {
         const Outcome run = Launch(c.args);
         EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        if (c.oneLine)
+            EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
     }
 }
 

@@ -88,6 +88,17 @@ TEST_F(TriggerPanels, TriggerLinesTellNameCopiesAndRoute)
     EXPECT_FALSE(list->GetButton(krTrigger::kDeleteId)->IsEnabled());
 }
 
+TEST_F(TriggerPanels, TheTriggerButtonsSitInARowWithABorderOfItsOwn)
+{
+    // The list and each button keep 2 pixels around them, and the row 2 more.
+    auto* list = new krTrigger(panel, &db(), report);
+    Place(list);
+    const wxRect listBox = list->GetList()->GetRect();
+    const wxRect button = list->GetButton(krTrigger::kNewId)->GetRect();
+    EXPECT_EQ(button.GetTop() - listBox.GetBottom() - 1, 2 + 2 + 2);
+    EXPECT_EQ(list->GetClientSize().y - button.GetBottom() - 1, 2 + 2);
+}
+
 TEST_F(TriggerPanels, NewEditAndDeleteATrigger)
 {
     auto* list = new krTrigger(panel, &db(), report);

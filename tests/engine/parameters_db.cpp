@@ -1,5 +1,6 @@
 // Parameter values and their substitution into query texts.
 
+#include "app/krWindowedHost.h"
 #include "db/kcDatabase.h"
 #include "engine/krRunner.h"
 #include "tests/engine/reportFixture.h"
@@ -101,10 +102,25 @@ TEST_F(Substitution, ParametersThatHaveAValueAreNotAsked)
     runner.SetParameter("b", "4");
     EXPECT_TRUE(runner.AskParameters(report));  // no dialog: this tier has no windows
 
-    // A parameter without a type stops the run silently; an unknown type is logged.
+    // A parameter without a type stops the run: silently in the windows, with one line that
+    // names it where nobody watches (a batch run). An unknown type is logged.
     const unsigned untyped = reports.NewReport("Untyped", 8, 10);
     reports.AddParameter(untyped, "u", -1, 1);
-    EXPECT_FALSE(runner.AskParameters(untyped));
+    krWindowedHost windowed;
+    krUnattendedHost unattended;
+    const struct {
+        krRunHost* host;
+        size_t lines;
+    } hosts[] = {{&windowed, 0}, {&unattended, 1}};
+    for (const auto& h : hosts) {
+        testing_support::LogRecorder log;
+        runner.SetHost(h.host);
+        EXPECT_FALSE(runner.AskParameters(untyped));
+        ASSERT_EQ(log.Messages().size(), h.lines) << log.All();
+        if (h.lines)
+            EXPECT_TRUE(log.Contains("parameter \"u\" has no type", wxLOG_Error)) << log.All();
+    }
+    runner.SetHost(nullptr);
 
     const unsigned odd = reports.NewReport("Odd", 8, 10);
     reports.AddParameter(odd, "o", 9, 1);

@@ -86,6 +86,38 @@ TEST_F(RunFailures, AFailedLayoutQueryIsLoggedAndTheRunFails)
     }
 }
 
+TEST_F(RunFailures, AFailedQueryIsToldByItsLayout)
+{
+    // An Image layout has always told its failure in the server's words alone; the text and
+    // Report layouts name the query.
+    const unsigned more = QueryId("More");
+    db().SetField(tables::kReportQueries, "query", more, "'select nothing from nowhere'");
+    ASSERT_FALSE(db().RunQuery("select nothing from nowhere"));
+    const wxString serverSays = db().GetError();
+    ASSERT_FALSE(serverSays.empty());
+    const struct {
+        int type;
+        bool named;  // the message is "Query Error - More - " and the server's words
+    } cases[] = {{1, true}, {2, false}, {3, true}};
+    for (const auto& c : cases) {
+        db().SetDouble(tables::kReportQueryLayouts, "type", more, c.type);
+        if (c.type == 3)
+            db().SetUnsigned(tables::kReportQueryLayouts, "subReportId", more,
+                             reports.NewReport("Inner", 1, 1));
+        for (const char* file : {"r.pdf", "r.jpg"}) {
+            SCOPED_TRACE(wxString::Format("type %d, %s", c.type, file).ToStdString());
+            LogRecorder log;
+            krRunner runner(nullptr, &db(), report);
+            EXPECT_FALSE(runner.Save(report, dir + "/" + file, false, 1));
+            EXPECT_TRUE(runner.HasFailed());
+            ASSERT_EQ(log.Messages().size(), 1u) << log.All();
+            EXPECT_TRUE(log.Messages()[0].EndsWith(serverSays)) << log.All();
+            EXPECT_EQ(log.Contains("Query Error - More - " + serverSays), c.named) << log.All();
+            EXPECT_EQ(log.Contains("Query Error"), c.named) << log.All();
+        }
+    }
+}
+
 TEST(LostConnection, EndsTheRunWithOneMessage)
 {
     const std::string dir = testing_support::TestDir("lost");

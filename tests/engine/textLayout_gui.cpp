@@ -35,6 +35,38 @@ TEST(TextLines, BlankLinesTakeALineAndNoGapFollowsTheLast)
     EXPECT_EQ(h, 2 * a.y) << "line spacing 0: lines follow at their own height";
 }
 
+TEST(TextLines, AnEmptyLastLineIsMeasuredAsItIs)
+{
+    // Only an empty line that more text follows stands for a line of "|": a record that ends
+    // in a blank line, or is nothing but a newline, is no line taller for it.
+    wxBitmap bitmap(200, 200);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(wxFont(wxFontInfo(12)));
+    const double lineSpace = 0.5;
+    auto gap = [lineSpace](int h) { return static_cast<int>(std::floor(h * lineSpace + 0.05)); };
+    const wxSize a = dc.GetTextExtent("a");
+    const wxSize bar = dc.GetTextExtent("|");
+    const wxSize none = dc.GetTextExtent("");
+    const int lastGap = none.y > 0 ? gap(none.y) : 0;
+    const struct {
+        const char* name;
+        const char* text;
+        int height;
+    } cases[] = {
+        {"a blank last line", "a\n\n", a.y + gap(a.y) + none.y - lastGap},
+        {"a newline alone", "\n", none.y},
+        {"two blank lines last", "a\n\n\n",
+         a.y + gap(a.y) + bar.y + gap(bar.y) + none.y - lastGap},
+        {"two blank lines first", "\n\na", bar.y + gap(bar.y) + bar.y + gap(bar.y) + a.y},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int w = 0, h = 0;
+        krRunner::MeasureLines(dc, c.text, w, h, lineSpace);
+        EXPECT_EQ(h, c.height);
+    }
+}
+
 TEST(TextLines, DrawnLinesStepByHeightAndGap)
 {
     wxBitmap bitmap(200, 200);
