@@ -332,12 +332,9 @@ TEST_F(BackupManagerTest, GivingUpOnTheToolRunsNothing)
     EXPECT_TRUE(confirm.message.StartsWith("Restore the database")) << confirm.message;
     EXPECT_TRUE(confirm.message.Contains("changes made since the backup are lost"));
     EXPECT_EQ(FlushCount(db()), flushes) << "a restore that was refused touched the server";
-    const fs::path chosen = dir / "old.bck";
-    std::ofstream(chosen) << "-- nothing\n";
-    Asked browse2;
+    // The file chosen before is kept: nothing asks for it again.
     wxTEST_DIALOG(dialog.ShowRestore(),
-                  ExpectManager({KAVOBackup::ID_START}), ExpectFile(chosen.string(), &browse2),
-                  ExpectMessage(&confirm, wxID_YES),
+                  ExpectManager({KAVOBackup::ID_START}), ExpectMessage(&confirm, wxID_YES),
                   ExpectMessage(&notFound), ExpectFile("", &where, wxID_CANCEL),
                   ExpectMessage(&again, wxID_CANCEL));
     EXPECT_EQ(notFound.message, "Please locate the mysql program");
