@@ -273,6 +273,8 @@ void KAVOFrame::OpenReportPage(int argument)
     m_notebook->AddPage(page, page->GetShownName(), true, image);
     m_goMenu->Append(ID_GO_FIRST - 1 + static_cast<int>(m_notebook->GetPageCount()),
                      wxControl::EscapeMnemonics(page->GetShownName()), "Reports");
+    // The first page is added before the notebook reports any change of page.
+    UpdateDoneItem();
 }
 
 void KAVOFrame::PageRenamed(KAVOPage* page)
@@ -346,9 +348,14 @@ void KAVOFrame::CloseCurrentPage()
     m_notebook->RemovePage(s);
     window->Destroy();
     m_notebook->SetSelection(m_notebook->GetPageCount() - 1);
+    UpdateDoneItem();
 }
 
-void KAVOFrame::UpdateDoneItem() { m_fileMenu->Enable(ID_DONE, m_notebook->GetSelection() != 0); }
+void KAVOFrame::UpdateDoneItem()
+{
+    // Nothing to close on the first page, nor without any page.
+    m_fileMenu->Enable(ID_DONE, m_notebook->GetSelection() > 0);
+}
 
 bool KAVOFrame::Close(bool force)
 {

@@ -81,34 +81,6 @@ void ShowStatus(const wxString& text)
 
 }  // namespace
 
-wxString SaveExtensionForFilter(int filterIndex)
-{
-    static const char* const extensions[] = {"txt", "jpg", "pdf"};
-    if (filterIndex < 0 || filterIndex >= static_cast<int>(std::size(extensions)))
-        return wxString();
-    return extensions[filterIndex];
-}
-
-wxString PathForFilter(const wxString& path, int filterIndex)
-{
-    // The type the dialog starts with leaves the name as typed ("report.jpg" with the text
-    // type still shown); a type the user picked sets the extension.
-    const wxString wanted = SaveExtensionForFilter(filterIndex);
-    if (filterIndex == 0 || wanted.empty() || path.empty())
-        return path;
-    wxFileName name(path);
-    const wxString ext = name.GetExt();
-    // A name with an extension of its own that no choice offers (".csv") is the user's.
-    bool offered = ext.empty();
-    for (int i = 0; !SaveExtensionForFilter(i).empty(); ++i)
-        if (ext == SaveExtensionForFilter(i))
-            offered = true;
-    if (!offered || ext == wanted)
-        return path;
-    name.SetExt(wanted);
-    return name.GetFullPath();
-}
-
 kfReport::kfReport(wxNotebook* notebook, kcDatabase* db, unsigned reportId)
     : KAVOPage(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                wxTAB_TRAVERSAL | wxWANTS_CHARS, "Report"),
@@ -339,8 +311,8 @@ void kfReport::Save()
     kfSaveDialog dialog(this);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    // The file type choice decides the kind of output: it sets the name's extension.
-    const wxString path = PathForFilter(dialog.GetPath(), dialog.GetFilterIndex());
+    // The name's extension decides the kind of output; a name without one takes the type's.
+    const wxString path = PathForSaveType(dialog.GetPath(), dialog.GetFilterIndex());
     settings::RememberFolder(path);
     if (path != dialog.GetPath() && wxFileName::FileExists(path) &&
         wxMessageBox(wxString::Format("%s already exists.\nDo you want to replace it?", path),

@@ -13,12 +13,6 @@ class kcDatabase;
 class krPreview;
 class wxNotebook;
 
-// The extension the Save dialog's file type `filterIndex` stands for ("txt", "jpg", "pdf").
-wxString SaveExtensionForFilter(int filterIndex);
-// `path` with the extension of the file type the user picked (any but the first, which the
-// dialog starts with); a name whose extension no type offers is kept as typed.
-wxString PathForFilter(const wxString& path, int filterIndex);
-
 class kfReport : public KAVOPage {
 public:
     static constexpr unsigned kStoredReportsId = 4294967295u;

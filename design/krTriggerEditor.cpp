@@ -121,6 +121,13 @@ void krTriggerEditor::ApplyStyle()
     m_browse->Enable(style == ChoiceIndex(OutputStyle::kSaveFile));
     for (const Row& r : {m_path})
         r.label->Enable(file), r.field->Enable(file);
+    // E-mail keeps its recipients in the path column: the row says what it holds.
+    const wxString pathLabel = email ? "Recipients" : "File Path";
+    if (m_path.label->GetLabel() != pathLabel) {
+        m_path.label->SetLabel(pathLabel);
+        if (GetSizer())
+            Fit();
+    }
     m_path.field->SetToolTip(email ? "The recipients' addresses, separated by commas"
                                    : wxString());
     m_attachment.label->Enable(email);

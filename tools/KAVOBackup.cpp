@@ -82,24 +82,38 @@ void KAVOBackup::Build(const wxString& label, const wxString& action)
     CentreOnParent();
 }
 
-void KAVOBackup::OnBrowse(wxCommandEvent&)
+void KAVOBackup::OnBrowse(wxCommandEvent&) { ChooseFile(); }
+
+bool KAVOBackup::ChooseFile()
 {
     wxString path;
-    if (m_restore)
+    if (m_restore) {
         path = wxFileSelector("Choose the file you would like to restore from", StartFolder(),
-                              "backup", "bck", "*.bck", wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
-    else if (m_reportTables)
-        path = wxFileSelector("Choose the file you would like to save your reports to",
-                              StartFolder(), "reports", "bck", "*.bck",
+                              "backup", backup::kBackupExtension, backup::kRestoreWildcard,
+                              wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
+    } else {
+        path = wxFileSelector(m_reportTables
+                                  ? "Choose the file you would like to save your reports to"
+                                  : "Choose the file you would like to backup to",
+                              StartFolder(), m_reportTables ? "reports" : "backup",
+                              backup::kBackupExtension, backup::kBackupWildcard,
                               wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
-    else
-        path = wxFileSelector("Choose the file you would like to backup to", StartFolder(),
-                              "backup", "bck", "*.bck", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
-                              this);
-    if (!path.empty()) {
-        settings::RememberFolder(path);
-        m_file->SetValue(path);
+        // The selector asked about the name as typed; the name with the extension is
+        // another file, which may exist too.
+        const wxString named = backup::WithBackupExtension(path);
+        if (named != path && wxFileName::FileExists(named) &&
+            wxMessageBox(wxString::Format("%s already exists.\nDo you want to replace it?",
+                                          named),
+                         "Backup Manager", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                         this) != wxYES)
+            return false;
+        path = named;
     }
+    if (path.empty())
+        return false;
+    settings::RememberFolder(path);
+    m_file->SetValue(path);
+    return true;
 }
 
 wxString KAVOBackup::StartFolder() const
@@ -137,6 +151,9 @@ wxString KAVOBackup::LocateTool(const backup::ToolInfo& tool)
 
 void KAVOBackup::OnStart(wxCommandEvent&)
 {
+    // Without a file the tools would be run on an empty name and fail without saying why.
+    if (m_file->GetValue().empty() && !ChooseFile())
+        return;
     if (m_restore)
         StartRestore();
     else

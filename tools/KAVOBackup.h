@@ -31,6 +31,8 @@ public:
 private:
     void Build(const wxString& label, const wxString& action);
     void OnBrowse(wxCommandEvent& event);
+    // Asks for the file and shows it in the file field; false when none was chosen.
+    bool ChooseFile();
     wxString StartFolder() const;
     // A status box; the focus goes back to Done afterwards.
     void ShowStatus(const wxString& text, const wxString& title);

@@ -19,6 +19,20 @@ const ToolInfo kMysqldump = {"Tools/mysqldump", "mysqldump",
 const ToolInfo kMysql = {"Tools/mysql", "mysql", "Please locate the mysql program",
                          "Where is the mysql program ?"};
 
+const char* const kBackupExtension = "bck";
+const char* const kBackupWildcard = "*.bck";
+const char* const kRestoreWildcard = "*.bck|*.bck|All files|*";
+
+wxString WithBackupExtension(const wxString& path)
+{
+    if (path.empty())
+        return path;
+    const wxString ending = wxString(".") + kBackupExtension;
+    if (path.Lower().EndsWith(ending))
+        return path;
+    return path + ending;
+}
+
 wxString FindOnPath(const wxString& fileName)
 {
     wxString path;

@@ -32,6 +32,16 @@ struct ToolInfo {
 extern const ToolInfo kMysqldump;
 extern const ToolInfo kMysql;
 
+// Backup files are known by their extension: Restore lists them first.
+extern const char* const kBackupExtension;  // "bck"
+// The file selectors' types: backups, and for Restore every file as well (a backup made
+// elsewhere may be named otherwise).
+extern const char* const kBackupWildcard;
+extern const char* const kRestoreWildcard;
+// `path` with ".bck" added when its name does not already end in it (in any letter case),
+// so that Restore finds it among the backups.
+wxString WithBackupExtension(const wxString& path);
+
 // Folder of the first executable `fileName` on PATH; "/usr/bin" when there is none.
 wxString ToolFolder(const wxString& fileName);
 // Full path of the first executable `fileName` on PATH; empty when there is none.

@@ -263,6 +263,8 @@ TEST_F(FrameTest, ClosingTheMiddlePageKeepsTheGoMenuInNotebookOrder)
 
 TEST_F(FrameTest, TheFirstPageCannotBeClosed)
 {
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(KAVOFrame::ID_DONE))
+        << "File > Done offered on the first page alone";
     Open(ids[0]);
     wxWindow* done = frame->FindWindow(KAVOFrame::ID_DONE_BUTTON);
     EXPECT_TRUE(done->IsEnabled());
@@ -277,6 +279,7 @@ TEST_F(FrameTest, TheFirstPageCannotBeClosed)
     EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(KAVOFrame::ID_DONE));
     Click(frame, KAVOFrame::ID_DONE_BUTTON);
     EXPECT_EQ(notebook->GetPageCount(), 1u);
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(KAVOFrame::ID_DONE));
 }
 
 TEST_F(FrameTest, EscapeClosesTheCurrentPageUnlessItIsTheFirstOrADialogIsUp)

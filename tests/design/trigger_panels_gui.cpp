@@ -13,6 +13,7 @@
 #include "tests/engine/outputs_support.h"
 #include "tests/support/printServer.h"
 
+#include <wx/stattext.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
@@ -162,12 +163,24 @@ TEST_F(TriggerPanels, TheEditorEnablesTheRowsOfTheChosenRoute)
             EXPECT_EQ(state(), "--+++++-");
             EXPECT_TRUE(ed->FindWindow(krTriggerEditor::kPasswordId)->HasFlag(wxTE_PASSWORD));
             // E-mail: the recipients in the path, the attachment's name of its own.
+            // The label of the path's row says what the row holds.
+            auto pathLabel = [ed] {
+                for (wxWindow* child : ed->GetChildren())
+                    if (auto* text = dynamic_cast<wxStaticText*>(child);
+                        text && (text->GetLabel() == "File Path" ||
+                                 text->GetLabel() == "Recipients"))
+                        return text->GetLabel();
+                return wxString();
+            };
+            EXPECT_EQ(pathLabel(), "File Path");
             PickChoice(ed->FindWindow(krTriggerEditor::kStyleId), 4);
             EXPECT_EQ(state(), "--+----+");
+            EXPECT_EQ(pathLabel(), "Recipients");
             dynamic_cast<kcItem*>(ed->FindWindow(krTriggerEditor::kAttachmentId))
                 ->SetValue("sales.pdf");
             EXPECT_EQ(Trigger(id, "outputStyle"), "4");
             PickChoice(ed->FindWindow(krTriggerEditor::kStyleId), 3);
+            EXPECT_EQ(pathLabel(), "File Path");
 
             auto* textOnly = dynamic_cast<wxCheckBox*>(ed->FindWindow(krTriggerEditor::kTextOnlyId));
             textOnly->SetValue(true);

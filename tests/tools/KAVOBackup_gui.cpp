@@ -325,11 +325,14 @@ TEST_F(BackupManagerTest, GivingUpOnTheToolRunsNothing)
     // The selector cancelled: the question comes back; Cancel there ends the operation.
     Asked confirm;
     // No to the question restores nothing and looks for no program.
+    const fs::path chosen0 = dir / "older.bck";
+    std::ofstream(chosen0) << "-- nothing\n";
     wxTEST_DIALOG(dialog.ShowRestore(), ExpectManager({KAVOBackup::ID_START}),
-                  ExpectMessage(&confirm, wxID_NO));
+                  ExpectFile(chosen0.string(), &browse), ExpectMessage(&confirm, wxID_NO));
     EXPECT_TRUE(confirm.message.StartsWith("Restore the database")) << confirm.message;
     EXPECT_TRUE(confirm.message.Contains("changes made since the backup are lost"));
     EXPECT_EQ(FlushCount(db()), flushes) << "a restore that was refused touched the server";
+    // The file chosen before is kept: nothing asks for it again.
     wxTEST_DIALOG(dialog.ShowRestore(),
                   ExpectManager({KAVOBackup::ID_START}), ExpectMessage(&confirm, wxID_YES),
                   ExpectMessage(&notFound), ExpectFile("", &where, wxID_CANCEL),
@@ -410,4 +413,42 @@ TEST_F(BackupManagerTest, RestoreBringsBackTheBackupAndFailuresSayWhatRan)
     }
     EXPECT_EQ(db().QueryValue("SELECT count(*) FROM reports"), "2");
     EXPECT_GT(fs::file_size(file.ToStdString()), 0u) << "the failed backup spoilt the good one";
+}
+
+TEST_F(BackupManagerTest, StartWithoutAFileAsksForOneAndBackupsKeepTheirExtension)
+{
+    KnowTheTools();
+    const fs::path dir = Scratch("no file yet");
+    const long flushes = FlushCount(db());
+    // The selector cancelled: nothing runs and nothing is told.
+    for (void (KAVOBackup::*show)() : {&KAVOBackup::ShowBackup, &KAVOBackup::ShowRestore}) {
+        Asked browse;
+        KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
+        wxTEST_DIALOG((dialog.*show)(), ExpectManager({KAVOBackup::ID_START}),
+                      ExpectFile("", &browse, wxID_CANCEL));
+        EXPECT_FALSE(browse.message.empty()) << "Start ran without asking for the file";
+    }
+    EXPECT_EQ(FlushCount(db()), flushes) << "an operation without a file touched the server";
+
+    // A name typed without the extension gets it, so that Restore lists the file; Restore
+    // offers every file too.
+    Asked browse, status, confirm, restoreBrowse;
+    {
+        KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
+        wxTEST_DIALOG(dialog.ShowBackupReports(), ExpectManager({KAVOBackup::ID_START}),
+                      ExpectFile((dir / "monday").string(), &browse), ExpectMessage(&status));
+    }
+    EXPECT_EQ(status.message, "Backup Complete");
+    EXPECT_TRUE(fs::exists(dir / "monday.bck"));
+    EXPECT_FALSE(fs::exists(dir / "monday"));
+    {
+        KAVOBackup dialog(&db(), nullptr, *myConfig::Get());
+        wxTEST_DIALOG(dialog.ShowRestore(), ExpectManager({KAVOBackup::ID_START}),
+                      ExpectFile((dir / "monday.bck").string(), &restoreBrowse),
+                      ExpectMessage(&confirm, wxID_YES), ExpectMessage(&status));
+    }
+    EXPECT_EQ(status.message, "Restore Complete");
+    EXPECT_TRUE(restoreBrowse.wildcard.StartsWith("*.bck|*.bck|"))
+        << restoreBrowse.wildcard;
+    EXPECT_TRUE(restoreBrowse.wildcard.EndsWith("|*")) << restoreBrowse.wildcard;
 }

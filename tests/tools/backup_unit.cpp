@@ -264,3 +264,20 @@ TEST(RunTool, ToolsThatCannotRunOrDoNotEndWell)
         EXPECT_EQ(backup::RunTool(c.args, c.input), c.rc);
     }
 }
+
+TEST(BackupFile, TheNameEndsInTheBackupExtension)
+{
+    const struct {
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"/home/u/monday", "/home/u/monday.bck"},
+        {"/home/u/monday.bck", "/home/u/monday.bck"},
+        {"/home/u/MONDAY.BCK", "/home/u/MONDAY.BCK"},
+        {"/home/u/db.2024-01-05", "/home/u/db.2024-01-05.bck"},
+        {"/home/u/v1.2/dump.sql", "/home/u/v1.2/dump.sql.bck"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(backup::WithBackupExtension(c.typed), c.kept) << c.typed;
+}
