@@ -484,7 +484,7 @@ bool KAVOFrame::IsAtRest() const
     // Inside a handler that yields (a progress dialog's update) a page may be in the middle
     // of its work; inside a modal dialog a page owns what is open.
     const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (!loop || !loop->IsMain() || loop->IsYielding())
+    if (loop && (!loop->IsMain() || loop->IsYielding()))
         return false;
     for (const wxWindow* window : wxTopLevelWindows) {
         const auto* dialog = wxDynamicCast(window, wxDialog);

@@ -46,9 +46,9 @@ TEST(Reconnect, AKilledConnectionServesTheNextStatementOfEveryKindOnce)
              return db.GetString(tables::kReports, "name", row) == "Stock";
          }},
         {"update", [](kcDatabase& db, unsigned row) {
-             db.SetField(tables::kReports, "name", row, "'Stock ünd Ware'");
-             return !db.HasError() &&
-                    db.GetString(tables::kReports, "name", row) == wxString::FromUTF8("Stock ünd Ware");
+             const wxString name = wxString::FromUTF8("Stock ünd Ware");
+             db.SetField(tables::kReports, "name", row, db.Quote(name));
+             return !db.HasError() && db.GetString(tables::kReports, "name", row) == name;
          }},
         {"insert", [](kcDatabase& db, unsigned) { return db.NewRow(tables::kReports) > 0; }},
         {"execute", [](kcDatabase& db, unsigned row) {
