@@ -19,6 +19,7 @@
 #include <wx/control.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -28,6 +29,7 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/time.h>
 #include <wx/utils.h>
 
@@ -74,6 +76,25 @@ bool LaunchDetached(const wxString& path)
 
 KAVOFrame* MainFrame() { return g_mainFrame; }
 
+// Sees every key and click of the program before its window does: a user going on after a
+// lost connection was told.
+class KAVOFrame::InputWatch : public wxEventFilter {
+public:
+    explicit InputWatch(KAVOFrame* frame) : m_frame(frame) { wxEvtHandler::AddFilter(this); }
+    ~InputWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (m_frame->m_lossTold && m_frame->m_db &&
+            (type == wxEVT_KEY_DOWN || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN))
+            m_frame->m_db->AllowReconnect();
+        return Event_Skip;
+    }
+
+private:
+    KAVOFrame* m_frame;
+};
+
 wxString KAVOFrame::PageKey(int command, int argument)
 {
     return wxString::Format("%d-%u", command, static_cast<unsigned>(argument));
@@ -87,6 +108,7 @@ KAVOFrame::KAVOFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     kcShell::Install(this);
     m_dialUp = std::make_unique<krDialUpManager>();
     krDialUpManager::Install(m_dialUp.get());
+    m_inputWatch = std::make_unique<InputWatch>(this);
     SetBackgroundColour(wxTheColourDatabase->Find("GREY"));
 
     m_printData.SetColour(false);
@@ -124,6 +146,7 @@ krDialUpManager& KAVOFrame::GetDialUpManager()
 KAVOFrame::~KAVOFrame()
 {
     m_closing = true;
+    m_inputWatch.reset();
     m_pageKeys.clear();
     // Pages borrow the connection: they go before it does.
     if (m_notebook)
@@ -501,9 +524,8 @@ void KAVOFrame::OnIdle(wxIdleEvent& event)
         return;
     if (m_connectionLostUntold) {
         TellConnectionLost();
-    } else if (m_readPagesOnReconnect && m_db->ReconnectCount() > m_reconnectsWhenTold &&
-               !m_db->IsLost()) {
-        m_readPagesOnReconnect = false;
+    } else if (m_lossTold && m_db->ReconnectCount() > m_reconnectsWhenTold && !m_db->IsLost()) {
+        m_lossTold = false;
         ReadPagesAgain();
     }
 }
@@ -523,7 +545,7 @@ void KAVOFrame::TellConnectionLost()
         return;
     }
     ShowStatus("The connection to the database is lost");
-    m_readPagesOnReconnect = true;
+    m_lossTold = true;
     m_reconnectsWhenTold = m_db->ReconnectCount();
 }
 
@@ -557,12 +579,26 @@ void KAVOFrame::ReadPagesAgain()
             reports.push_back(static_cast<int>(page->GetReportId()));
     }
     const int selection = m_notebook->GetSelection();
+    // The control the user is in takes the focus again on the page made anew.
+    int focusId = wxID_NONE;
+    if (wxWindow* focus = FindFocus();
+        focus && selection >= 0 && m_notebook->GetPage(selection)->IsDescendant(focus))
+        focusId = focus->GetId();
     Freeze();
     ClosePages();
     for (int report : reports)
         OpenReportPage(report);
-    if (selection >= 0 && selection < static_cast<int>(m_notebook->GetPageCount()))
+    if (selection >= 0 && selection < static_cast<int>(m_notebook->GetPageCount())) {
         m_notebook->SetSelection(selection);
+        wxWindow* focus = focusId == wxID_NONE
+                              ? nullptr
+                              : m_notebook->GetPage(selection)->FindWindow(focusId);
+        if (focus) {
+            focus->SetFocus();
+            if (auto* text = dynamic_cast<wxTextCtrl*>(focus))
+                text->SetInsertionPointEnd();
+        }
+    }
     Thaw();
     UpdateDoneItem();
     ShowStatus("The connection to the database works again");

@@ -142,10 +142,13 @@ private:
     bool m_inCycle = false;
     // The connection was found lost with the server not answering; told at the next rest.
     bool m_connectionLostUntold = false;
-    // Told, and answered with "go on": once the connection works again the pages are read
+    // Told, and answered with "go on": told no more for this loss, each key or click lets the
+    // connection try the server once more, and once it works again the pages are read
     // again, since what they showed meanwhile came from failed reads.
-    bool m_readPagesOnReconnect = false;
+    bool m_lossTold = false;
     unsigned m_reconnectsWhenTold = 0;
+    class InputWatch;
+    std::unique_ptr<InputWatch> m_inputWatch;
     int m_menusOpen = 0;
     wxLongLong m_menuClosedAt = 0;
     wxPrintData m_printData;

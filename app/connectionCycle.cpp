@@ -28,8 +28,8 @@ bool KAVOFrame::EnsureUser()
             // A connection that breaks later opens itself again when the server answers;
             // when it does not, the user is told at the next rest and offered a logout.
             m_connectionLostUntold = false;
-            m_readPagesOnReconnect = false;
-            m_db->SetLostHook([this] { m_connectionLostUntold = true; });
+            m_lossTold = false;
+            m_db->SetLostHook([this] { m_connectionLostUntold = !m_lossTold; });
             if (m_closing)
                 return false;
             OfferReportTables();

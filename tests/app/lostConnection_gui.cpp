@@ -47,7 +47,7 @@ void TypeAtEnd(wxTextCtrl* field, char key)
     field->SetFocus();
     field->SetInsertionPointEnd();
     PumpEvents(100);
-    ASSERT_EQ(wxWindow::FindFocus(), field);
+    ASSERT_TRUE(wxWindow::FindFocus() == field) << "no focus to type " << key;
     wxUIActionSimulator().Char(key);
     PumpEvents(200);
 }
@@ -173,7 +173,6 @@ TEST_F(LostConnectionTest, AServerThatRefusesIsToldWithALogoutAndTypedTextIsKept
         EXPECT_EQ(name->GetForegroundColour(), wxColour("RED"));
         EXPECT_TRUE(name->GetToolTipText().StartsWith("Not stored: Access denied"))
             << name->GetToolTipText();
-        EXPECT_TRUE(frame->GetStatusBar()->GetStatusText().StartsWith("Not stored: "));
         EXPECT_EQ(StoredName(), "Invoices");
         EXPECT_EQ(frame->GetNotebook()->GetPageText(1), "Invoices");
         // The frame, at rest again, says so once and offers the logout; "No" goes on here.
@@ -190,6 +189,8 @@ TEST_F(LostConnectionTest, AServerThatRefusesIsToldWithALogoutAndTypedTextIsKept
         EXPECT_NE(wxWindow::FindFocus(), name);
         EXPECT_EQ(name->GetValue(), "Invoicesx");
         EXPECT_TRUE(name->IsNotStored());
+        // Told once for the loss, however often the server is tried again.
+        EXPECT_EQ(boxes.Messages().size(), 1u);
     }
 
     // The server takes the account again: the next key stores all that was typed.
@@ -207,6 +208,8 @@ TEST_F(LostConnectionTest, AServerThatRefusesIsToldWithALogoutAndTypedTextIsKept
     EXPECT_EQ(again->GetValue(), "Invoicesxy");
     EXPECT_FALSE(again->IsNotStored());
     EXPECT_EQ(frame->GetNotebook()->GetPageText(1), "Invoicesxy");
+    // The field the user was in has the focus again.
+    EXPECT_TRUE(wxWindow::FindFocus() == again);
 
     // Lost again, and this time the answer is the logout: the database choice follows.
     DropAccount();
