@@ -33,9 +33,10 @@ bool kcItem::Load()
         m_dbValue.clear();
         return true;
     }
-    // A failed read is no value: taking it for one would blank the field.
+    // A read the lost connection could not make is no value: taking it for one would blank
+    // the field.
     const wxString value = m_db->GetString(m_table, m_column, m_id);
-    if (m_db->HasError())
+    if (m_db->IsLost())
         return false;
     m_dbValue = value;
     return true;
@@ -53,8 +54,9 @@ void kcItem::ShowStored()
 
 bool kcItem::Write(const wxString& expression)
 {
+    // A value the server refuses did reach it: reading it back tells the refusal.
     m_db->SetField(m_table, m_column, m_id, expression);
-    if (m_db->HasError())
+    if (m_db->IsLost())
         return false;
     m_db->SetField(m_table, "updated", m_id, "now()");
     return true;

@@ -24,9 +24,10 @@ public:
 
     virtual void Save();
     virtual void OnFocus(wxFocusEvent& event);
-    // False when the column could not be read (m_dbValue is then left as it was).
+    // False when the column could not be read for a lost connection (m_dbValue is then
+    // left as it was).
     virtual bool Load();
-    // False when the value did not reach the database.
+    // False when the value did not reach the database for a lost connection.
     virtual bool Write(const wxString& expression);
     // Shows the column's stored value again (after another part of the program wrote it).
     void ShowStored();

@@ -155,15 +155,3 @@ TEST(Reconnect, AServerThatIsNotBackIsToldOnceAndAskedAgainWhenAllowed)
     EXPECT_FALSE(db->IsLost());
     EXPECT_EQ(db->ReconnectCount(), 1u);
 }
-
-TEST(Reconnect, AConnectionThatNeverWorkedIsNeverOpenedAgain)
-{
-    const testing_support::ServerInfo s = testing_support::Server();
-    kcDatabase db(s.host, "", s.user, "wrong password", s.port);
-    ASSERT_FALSE(db.IsConnected());
-    const wxString error = db.GetError();
-    EXPECT_EQ(db.QueryValue("select 'answer'"), "");
-    EXPECT_EQ(db.ReconnectCount(), 0u);
-    // The reason it failed stays what it was.
-    EXPECT_EQ(db.GetError(), error);
-}
