@@ -79,8 +79,12 @@ public:
     wxRect PagesScreenRect() const override;
     wxFont PageFont() const override { return GetFont(); }
     wxPrintData PageSetupPrintData() const override { return m_pageSetupData.GetPrintData(); }
+    void ShowStatus(const wxString& text) override;
     unsigned ChooseFromClass(wxWindow* parent, kcDatabase* db, const wxString& quickPickClass,
                              bool offerNew) override;
+
+    // What the frame says when the connection is lost and the server does not answer.
+    static wxString ConnectionLostText(const wxString& reason);
 
     // The key of the page that Dispatch(command, argument) opens.
     static wxString PageKey(int command, int argument);
@@ -97,6 +101,7 @@ private:
 
     void OpenReportPage(int argument);
     void Logout();
+    void ClosePages();
     void CloseCurrentPage();
     void UpdateDoneItem();
     void LaunchCalculator();
@@ -114,6 +119,14 @@ private:
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
     void OnMenuClose(wxMenuEvent& event);
+    void OnIdle(wxIdleEvent& event);
+
+    // True when nothing is running and no dialog is open: a question may be asked, and a
+    // logout may close the pages.
+    bool IsAtRest() const;
+    void TellConnectionLost();
+    // Builds every page again from what the database holds.
+    void ReadPagesAgain();
 
     std::unique_ptr<kcDatabase> m_db;
     // Installed as the one the outputs use while the frame lives.
@@ -127,6 +140,15 @@ private:
     bool m_closing = false;
     bool m_forwarding = false;
     bool m_inCycle = false;
+    // The connection was found lost with the server not answering; told at the next rest.
+    bool m_connectionLostUntold = false;
+    // Told, and answered with "go on": told no more for this loss, each key or click lets the
+    // connection try the server once more, and once it works again the pages are read
+    // again, since what they showed meanwhile came from failed reads.
+    bool m_lossTold = false;
+    unsigned m_reconnectsWhenTold = 0;
+    class InputWatch;
+    std::unique_ptr<InputWatch> m_inputWatch;
     int m_menusOpen = 0;
     wxLongLong m_menuClosedAt = 0;
     wxPrintData m_printData;

@@ -102,11 +102,10 @@ void kfReport::BuildStoredReports()
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new krTarget(this, m_db, 0,
                                [](wxWindow* parent, kcDatabase* db, unsigned id) {
-                                   const wxString name =
-                                       db->GetString(tables::kStoredReports, "name", id);
+                                   const wxString name = StoredReportLabel(*db, id);
                                    ShowStatus(RunStoredReport(parent, db, id)
-                                                  ? wxString::Format("Stored report \"%s\" ran", name)
-                                                  : wxString::Format("Stored report \"%s\" did not run to the end", name));
+                                                  ? wxString::Format("Stored report %s ran", name)
+                                                  : wxString::Format("Stored report %s did not run to the end", name));
                                }), 1, wxEXPAND);
 
     auto* grid = new wxGridSizer(2, 3, 0);
@@ -203,7 +202,11 @@ void kfReport::BuildDesigner()
 void kfReport::OnNameChanged(wxCommandEvent& event)
 {
     event.Skip();
-    SetName(m_db->GetString(tables::kReports, "name", m_reportId));
+    const wxString name = m_db->GetString(tables::kReports, "name", m_reportId);
+    // A name that could not be read is no reason to show the page as nameless.
+    if (m_db->HasError())
+        return;
+    SetName(name);
     if (KAVOFrame* frame = MainFrame())
         frame->PageRenamed(this);
 }

@@ -19,6 +19,10 @@ class wxWindow;
 // trigger run failed.
 bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id);
 
+// How messages name stored report `id`: its name in double quotes, or "number <id>" when
+// the name cannot be read.
+wxString StoredReportLabel(kcDatabase& db, unsigned id);
+
 // Runs each statement of `text` (separated by ";"; a ";" inside a quoted literal or a
 // comment belongs to its statement, see SplitStatements). Results and errors are ignored:
 // the list is a job's own preparation or clean-up, and the job goes on regardless.

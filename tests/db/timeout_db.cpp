@@ -1,6 +1,6 @@
 // A server that stops answering (SIGSTOP) fails the statement within the connection's
 // timeout, whether the statement blocks or waits under a wait hook (the windowed run's
-// progress dialog); the connection then counts as lost.
+// progress dialog); the connection then counts as lost, and heals once the server answers.
 
 #include "db/kcDatabase.h"
 #include "tests/support/ownServer.h"
@@ -42,10 +42,11 @@ TEST(Timeout, AStoppedServerFailsTheStatementWithinTheTimeout)
         EXPECT_GE(seconds, timeout - 0.5);
         if (hook)
             EXPECT_GE(calls, 10);
-        // Lost stays lost: the next statement fails at once, without waiting again.
-        const Clock::time_point next = Clock::now();
-        EXPECT_EQ(db.QueryValue("select 'again'"), "");
-        EXPECT_LT(std::chrono::duration<double>(Clock::now() - next).count(), 0.5);
+        // The statement that timed out was not sent again; the server answering again, the
+        // next statement opens the connection anew.
+        EXPECT_EQ(db.ReconnectCount(), 0u);
+        EXPECT_EQ(db.QueryValue("select 'again'"), "again") << db.GetError();
+        EXPECT_EQ(db.ReconnectCount(), 1u);
     }
     // No timeout: a slow statement is waited for.
     kcDatabase patient("127.0.0.1", "", "vexa", "vexa", server.port(), 0);
