@@ -25,6 +25,7 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/time.h>
 #include <wx/utils.h>
 
@@ -323,8 +324,17 @@ void KAVOFrame::Logout()
     }
     m_pageKeys.clear();
     m_closing = wasClosing;
+    ClearStatus();
     if (KAVOUser* user = KAVOUser::Current())
         user->SignOut();
+}
+
+void KAVOFrame::ClearStatus()
+{
+    // What the status bar said belongs to the session it was said in.
+    if (wxStatusBar* bar = GetStatusBar())
+        for (int i = 0; i < bar->GetFieldsCount(); ++i)
+            bar->SetStatusText(wxString(), i);
 }
 
 void KAVOFrame::CloseCurrentPage()

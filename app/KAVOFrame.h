@@ -97,6 +97,8 @@ private:
 
     void OpenReportPage(int argument);
     void Logout();
+    // Empties every field of the status bar.
+    void ClearStatus();
     void CloseCurrentPage();
     void UpdateDoneItem();
     void LaunchCalculator();

@@ -24,6 +24,8 @@ bool KAVOFrame::EnsureUser()
 
     for (;;) {
         if (m_db && m_db->IsConnected()) {
+            // A new connection, perhaps through another profile: nothing said before holds.
+            ClearStatus();
             KAVOUser::SetCurrent(new KAVOUser(*wxNORMAL_FONT));
             if (m_closing)
                 return false;

@@ -121,6 +121,7 @@ int kcCursor::Call(const std::function<int()>& blocking, const std::function<int
     // As kcDatabase::Send: lost stays lost, and nothing may cut into a call in flight.
     if (!m_db.m_handle || m_db.m_lost || m_db.m_waiting)
         return 1;
+    m_db.StartCall();
     int result = 0;
     if (!m_db.m_waitHook) {
         result = blocking();

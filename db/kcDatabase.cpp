@@ -102,6 +102,8 @@ bool kcResult::Next()
     if (m_table)
         return NextTableRow();
     kcDatabase* db = m_streamedBy;
+    if (db)
+        db->StartCall();
     if (db && db->m_waitHook && !db->m_waiting) {
         // Rows of a streamed result may be slow to come: the hook is asked while they are
         // awaited, as for the statement itself.
@@ -301,6 +303,12 @@ wxString kcDatabase::GetError()
     return FromUtf8(message, std::strlen(message));
 }
 
+wxString TimeoutMessage(unsigned timeoutSeconds)
+{
+    return wxString::Format("The server did not answer within the Timeout of %u second%s",
+                            timeoutSeconds, timeoutSeconds == 1 ? "" : "s");
+}
+
 void kcDatabase::NoteFailure()
 {
     if (m_lost || !m_handle || !IsConnectionLoss(mysql_errno(m_handle)))
@@ -308,6 +316,14 @@ void kcDatabase::NoteFailure()
     m_lost = true;
     const char* message = mysql_error(m_handle);
     m_lostReason = FromUtf8(message, std::strlen(message));
+    // "Lost connection to server during query" is also what a server that stopped answering
+    // gives once the read timeout runs out; a line that broke fails long before that. A
+    // quarter second of slack for the library's own timing.
+    const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - m_callStart)
+                              .count();
+    if (m_timeoutSeconds > 0 && waitedMs + 250 >= static_cast<long long>(m_timeoutSeconds) * 1000)
+        m_lostReason = TimeoutMessage(m_timeoutSeconds);
 }
 
 kcDatabase::WaitHook kcDatabase::SetWaitHook(WaitHook hook)
@@ -399,6 +415,7 @@ bool kcDatabase::Send(const char* sql, std::size_t length)
     // handled by the wait hook) would break the one in flight.
     if (!m_handle || m_lost || m_waiting)
         return false;
+    StartCall();
     int error = 0;
     if (!m_waitHook) {
         error = mysql_real_query(m_handle, sql, length);
@@ -417,6 +434,7 @@ bool kcDatabase::Send(const char* sql, std::size_t length)
 MYSQL_RES* kcDatabase::StoreResult()
 {
     MYSQL_RES* res = nullptr;
+    StartCall();
     if (!m_waitHook) {
         res = mysql_store_result(m_handle);
     } else {

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -184,6 +185,9 @@ private:
     void KillRunningStatement();
     // Marks the connection lost when the last call failed for a broken connection.
     void NoteFailure();
+    // A call to the server begins: NoteFailure tells a timeout from a broken line by how
+    // long the failed call waited.
+    void StartCall() { m_callStart = std::chrono::steady_clock::now(); }
 
     st_mysql* m_handle = nullptr;
     bool m_connected = false;
@@ -194,7 +198,12 @@ private:
     // What KillRunningStatement connects with.
     std::string m_host, m_user, m_password;
     unsigned m_port = 0, m_timeoutSeconds = 0;
+    std::chrono::steady_clock::time_point m_callStart;
 };
+
+// What a statement that waited out the connection's timeout fails with: the client library
+// says only that the connection was lost.
+wxString TimeoutMessage(unsigned timeoutSeconds);
 
 // Conversions at the database edge.
 std::string ToUtf8(const wxString& text);
