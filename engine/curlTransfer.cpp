@@ -285,8 +285,9 @@ wxString krCurlUpload::QuotePath(const wxString& remotePath) const
         // After the transfer libcurl stands in the file's folder: the name alone.
         return remotePath.AfterLast('/');
     }
-    // SFTP commands name whole paths; "/~/" is the folder the login starts in.
-    wxString path = remotePath.StartsWith("/") ? remotePath : "/~/" + remotePath;
+    // SFTP commands name whole paths; the server takes a relative one from the folder the
+    // login starts in, as the upload's "~/" does.
+    wxString path = remotePath;
     path.Replace("\\", "\\\\");
     path.Replace("\"", "\\\"");
     return "\"" + path + "\"";
