@@ -55,6 +55,17 @@ void RealClick(wxWindow* window)
     PumpEvents(100);
 }
 
+// With VEXA_SHOT_DIR set, a picture of the screen as it is now, for a look.
+void Shot(const std::string& name)
+{
+    const char* dir = std::getenv("VEXA_SHOT_DIR");
+    if (!dir || !*dir)
+        return;
+    fs::create_directories(dir);
+    PumpEvents(200);
+    EXPECT_TRUE(testing_support::TakeScreenshot(std::string(dir) + "/" + name));
+}
+
 // Names of the files below `dir` that an upload left beside its target.
 std::vector<std::string> PartialFiles(const std::string& dir)
 {
@@ -123,6 +134,7 @@ protected:
             keys.Text(static_cast<const char*>(destination.utf8_str()));
             PumpEvents(150);
             typed = field->GetValue();
+            Shot("send-prompt.png");
             keys.Char(WXK_RETURN);
             PumpEvents(100);
         });
@@ -202,6 +214,7 @@ TEST_F(SendPrompt, ARefusedFileIsAFailureInTheMessageAndTheStatusBar)
     EXPECT_FALSE(all.Contains("The report was sent")) << all;
     const wxString where = wxString::Format("nodir/x.txt on %s:%u", ftp.host, ftp.port);
     EXPECT_EQ(Status(), "The report was not sent to " + where);
+    Shot("send-refused-status.png");
     EXPECT_FALSE(ftp.Exists("nodir"));
     EXPECT_TRUE(PartialFiles(ftp.root).empty());
 }
