@@ -334,16 +334,9 @@ krUpload::Result krCurlUpload::Upload(const wxString& remotePath, const std::vec
     if (!m_curl && !Connect())
         return Result::kRefused;
     CURL* h = m_curl->Handle();
-    // The bytes go beside the report's name; the server renames them onto it only once the
-    // transfer has ended well (libcurl sends these after a transfer that succeeded).
+    // The bytes go beside the report's name, and are renamed onto it only once the server
+    // has confirmed the transfer and holds every byte.
     const wxString partial = PartialRemotePath(remotePath);
-    const bool sftp = m_address.scheme == krTransferScheme::kSftp;
-    // An SFTP rename does not replace a file (OpenSSH): the older report goes first, now that
-    // the new one is whole on the server.
-    const Commands putInPlace =
-        sftp ? Commands({"*rm " + QuotePath(remotePath),
-                         "rename " + QuotePath(partial) + " " + QuotePath(remotePath)})
-             : Commands({"RNFR " + QuotePath(partial), "RNTO " + QuotePath(remotePath)});
     Source source{&bytes, 0, false, &started};
     curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
@@ -351,19 +344,47 @@ krUpload::Result krCurlUpload::Upload(const wxString& remotePath, const std::vec
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadSource);
     curl_easy_setopt(h, CURLOPT_READDATA, &source);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-    curl_easy_setopt(h, CURLOPT_POSTQUOTE, putInPlace.List());
-    const CURLcode code = m_curl->Perform();
-    curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+    CURLcode code = m_curl->Perform();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
-    if (code == CURLE_OK && source.offset == bytes.size()) {
-        m_reply = m_curl->LastReplyLine();
+    if (code != CURLE_OK || source.offset != bytes.size()) {
+        m_reply = Describe(code);
+        // Nothing was asked of the data yet: the server refused the path itself.
+        if (!source.started)
+            return Result::kRefused;
+        RemovePartial(partial);
+        return Result::kFailed;
+    }
+    const wxString confirmed = m_curl->LastReplyLine();
+
+    // What the server holds: a transfer it confirmed may still have lost bytes on the way in.
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    code = m_curl->Perform();
+    curl_off_t held = -1;
+    if (code == CURLE_OK)
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &held);
+    if (held >= 0 && static_cast<unsigned long long>(held) != bytes.size()) {
+        m_reply = wxString::Format("The server holds %lld of the %zu bytes sent.",
+                                   static_cast<long long>(held), bytes.size());
+        RemovePartial(partial);
+        return Result::kFailed;
+    }
+
+    // An SFTP rename does not replace a file (OpenSSH): the older report goes first, now that
+    // the new one is whole on the server.
+    const bool sftp = m_address.scheme == krTransferScheme::kSftp;
+    const Commands putInPlace =
+        sftp ? Commands({"*rm " + QuotePath(remotePath),
+                         "rename " + QuotePath(partial) + " " + QuotePath(remotePath)})
+             : Commands({"RNFR " + QuotePath(partial), "RNTO " + QuotePath(remotePath)});
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, putInPlace.List());
+    code = m_curl->Perform();
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+    if (code == CURLE_OK) {
+        m_reply = confirmed;
         return Result::kSent;
     }
     m_reply = Describe(code);
-    // Nothing was asked of the data yet: the server refused the path itself.
-    if (!source.started)
-        return Result::kRefused;
     RemovePartial(partial);
     return Result::kFailed;
 }

@@ -540,7 +540,9 @@ TEST_F(Delivery, UploadsReplaceTheOlderFileOnlyWhenCompleteOverEveryRoute)
         ASSERT_TRUE(up->Connect()) << up->LastReply();
         EXPECT_EQ(up->Upload("replace/r.bin", bytes), krUpload::Result::kSent) << up->LastReply();
         up->Close();
-        EXPECT_EQ(ReadLocal(c.root + "/replace/r.bin"), bytes);
+        const std::vector<char> stored = ReadLocal(c.root + "/replace/r.bin");
+        EXPECT_EQ(stored.size(), bytes.size());
+        EXPECT_TRUE(stored == bytes);
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(c.root + "/replace"))
             names.push_back(entry.path().filename().string());
