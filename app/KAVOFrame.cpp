@@ -29,6 +29,7 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
 #include <wx/utils.h>
@@ -337,6 +338,7 @@ void KAVOFrame::OnMenuClose(wxMenuEvent& event)
 void KAVOFrame::Logout()
 {
     ClosePages();
+    ClearStatus();
     if (KAVOUser* user = KAVOUser::Current())
         user->SignOut();
 }
@@ -359,6 +361,14 @@ void KAVOFrame::ClosePages()
     }
     m_pageKeys.clear();
     m_closing = wasClosing;
+}
+
+void KAVOFrame::ClearStatus()
+{
+    // What the status bar said belongs to the session it was said in.
+    if (wxStatusBar* bar = GetStatusBar())
+        for (int i = 0; i < bar->GetFieldsCount(); ++i)
+            bar->SetStatusText(wxString(), i);
 }
 
 void KAVOFrame::CloseCurrentPage()

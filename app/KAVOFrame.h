@@ -102,6 +102,8 @@ private:
     void OpenReportPage(int argument);
     void Logout();
     void ClosePages();
+    // Empties every field of the status bar.
+    void ClearStatus();
     void CloseCurrentPage();
     void UpdateDoneItem();
     void LaunchCalculator();

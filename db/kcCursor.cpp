@@ -123,6 +123,7 @@ int kcCursor::Call(const std::function<int()>& blocking, const std::function<int
     // Nothing may cut into a call in flight.
     if (!m_db.m_handle || m_db.m_lost || m_db.m_waiting)
         return 1;
+    m_db.StartCall();
     int result = 0;
     if (!m_db.m_waitHook) {
         result = blocking();

@@ -107,6 +107,8 @@ bool kcResult::Next()
     if (m_table)
         return NextTableRow();
     kcDatabase* db = m_streamedBy;
+    if (db)
+        db->StartCall();
     if (db && db->m_waitHook && !db->m_waiting) {
         // Rows of a streamed result may be slow to come: the hook is asked while they are
         // awaited, as for the statement itself.
@@ -303,6 +305,7 @@ bool kcDatabase::Reconnect()
         return false;
     if (Open()) {
         m_lost = false;
+        m_timedOut = false;
         m_lostReason.clear();
         ++m_reconnects;
         return true;
@@ -410,6 +413,12 @@ wxString kcDatabase::GetError()
     return FromUtf8(message, std::strlen(message));
 }
 
+wxString TimeoutMessage(unsigned timeoutSeconds)
+{
+    return wxString::Format("The server did not answer within the Timeout of %u second%s",
+                            timeoutSeconds, timeoutSeconds == 1 ? "" : "s");
+}
+
 void kcDatabase::NoteFailure()
 {
     if (m_lost || !m_handle || !IsConnectionLoss(mysql_errno(m_handle)))
@@ -417,6 +426,16 @@ void kcDatabase::NoteFailure()
     m_lost = true;
     const char* message = mysql_error(m_handle);
     m_lostReason = FromUtf8(message, std::strlen(message));
+    // "Lost connection to server during query" is also what a server that stopped answering
+    // gives once the read timeout runs out; a line that broke fails long before that. A
+    // quarter second of slack for the library's own timing.
+    const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - m_callStart)
+                              .count();
+    m_timedOut =
+        m_timeoutSeconds > 0 && waitedMs + 250 >= static_cast<long long>(m_timeoutSeconds) * 1000;
+    if (m_timedOut)
+        m_lostReason = TimeoutMessage(m_timeoutSeconds);
 }
 
 kcDatabase::WaitHook kcDatabase::SetWaitHook(WaitHook hook)
@@ -504,13 +523,11 @@ wxString kcDatabase::QuoteName(const wxString& name)
 
 bool kcDatabase::Exchange(const char* sql, std::size_t length, MYSQL_RES** result)
 {
-    using Clock = std::chrono::steady_clock;
     if (result)
         *result = nullptr;
     if (!ReadyToSend())
         return false;
     for (bool again = false;; again = true) {
-        const Clock::time_point sent = Clock::now();
         bool ok = SendOnce(sql, length);
         const bool reached = ok || mysql_errno(m_handle) != CR_SERVER_GONE_ERROR;
         if (ok && result) {
@@ -519,16 +536,15 @@ bool kcDatabase::Exchange(const char* sql, std::size_t length, MYSQL_RES** resul
         }
         if (ok || again || !m_lost)
             return ok;
-        const double waitedSeconds =
-            std::chrono::duration<double>(Clock::now() - sent).count();
-        const bool timedOut = m_timeoutSeconds > 0 && waitedSeconds + 0.5 >= m_timeoutSeconds;
-        if (timedOut || (reached && !IsReadOnlyStatement(sql, length)) || !Reconnect())
+        // A statement that waited out the Timeout may still be running on the server.
+        if (m_timedOut || (reached && !IsReadOnlyStatement(sql, length)) || !Reconnect())
             return false;
     }
 }
 
 bool kcDatabase::SendOnce(const char* sql, std::size_t length)
 {
+    StartCall();
     int error = 0;
     if (!m_waitHook) {
         error = mysql_real_query(m_handle, sql, length);
@@ -547,6 +563,7 @@ bool kcDatabase::SendOnce(const char* sql, std::size_t length)
 MYSQL_RES* kcDatabase::StoreResult()
 {
     MYSQL_RES* res = nullptr;
+    StartCall();
     if (!m_waitHook) {
         res = mysql_store_result(m_handle);
     } else {

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -223,6 +224,9 @@ private:
     void KillRunningStatement();
     // Marks the connection lost when the last call failed for a broken connection.
     void NoteFailure();
+    // A call to the server begins: NoteFailure tells a timeout from a broken line by how
+    // long the failed call waited.
+    void StartCall() { m_callStart = std::chrono::steady_clock::now(); }
 
     st_mysql* m_handle = nullptr;
     bool m_connected = false;
@@ -234,12 +238,18 @@ private:
     // Streamed results not yet freed: their rows are still on the way, the connection busy.
     unsigned m_openStreams = 0;
     wxString m_lostReason;
+    bool m_timedOut = false;  // the loss came when the statement had waited out the Timeout
     WaitHook m_waitHook;
     LostHook m_lostHook;
     // What Open and KillRunningStatement connect with.
     std::string m_host, m_database, m_user, m_password;
     unsigned m_port = 0, m_timeoutSeconds = 0;
+    std::chrono::steady_clock::time_point m_callStart;
 };
+
+// What a statement that waited out the connection's timeout fails with: the client library
+// says only that the connection was lost.
+wxString TimeoutMessage(unsigned timeoutSeconds);
 
 // Conversions at the database edge.
 std::string ToUtf8(const wxString& text);

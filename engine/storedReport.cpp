@@ -46,17 +46,20 @@ bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
         // nothing between the statements
     } else if (paramQuery.empty()) {
         krRunner runner(parent, db, 0);
-        runner.RunTrigger(0, db->GetString(t, "trigger", id), nullptr);
-        ok = !runner.HasFailed();
+        // An output that was not made (a send the server refused, a mail that failed) is
+        // no run to the end, whatever the statements did.
+        ok = runner.RunTrigger(0, db->GetString(t, "trigger", id), nullptr);
+        ok = ok && !runner.HasFailed();
     } else if (kcResult rows = db->RunQuery(paramQuery)) {
         // One runner for every row, so a Cancel stops the remaining rows too.
         krRunner runner(parent, db, 0);
         while (!runner.RunEnded() && rows.Next()) {
             const krTriggerValues v = TriggerValuesOfRow(rows);
             // Read again for each row: a trigger run may be what renames it.
-            runner.RunTrigger(v.number, db->GetString(t, "trigger", id), &v.values);
+            if (!runner.RunTrigger(v.number, db->GetString(t, "trigger", id), &v.values))
+                ok = false;
         }
-        ok = !runner.HasFailed();
+        ok = ok && !runner.HasFailed();
     } else if (db->HasError()) {
         wxLogError("The parameter query of the stored report %s failed: %s; no trigger ran",
                    label, db->GetError());

@@ -127,6 +127,10 @@ TEST_F(BatchFaults, AStoppedServerFailsTheRunWithinTheTimeout)
         EXPECT_EQ(outcome.status, 1) << outcome.output;
         EXPECT_EQ(Count(outcome.output, "Lost the connection to the database"), 1u)
             << outcome.output;
+        EXPECT_EQ(Count(outcome.output, "The server did not answer within the Timeout of 3 "
+                                        "seconds"),
+                  1u)
+            << outcome.output;
         EXPECT_LT(seconds, timeout + 5.0) << outcome.output;
         // The statement is still the server's; it ends with its sleep, before the next case.
         const wxString id = admin->QueryValue(

@@ -37,7 +37,10 @@ TEST(Timeout, AStoppedServerFailsTheStatementWithinTheTimeout)
         EXPECT_EQ(value, "");
         EXPECT_TRUE(db.IsLost());
         EXPECT_TRUE(db.HasError());
-        EXPECT_FALSE(db.LostReason().empty());
+        // The library says only "Lost connection to server during query": the reason the
+        // user reads names the Timeout of the profile.
+        EXPECT_EQ(db.LostReason(), TimeoutMessage(timeout));
+        EXPECT_EQ(db.GetError(), "The server did not answer within the Timeout of 2 seconds");
         EXPECT_LT(seconds, timeout + 3.0);
         EXPECT_GE(seconds, timeout - 0.5);
         if (hook)
