@@ -26,6 +26,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/printdlg.h>
@@ -128,17 +129,18 @@ void kfReport::BuildStoredReports()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new krTarget(this, m_db, 0,
+    auto* storedReports = new krTarget(this, m_db, 0,
                                [](wxWindow* parent, kcDatabase* db, unsigned id) {
                                    const wxString name =
                                        db->GetString(tables::kStoredReports, "name", id);
                                    ShowStatus(RunStoredReport(parent, db, id)
                                                   ? wxString::Format("Stored report \"%s\" ran", name)
                                                   : wxString::Format("Stored report \"%s\" did not run to the end", name));
-                               }), 1, wxEXPAND);
+                               });
+    row->Add(storedReports, 1, wxEXPAND);
+    m_start = storedReports->GetList();
 
     auto* grid = new wxGridSizer(2, 3, 0);
-    wxButton* editor = nullptr;
     auto group = [this, grid](const wxString& title, wxButton* button) {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, this, title);
         button->Reparent(box->GetStaticBox());
@@ -149,7 +151,7 @@ void kfReport::BuildStoredReports()
     };
     // Buttons are made as children of their group's box, which the toolkit prefers.
     group("Quick Picks", ToolButton(this, kQuickPicksId, "BUTTONQUICKPICKS", "Quick Picks"));
-    editor = group("Report Editor",
+    group("Report Editor",
                    ToolButton(this, kReportEditorId, "BUTTONTOOLS", "Report Editor"));
     group("Backup Reports", ToolButton(this, kBackupReportsId, "buttonReport", "Backup Reports"));
     group("Backup Database",
@@ -178,7 +180,13 @@ void kfReport::BuildStoredReports()
     }, kLogoutId);
 
     FitInside();
-    editor->SetFocus();
+    FocusStart();
+}
+
+void kfReport::FocusStart()
+{
+    if (m_start)
+        m_start->SetFocus();
 }
 
 void kfReport::BuildDesigner()
