@@ -110,7 +110,8 @@ protected:
     wxWindow* OnStoredReports(int id) { return notebook->GetPage(0)->FindWindow(id); }
 
     // Clicks the main window's Logout and Done buttons, its File menu and the windows in
-    // `alsoBehind`, each where nothing covers it, and checks that none of it did anything.
+    // `alsoBehind`, each where nothing covers it, and asks the main window to close; checks
+    // that none of it did anything.
     void ClickBehind(wxDialog& dialog, std::vector<wxWindow*> alsoBehind = {})
     {
         EXPECT_GT(progress.CountShown("Fetching Data"), 0u) << "no progress was shown";
@@ -133,7 +134,11 @@ protected:
             wxUIActionSimulator().Char(WXK_ESCAPE);
             PumpEvents(300);
         }
+        // The close box, which a window manager draws outside the dialog's reach (none runs here).
+        EXPECT_FALSE(frame->Close()) << "the main window closed behind the dialog";
         PumpEvents(300);
+        EXPECT_FALSE(frame->IsBeingDeleted());
+        EXPECT_FALSE(frame->IsClosing());
         EXPECT_FALSE(menuOpened) << "the File menu opened behind the dialog";
         EXPECT_EQ(signIns->Asked(), 0) << "Logout went through behind the dialog";
         EXPECT_EQ(frame->GetDatabase(), db);
