@@ -1,12 +1,14 @@
 #include "app/KAVOFrame.h"
 
 #include "app/KAVOMailSettings.h"
+#include "app/KAVOModalGuard.h"
 #include "app/KAVOPage.h"
 #include "app/kfReport.h"
 #include "app/myConfig.h"
 #include "app/product.h"
 #include "db/KAVOUser.h"
 #include "db/cellText.h"
+#include "db/kcBell.h"
 #include "db/kcDatabase.h"
 #include "db/programPath.h"
 #include "db/tables.h"
@@ -56,6 +58,7 @@ wxBEGIN_EVENT_TABLE(KAVOFrame, wxFrame)
     EVT_MENU_OPEN(KAVOFrame::OnMenuOpen)
     EVT_MENU_CLOSE(KAVOFrame::OnMenuClose)
     EVT_IDLE(KAVOFrame::OnIdle)
+    EVT_CLOSE(KAVOFrame::OnCloseWindow)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -107,6 +110,7 @@ KAVOFrame::KAVOFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     // Pages and the Escape key reach the frame while it is still being built.
     g_mainFrame = this;
     kcShell::Install(this);
+    m_modalGuard = std::make_unique<KAVOModalGuard>();
     m_dialUp = std::make_unique<krDialUpManager>();
     krDialUpManager::Install(m_dialUp.get());
     m_inputWatch = std::make_unique<InputWatch>(this);
@@ -137,6 +141,9 @@ KAVOFrame::KAVOFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     SetSize(fitted);
     Centre(wxBOTH);
     Show();
+    // Shown at last: the focus given while the frame was hidden went to its first button.
+    if (auto* page = dynamic_cast<kfReport*>(m_notebook->GetCurrentPage()))
+        page->FocusStart();
 }
 
 krDialUpManager& KAVOFrame::GetDialUpManager()
@@ -156,6 +163,7 @@ KAVOFrame::~KAVOFrame()
     if (&krDialUpManager::Get() == m_dialUp.get())
         krDialUpManager::Install(nullptr);
     KAVOUser::SetCurrent(nullptr);
+    m_modalGuard.reset();
     if (kcShell::Get() == this)
         kcShell::Install(nullptr);
     if (g_mainFrame == this)
@@ -263,7 +271,8 @@ void KAVOFrame::Dispatch(int command, int argument)
         OpenReportPage(argument);
         break;
     case kCmdLogout:
-        Logout();
+        if (!RefusedUnderDialog())
+            Logout();
         break;
     case kCmdDone:
         UpdateDoneItem();
@@ -303,6 +312,9 @@ void KAVOFrame::OpenReportPage(int argument)
                      wxControl::EscapeMnemonics(page->GetShownName()), "Reports");
     // The first page is added before the notebook reports any change of page.
     UpdateDoneItem();
+    // After a new sign-in the connection cycle has focused the frame, that is its Logout button.
+    if (IsShown())
+        page->FocusStart();
 }
 
 void KAVOFrame::PageRenamed(KAVOPage* page)
@@ -371,11 +383,21 @@ void KAVOFrame::ClearStatus()
             bar->SetStatusText(wxString(), i);
 }
 
+bool KAVOFrame::RefusedUnderDialog()
+{
+    if (!ModalDialogIsOpen())
+        return false;
+    RingBell();
+    return true;
+}
+
 void KAVOFrame::CloseCurrentPage()
 {
     const int s = m_notebook->GetSelection();
     if (s <= 0)
         return;  // the first page stays until logout
+    if (RefusedUnderDialog())
+        return;
     const int count = static_cast<int>(m_notebook->GetPageCount());
     for (int i = s + 1; i < count; ++i)
         m_goMenu->SetLabel(ID_GO_FIRST - 1 + i, m_goMenu->GetLabel(ID_GO_FIRST + i));
@@ -401,8 +423,22 @@ void KAVOFrame::UpdateDoneItem()
 
 bool KAVOFrame::Close(bool force)
 {
+    const bool wasClosing = m_closing;
     m_closing = true;
-    return wxFrame::Close(force);
+    const bool closed = wxFrame::Close(force);
+    if (!closed)
+        m_closing = wasClosing;
+    return closed;
+}
+
+void KAVOFrame::OnCloseWindow(wxCloseEvent& event)
+{
+    // The window manager's close box is not held back by a dialog's input grab.
+    if (event.CanVeto() && RefusedUnderDialog()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
 }
 
 void KAVOFrame::OnButton(wxCommandEvent& event)
@@ -412,6 +448,8 @@ void KAVOFrame::OnButton(wxCommandEvent& event)
         n = LeadingNumber(button->GetName());  // the command's argument
     const int id = event.GetId();
     if (id == kCmdLogout) {
+        if (RefusedUnderDialog())
+            return;
         // Logout destroys the page that may hold the clicked button: let its click finish.
         CallAfter([this, n] {
             Dispatch(kCmdLogout, static_cast<int>(n));
@@ -428,6 +466,8 @@ void KAVOFrame::OnDoneMenu(wxCommandEvent&) { CloseCurrentPage(); }
 
 void KAVOFrame::OnLogoutMenu(wxCommandEvent&)
 {
+    if (RefusedUnderDialog())
+        return;
     Dispatch(kCmdLogout, 1);
     Dispatch(kCmdOpenReport, -1);
 }

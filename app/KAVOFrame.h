@@ -19,6 +19,8 @@ class wxButton;
 class wxMenu;
 class wxMenuEvent;
 class KAVOPage;
+class KAVOModalGuard;
+class wxCloseEvent;
 
 // Commands of Dispatch.
 enum : int {
@@ -107,6 +109,9 @@ private:
     void CloseCurrentPage();
     void UpdateDoneItem();
     void LaunchCalculator();
+    // True (and the bell rung) while a dialog runs modally: its page, or the connection it
+    // uses, must not go from under it.
+    bool RefusedUnderDialog();
 
     void OnButton(wxCommandEvent& event);
     void OnDoneButton(wxCommandEvent& event);
@@ -129,7 +134,9 @@ private:
     void TellConnectionLost();
     // Builds every page again from what the database holds.
     void ReadPagesAgain();
+    void OnCloseWindow(wxCloseEvent& event);
 
+    std::unique_ptr<KAVOModalGuard> m_modalGuard;
     std::unique_ptr<kcDatabase> m_db;
     // Installed as the one the outputs use while the frame lives.
     std::unique_ptr<krDialUpManager> m_dialUp;

@@ -26,6 +26,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/printdlg.h>
@@ -111,9 +112,9 @@ void kfReport::BuildStoredReports()
         ShowStatus(wxString::Format("Stored report \"%s\" deleted", name));
     });
     row->Add(storedReports, 1, wxEXPAND);
+    m_start = storedReports->GetList();
 
     auto* grid = new wxGridSizer(2, 3, 0);
-    wxButton* editor = nullptr;
     auto group = [this, grid](const wxString& title, wxButton* button) {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, this, title);
         button->Reparent(box->GetStaticBox());
@@ -124,7 +125,7 @@ void kfReport::BuildStoredReports()
     };
     // Buttons are made as children of their group's box, which the toolkit prefers.
     group("Quick Picks", ToolButton(this, kQuickPicksId, "BUTTONQUICKPICKS", "Quick Picks"));
-    editor = group("Report Editor",
+    group("Report Editor",
                    ToolButton(this, kReportEditorId, "BUTTONTOOLS", "Report Editor"));
     group("Backup Reports", ToolButton(this, kBackupReportsId, "buttonReport", "Backup Reports"));
     group("Backup Database",
@@ -153,7 +154,13 @@ void kfReport::BuildStoredReports()
     }, kLogoutId);
 
     FitInside();
-    editor->SetFocus();
+    FocusStart();
+}
+
+void kfReport::FocusStart()
+{
+    if (m_start)
+        m_start->SetFocus();
 }
 
 void kfReport::BuildDesigner()
