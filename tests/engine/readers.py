@@ -257,7 +257,10 @@ def csv_libreoffice(separator, paths, problems):
                 problems.append("libreoffice: %s gave %r" % (path, made))
                 continue
             got = read_csv_file(os.path.join(out, made[0]))
-            compare("libreoffice", path, [[("s", t) for t in r] for r in read[i]], got,
+            # A cell of LibreOffice breaks its lines with LF alone: a CR in a field, or CR LF,
+            # is read as one.
+            lines = lambda t: t.replace("\r\n", "\n").replace("\r", "\n")
+            compare("libreoffice", path, [[("s", lines(t)) for t in r] for r in read[i]], got,
                     problems)
 
 

@@ -91,42 +91,105 @@ TEST_F(TableSave, AWorkbookHasASheetPerTextQueryWithTypedCells)
               "str:'one'*\n");
 }
 
-TEST_F(TableSave, CsvQuotesWhatItMustAndEndsRecordsWithCrLf)
+// One separator for the whole file, whatever each layout's own is, so that every line splits
+// alike; each query's records start with its column names.
+TEST_F(TableSave, CsvHasOneSeparatorAHeaderPerQueryAndQuotesWhatItMust)
 {
     const unsigned report = reports.NewReport("Csv", 2, 1);
-    // The layouts' record separators play no part in CSV.
+    // The layouts' separators play no part in CSV.
     reports.AddQuery(report, "Semicolons",
-                     "select 'a;b', 'plain', NULL, 'q\"q' "
+                     "select 'a;b' as a, 'plain' as b, NULL as c, 'q\"q' as d "
                      "union all select 'line\\nbreak', 'cr\\rx', '', ' x,y '",
                      1, 0, 0, 2, 1,
                      {{"valueSeparator", "';'"}, {"recordSeparator", "'\\\\n'"}});
     reports.AddQuery(report, "Pictures", "select 'not a picture'", 2, 0, 0, 2, 1);
-    reports.AddQuery(report, "Tabs", "select 'a\\tb', 'c'", 0, 0, 0, 2, 1,
-                     {{"valueSeparator", "'\\\\t'"}});
-    reports.AddQuery(report, "Two characters", "select 'x,y', 'z'", 1, 0, 0, 2, 1,
-                     {{"valueSeparator", "'::'"}});
-    reports.AddQuery(report, "Outer", "select 7", 3, 0, 0, 2, 1,
+    reports.AddQuery(report, "Tabs", "select 'a\\tb' as `tab\tbed`, 'c' as `semi;colon`", 0,
+                     0, 0, 2, 1, {{"valueSeparator", "'\\\\t'"}});
+    reports.AddQuery(report, "Outer", "select 7 union all select 8", 3, 0, 0, 2, 1,
                      {{"subReportId", wxString::Format("%u", SubReport())}});
     reports.AddQuery(report, "Unicode",
-                     wxString::FromUTF8("select 'Gr\xC3\xBC\xC3\x9F''e', '\xE2\x82\xAC'"), 1, 0,
-                     0, 2, 1);
-    const std::string records = "\"a;b\";plain;;\"q\"\"q\"\r\n"
-                                "\"line\nbreak\";\"cr\rx\";; x,y \r\n"
-                                "\"a\tb\"\tc\r\n"
-                                "\"x,y\",z\r\n"
-                                "70,x\r\n"
-                                "7,y\r\n"
-                                "Gr\xC3\xBC\xC3\x9F'e,\xE2\x82\xAC\r\n";
-
+                     wxString::FromUTF8("select 'Gr\xC3\xBC\xC3\x9F''e' as `\xC3\xA9`, "
+                                        "'\xE2\x82\xAC' as `\xE2\x82\xAC`"),
+                     1, 0, 0, 2, 1);
+    // The sub-report's query goes on under its header for the next outer record.
+    const std::string comma = "a,b,c,d\r\n"
+                              "a;b,plain,,\"q\"\"q\"\r\n"
+                              "\"line\nbreak\",\"cr\rx\",,\" x,y \"\r\n"
+                              "tab\tbed,semi;colon\r\n"
+                              "a\tb,c\r\n"
+                              "tens,t\r\n"
+                              "70,x\r\n"
+                              "7,y\r\n"
+                              "80,x\r\n"
+                              "8,y\r\n"
+                              "\xC3\xA9,\xE2\x82\xAC\r\n"
+                              "Gr\xC3\xBC\xC3\x9F'e,\xE2\x82\xAC\r\n";
     const std::string path = dir + "/report.csv";
     ASSERT_TRUE(runner.Save(report, path, false, 1));
     EXPECT_FALSE(runner.HasMorePages());
-    EXPECT_EQ(FileBytes(path), records);
+    EXPECT_EQ(FileBytes(path), comma);
+    EXPECT_EQ(ReadCsv(path), "['a', 'b', 'c', 'd']\n"
+                             "['a;b', 'plain', '', 'q\"q']\n"
+                             "['line\\nbreak', 'cr\\rx', '', ' x,y ']\n"
+                             "['tab\\tbed', 'semi;colon']\n"
+                             "['a\\tb', 'c']\n"
+                             "['tens', 't']\n"
+                             "['70', 'x']\n"
+                             "['7', 'y']\n"
+                             "['80', 'x']\n"
+                             "['8', 'y']\n"
+                             "['\xC3\xA9', '\xE2\x82\xAC']\n"
+                             "[\"Gr\xC3\xBC\xC3\x9F'e\", '\xE2\x82\xAC']\n");
 
     // Asked for, a byte order mark comes first; nothing else changes.
     runner.SetCsvByteOrderMark(true);
     ASSERT_TRUE(runner.Save(report, path, false, 1));
-    EXPECT_EQ(FileBytes(path), "\xEF\xBB\xBF" + records);
+    EXPECT_EQ(FileBytes(path), "\xEF\xBB\xBF" + comma);
+    ReadCsv(path);
+    runner.SetCsvByteOrderMark(false);
+
+    // Another separator, and no header.
+    runner.SetCsvSeparator(";");
+    runner.SetCsvHeader(false);
+    ASSERT_TRUE(runner.Save(report, path, false, 1));
+    EXPECT_EQ(FileBytes(path), "\"a;b\";plain;;\"q\"\"q\"\r\n"
+                               "\"line\nbreak\";\"cr\rx\";; x,y \r\n"
+                               "a\tb;c\r\n"
+                               "70;x\r\n"
+                               "7;y\r\n"
+                               "80;x\r\n"
+                               "8;y\r\n"
+                               "Gr\xC3\xBC\xC3\x9F'e;\xE2\x82\xAC\r\n");
+    ReadCsv(path, ';');
+    runner.SetCsvSeparator("\t");
+    ASSERT_TRUE(runner.Save(report, path, false, 1));
+    const std::string tabs = "a;b\tplain\t\t\"q\"\"q\"\r\n"
+                             "\"line\nbreak\"\t\"cr\rx\"\t\t x,y \r\n"
+                             "\"a\tb\"\tc\r\n";
+    EXPECT_EQ(FileBytes(path).substr(0, tabs.size()), tabs);
+    ReadCsv(path, '\t');
+}
+
+// A NUL byte or bytes of another encoding would make the file no UTF-8 text: they are
+// replaced, with one warning however many there are.
+TEST_F(TableSave, CsvReplacesNulBytesAndBytesThatAreNotUtf8AndWarnsOnce)
+{
+    const unsigned report = reports.NewReport("Bytes", 2, 1);
+    reports.AddQuery(report, "Bytes",
+                     "select unhex('610062') as nul, unhex('636166E9') as latin1 "
+                     "union all select unhex('FF'), 'fine'",
+                     1, 0, 0, 2, 1);
+    const std::string path = dir + "/bytes.csv";
+    LogRecorder log;
+    ASSERT_TRUE(runner.Save(report, path, false, 1));
+    const std::string r = "\xEF\xBF\xBD";
+    EXPECT_EQ(FileBytes(path), "nul,latin1\r\na" + r + "b,caf" + r + "\r\n" + r + ",fine\r\n");
+    EXPECT_EQ(ReadCsv(path), "['nul', 'latin1']\n['a\xEF\xBF\xBD" "b', 'caf\xEF\xBF\xBD']\n"
+                             "['\xEF\xBF\xBD', 'fine']\n");
+    int warnings = 0;
+    for (const wxString& m : log.Messages())
+        warnings += m.Contains("bytes that are not UTF-8") ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
 }
 
 TEST_F(TableSave, AFailedRunOrAnUnwritablePathKeepsTheOlderFile)
