@@ -3,6 +3,13 @@
 #include "db/settings.h"
 
 const char* const kfSaveDialog::kByteOrderMarkLabel = "CSV with a UTF-8 byte order mark";
+const char* const kfSaveDialog::kNoHeaderLabel = "CSV without a row of column names";
+const kfSaveDialog::SeparatorChoice kfSaveDialog::kSeparators[4] = {
+    {"Fields separated by commas", ","},
+    {"Fields separated by semicolons", ";"},
+    {"Fields separated by tabs", "\t"},
+    {"Fields separated by vertical bars", "|"},
+};
 
 kfSaveDialog::kfSaveDialog(wxWindow* parent)
     : wxFileDialog(parent, "Save report to where ?", settings::StartFolder(), "KAVO_Report.txt",
@@ -10,15 +17,27 @@ kfSaveDialog::kfSaveDialog(wxWindow* parent)
                    "Excel Workbook|*.xlsx|CSV File|*.csv",
                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT)
 {
-    SetCustomizeHook(m_byteOrderMark);
+    SetCustomizeHook(m_csv);
 }
 
-void kfSaveDialog::ByteOrderMarkChoice::AddCustomControls(wxFileDialogCustomize& customizer)
+void kfSaveDialog::CsvChoices::AddCustomControls(wxFileDialogCustomize& customizer)
 {
-    m_box = customizer.AddCheckBox(kByteOrderMarkLabel);
+    m_byteOrderMarkBox = customizer.AddCheckBox(kByteOrderMarkLabel);
+    wxString labels[WXSIZEOF(kSeparators)];
+    for (size_t i = 0; i < WXSIZEOF(kSeparators); ++i)
+        labels[i] = kSeparators[i].label;
+    m_separatorChoice = customizer.AddChoice(WXSIZEOF(kSeparators), labels);
+    m_separatorChoice->SetSelection(0);
+    m_noHeaderBox = customizer.AddCheckBox(kNoHeaderLabel);
 }
 
-void kfSaveDialog::ByteOrderMarkChoice::TransferDataFromCustomControls()
+void kfSaveDialog::CsvChoices::TransferDataFromCustomControls()
 {
-    m_checked = m_box && m_box->GetValue();
+    byteOrderMark = m_byteOrderMarkBox && m_byteOrderMarkBox->GetValue();
+    const int chosen = m_separatorChoice ? m_separatorChoice->GetSelection() : 0;
+    separator = kSeparators[chosen >= 0 && chosen < static_cast<int>(WXSIZEOF(kSeparators))
+                                ? chosen
+                                : 0]
+                    .separator;
+    header = !(m_noHeaderBox && m_noHeaderBox->GetValue());
 }

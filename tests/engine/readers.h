@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -39,8 +40,9 @@ public:
     static void Add(const std::string& path, const std::string& kind)
     {
         Files& files = Pending();
-        const std::string folder = std::filesystem::temp_directory_path().string() +
-                                   "/vexa-readers-" + std::to_string(::getpid());
+        // Not TMPDIR, which a test may give the program under test and look into.
+        const std::string folder = std::string(P_tmpdir) + "/vexa-readers-" +
+                                   std::to_string(::getpid());
         std::filesystem::create_directories(folder);
         files.folder = folder;
         const std::string copy = folder + "/" + std::to_string(files.count) +

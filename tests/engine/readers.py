@@ -25,6 +25,10 @@ import sys
 import tempfile
 import warnings
 
+# The system's folder, whatever TMPDIR a test gives the program under test: the readers' files
+# are not that program's, and the profile is made once for all tests.
+tempfile.tempdir = "/tmp"
+
 # ST_Xstring's escapes, as spreadsheet programs decode them: "_x005F_" stands for "_".
 ESCAPE = re.compile(r"_x([0-9A-Fa-f]{4})_")
 
