@@ -162,7 +162,7 @@ protected:
     // The statement of a layout: the substituted query text plus the LIMIT of `page` when
     // the layout is paged (recordsPerPage > 0).
     wxString GetPagedQueryText(unsigned queryId, long recordsPerPage, int page);
-    // Concatenated column texts of the current row.
+    // Concatenated column texts of the current row, as drawn: without NUL characters.
     static wxString RecordText(const kcResult& result);
 
     // Ends the run: logs `message` as an error, unless the run has already ended (its first
