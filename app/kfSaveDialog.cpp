@@ -3,12 +3,14 @@
 #include "db/settings.h"
 
 const char* const kfSaveDialog::kByteOrderMarkLabel = "CSV with a UTF-8 byte order mark";
-const char* const kfSaveDialog::kNoHeaderLabel = "CSV without a row of column names";
+// Short: the row of extra controls sets the dialog's narrowest width, which must fit a small
+// screen.
+const char* const kfSaveDialog::kNoHeaderLabel = "CSV without column names";
 const kfSaveDialog::SeparatorChoice kfSaveDialog::kSeparators[4] = {
-    {"Fields separated by commas", ","},
-    {"Fields separated by semicolons", ";"},
-    {"Fields separated by tabs", "\t"},
-    {"Fields separated by vertical bars", "|"},
+    {"CSV: commas", ","},
+    {"CSV: semicolons", ";"},
+    {"CSV: tabs", "\t"},
+    {"CSV: vertical bars", "|"},
 };
 
 kfSaveDialog::kfSaveDialog(wxWindow* parent)
