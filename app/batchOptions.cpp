@@ -1,5 +1,7 @@
 #include "app/batchOptions.h"
 
+#include "engine/csvOutput.h"
+
 namespace {
 
 const char* const kBatch = "--batch";
@@ -35,7 +37,8 @@ wxString BatchSynopsis()
     return "Usage:\n"
            "  vexa-reports [GTK OPTION]...\n"
            "  vexa-reports --batch --profile TITLE --save REPORT --output PATH "
-           "[--param NAME=VALUE]... [--csv-bom]\n"
+           "[--param NAME=VALUE]...\n"
+           "               [--csv-bom] [--csv-separator CHAR] [--csv-no-header]\n"
            "  vexa-reports --batch --profile TITLE --run-stored NAME\n"
            "  vexa-reports --help\n"
            "Both batch forms also take --timeout SECONDS.\n";
@@ -62,6 +65,11 @@ wxString BatchUsage()
            "                      comma-separated values, anything else a JPEG picture\n"
            "  --csv-bom           starts a .csv file with a UTF-8 byte order mark, for\n"
            "                      spreadsheet programs that need one\n"
+           "  --csv-separator CHAR\n"
+           "                      separates the fields of a .csv file with CHAR (one\n"
+           "                      character, or \\t for a tab) in place of the comma\n"
+           "  --csv-no-header     leaves out the row of column names that starts each\n"
+           "                      query's records in a .csv file\n"
            "  --param NAME=VALUE  the value of the report's parameter NAME; may repeat\n"
            "  --run-stored NAME   runs the stored report with this exact name (or id)\n"
            "  --timeout SECONDS   how long a statement may wait for the database server\n"
@@ -92,6 +100,9 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
     bool batchOptionGiven = false;
     wxString toolkitOption;  // the first one given
     wxString timeoutText;
+    bool haveSeparator = false;
+    wxString separatorText;
+    wxString csvOptionGiven;  // the last one given
     for (size_t i = 0; i < args.size(); ++i) {
         wxString name = args[i];
         wxString value;
@@ -122,10 +133,11 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
             continue;
         }
         batchOptionGiven = true;
-        if (name == "--csv-bom") {
+        if (name == "--csv-bom" || name == "--csv-no-header") {
             if (inlineValue)
-                return fail("--csv-bom takes no value");
-            options->csvByteOrderMark = true;
+                return fail(name + " takes no value");
+            (name == "--csv-bom" ? options->csvByteOrderMark : options->csvNoHeader) = true;
+            csvOptionGiven = name;
             continue;
         }
         bool* seen = nullptr;
@@ -145,6 +157,10 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
         } else if (name == "--timeout") {
             seen = &options->haveTimeout;
             target = &timeoutText;
+        } else if (name == "--csv-separator") {
+            seen = &haveSeparator;
+            target = &separatorText;
+            csvOptionGiven = name;
         } else if (name != "--param") {
             return fail(name.StartsWith("-") ? "unknown option " + name
                                              : "unexpected argument \"" + name + "\"");
@@ -184,6 +200,9 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
             return fail("--timeout needs a number of seconds, got \"" + timeoutText + "\"");
         options->timeoutSeconds = static_cast<unsigned>(seconds);
     }
+    if (haveSeparator && !csvOutput::ParseSeparator(separatorText, &options->csvSeparator))
+        return fail("--csv-separator needs one character that can separate fields (or \\t), "
+                    "got \"" + separatorText + "\"");
     if (!haveProfile)
         return fail("--profile TITLE is missing");
     if (haveSave == haveStored)
@@ -198,8 +217,8 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
         if (!options->params.empty())
             return fail("--param goes with --save; a stored report takes its values from its "
                         "parameter query");
-        if (options->csvByteOrderMark)
-            return fail("--csv-bom goes with --save");
+        if (!csvOptionGiven.empty())
+            return fail(csvOptionGiven + " goes with --save");
         options->action = BatchOptions::Action::RunStored;
     }
     return true;

@@ -2,7 +2,7 @@
 // The program's command line, read before any toolkit starts:
 //   vexa-reports [GTK OPTION]...     the windowed program
 //   vexa-reports --batch --profile TITLE --save REPORT --output PATH [--param NAME=VALUE]...
-//                [--csv-bom]
+//                [--csv-bom] [--csv-separator CHAR] [--csv-no-header]
 //   vexa-reports --batch --profile TITLE --run-stored NAME
 // (both batch forms also take --timeout SECONDS)
 //   vexa-reports --help
@@ -10,6 +10,7 @@
 
 #include <wx/string.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct BatchOptions {
     wxString report;    // --save: a report id or its exact name
     wxString output;    // --save: the file to write; its extension picks the kind (OutputKindOf)
     bool csvByteOrderMark = false;  // --csv-bom: a .csv file starts with a UTF-8 BOM
+    std::string csvSeparator;       // --csv-separator, as UTF-8; empty for the comma
+    bool csvNoHeader = false;       // --csv-no-header: no row of column names
     wxString stored;    // --run-stored: a stored report's exact name (or id)
     // --param values in the order given; a later one of the same name wins.
     std::vector<std::pair<wxString, wxString>> params;

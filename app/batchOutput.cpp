@@ -72,6 +72,8 @@ bool SaveReportInBatch(kcDatabase& db, const BatchOptions& options)
     }
     krRunner runner(nullptr, &db, reportId);
     runner.SetCsvByteOrderMark(options.csvByteOrderMark);
+    runner.SetCsvSeparator(options.csvSeparator);
+    runner.SetCsvHeader(!options.csvNoHeader);
     if (!GiveParameters(db, reportId, options, runner))
         return false;
     // The reports page's Save button: text exactly for "txt" after the last "."; the runner

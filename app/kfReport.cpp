@@ -336,6 +336,8 @@ void kfReport::Save()
     const bool textOnly = IsTextOutputPath(path);
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
     runner->SetCsvByteOrderMark(dialog.ByteOrderMark());
+    runner->SetCsvSeparator(dialog.CsvSeparator());
+    runner->SetCsvHeader(dialog.CsvHeader());
     int pages = 0;
     const bool written = runner->ForEachPage([&](int page) {
         pages = page;

@@ -1,8 +1,10 @@
 #pragma once
-// The reports page's Save dialog: where to save and as what kind, with a check box for CSV
-// files that spreadsheet programs read only with a UTF-8 byte order mark. The file type and
-// the name's extension always agree: choosing a type rewrites the extension, typing a known
-// extension chooses its type. It is kept small enough for a small screen.
+// The reports page's Save dialog: where to save and as what kind, with the choices of a CSV
+// file: a UTF-8 byte order mark (some spreadsheet programs read UTF-8 only with one), the
+// separator of its fields and whether its queries' records start with their column names.
+// The file type and the name's extension always agree: choosing a type rewrites the
+// extension, typing a known extension chooses its type. It is kept small enough for a small
+// screen.
 
 #include "engine/ftpDestination.h"
 
@@ -37,14 +39,18 @@ wxSize SaveDialogSize(const wxSize& natural, const wxSize& area);
 // null when there is none.
 void* FindNativeWidget(void* widget, const char* typeName);
 
+#include <string>
+
 class kfSaveDialog : public wxFileDialog {
 public:
     explicit kfSaveDialog(wxWindow* parent);
 
     int ShowModal() override;
 
-    // The check box as it was when the dialog was accepted.
-    bool ByteOrderMark() const { return m_byteOrderMark.IsChecked(); }
+    // The CSV choices as they were when the dialog was accepted.
+    bool ByteOrderMark() const { return m_csv.byteOrderMark; }
+    const std::string& CsvSeparator() const { return m_csv.separator; }  // UTF-8
+    bool CsvHeader() const { return m_csv.header; }
     // The file name as it stands in the dialog's name field.
     wxString CurrentName() const;
     // The dialog's size on screen in pixels (the toolkit's own figures say nothing while
@@ -52,17 +58,28 @@ public:
     wxSize ShownSize() const;
 
     static const char* const kByteOrderMarkLabel;
+    static const char* const kNoHeaderLabel;
+    // The separators offered, the comma first: what the choice shows and what it gives.
+    struct SeparatorChoice {
+        const char* label;
+        const char* separator;
+    };
+    static const SeparatorChoice kSeparators[4];
 
 private:
-    class ByteOrderMarkChoice : public wxFileDialogCustomizeHook {
+    class CsvChoices : public wxFileDialogCustomizeHook {
     public:
         void AddCustomControls(wxFileDialogCustomize& customizer) override;
         void TransferDataFromCustomControls() override;
-        bool IsChecked() const { return m_checked; }
+
+        bool byteOrderMark = false;
+        std::string separator = kSeparators[0].separator;
+        bool header = true;
 
     private:
-        wxFileDialogCheckBox* m_box = nullptr;
-        bool m_checked = false;
+        wxFileDialogCheckBox* m_byteOrderMarkBox = nullptr;
+        wxFileDialogChoice* m_separatorChoice = nullptr;
+        wxFileDialogCheckBox* m_noHeaderBox = nullptr;
     };
 
     void ConnectNameAndType();
@@ -70,6 +87,6 @@ private:
     static void OnTypeChanged(void* chooser, void* spec, void* self);
     static void OnNameChanged(void* entry, void* self);
 
-    ByteOrderMarkChoice m_byteOrderMark;
+    CsvChoices m_csv;
     bool m_syncing = false;
 };

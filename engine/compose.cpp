@@ -229,10 +229,16 @@ wxString krRunner::GetPagedQueryText(unsigned queryId, long recordsPerPage, int 
 wxString krRunner::RecordText(const kcResult& result)
 {
     const unsigned columns = result.FieldCount();
-    if (columns == 1)
-        return result.Field(0);
     wxString text;
-    for (unsigned i = 0; i < columns; ++i)
-        text += result.Field(i);
+    if (columns == 1) {
+        text = result.Field(0);
+    } else {
+        for (unsigned i = 0; i < columns; ++i)
+            text += result.Field(i);
+    }
+    // A NUL is no character to draw, and the text drawing stops at one: what follows it is
+    // drawn, as the text output keeps it.
+    if (text.find(wxUniChar(0)) != wxString::npos)
+        text.Replace(wxString(wxUniChar(0)), wxString());
     return text;
 }

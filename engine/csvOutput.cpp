@@ -3,37 +3,30 @@
 #include "db/kcDatabase.h"
 #include "engine/saveText.h"
 
+#include <wx/log.h>
+
+#include <cctype>
 #include <cstring>
 
 namespace csvOutput {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
+const char kDefaultSeparator[] = ",";
 
-std::string Separator(const std::string& valueSeparator)
+bool ParseSeparator(const wxString& text, std::string* separator)
 {
-    const std::string fallback = ",";
-    if (valueSeparator.empty())
-        return fallback;
-    // One character: one ASCII byte, or one UTF-8 sequence (a lead byte and its continuations).
-    const unsigned char lead = static_cast<unsigned char>(valueSeparator[0]);
-    size_t length = 1;
-    if (lead >= 0xF0)
-        length = 4;
-    else if (lead >= 0xE0)
-        length = 3;
-    else if (lead >= 0xC0)
-        length = 2;
-    else if (lead >= 0x80)
-        return fallback;
-    if (valueSeparator.size() != length)
-        return fallback;
-    for (size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(valueSeparator[i]) & 0xC0) != 0x80)
-            return fallback;
-    // These would end a field or a record, not separate fields.
-    if (valueSeparator == "\"" || valueSeparator == "\r" || valueSeparator == "\n")
-        return fallback;
-    return valueSeparator;
+    wxString c = text == "\\t" ? wxString("\t") : text;
+    if (c.length() != 1)
+        return false;
+    const wxUniChar ch = c[0];
+    const wxUint32 code = ch.GetValue();
+    // What would end a field or a record, or read as part of a value.
+    if (code == '"' || code == '\r' || code == '\n' || code == 0 ||
+        (code < 0x80 && std::isalnum(static_cast<int>(code))) ||
+        (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
+        return false;
+    *separator = ToUtf8(c);
+    return !separator->empty();
 }
 
 void AppendField(std::string& out, const char* bytes, size_t length, const std::string& separator)
@@ -54,26 +47,108 @@ void AppendField(std::string& out, const char* bytes, size_t length, const std::
     out += '"';
 }
 
+namespace {
+// Bytes of the UTF-8 character at `bytes` (no NUL, no overlong form, no surrogate, nothing
+// beyond U+10FFFF), 0 when there is none.
+size_t CharacterBytes(const unsigned char* bytes, size_t length)
+{
+    const unsigned char c = bytes[0];
+    if (c == 0)
+        return 0;
+    if (c < 0x80)
+        return 1;
+    size_t more = 0;
+    if (c >= 0xC2 && c < 0xE0)
+        more = 1;
+    else if (c >= 0xE0 && c < 0xF0)
+        more = 2;
+    else if (c >= 0xF0 && c < 0xF5)
+        more = 3;
+    else
+        return 0;
+    if (more >= length)
+        return 0;
+    const unsigned char next = bytes[1];
+    if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next >= 0xA0) || (c == 0xF0 && next < 0x90) ||
+        (c == 0xF4 && next >= 0x90))
+        return 0;
+    for (size_t k = 1; k <= more; ++k)
+        if ((bytes[k] & 0xC0) != 0x80)
+            return 0;
+    return more + 1;
+}
+}  // namespace
+
+bool AppendCleanText(std::string& out, const char* bytes, size_t length)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+    bool replaced = false;
+    size_t plain = 0, i = 0;
+    while (i < length) {
+        if (b[i] >= 0x20 && b[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t n = CharacterBytes(b + i, length - i);
+        if (n > 0) {
+            i += n;
+            continue;
+        }
+        out.append(bytes + plain, i - plain);
+        out += "\xEF\xBF\xBD";
+        replaced = true;
+        plain = ++i;
+    }
+    out.append(bytes + plain, length - plain);
+    return replaced;
+}
+
 }  // namespace csvOutput
 
-krCsvSink::krCsvSink(wxOutputStream& out, bool byteOrderMark)
-    : m_out(out), m_writer(std::make_unique<saveText::Writer>(out))
+krCsvSink::krCsvSink(wxOutputStream& out, const krCsvOptions& options)
+    : m_out(out), m_options(options), m_writer(std::make_unique<saveText::Writer>(out))
 {
-    if (byteOrderMark)
+    if (m_options.separator.empty())
+        m_options.separator = csvOutput::kDefaultSeparator;
+    if (m_options.byteOrderMark)
         m_writer->Append(csvOutput::kByteOrderMark, std::strlen(csvOutput::kByteOrderMark));
 }
 
 krCsvSink::~krCsvSink() = default;
 
-bool krCsvSink::WriteQuery(unsigned /*queryId*/, const wxString& /*queryName*/,
-                           const std::string& valueSeparator, kcResult& rows,
+void krCsvSink::AppendValue(std::string& record, const char* bytes, size_t length)
+{
+    m_clean.clear();
+    if (bytes && csvOutput::AppendCleanText(m_clean, bytes, length)) {
+        if (!m_warnedBytes)
+            wxLogWarning("A value held a NUL byte or bytes that are not UTF-8 text; "
+                         "the CSV file has U+FFFD in their place");
+        m_warnedBytes = true;
+    }
+    csvOutput::AppendField(record, m_clean.data(), m_clean.size(), m_options.separator);
+}
+
+bool krCsvSink::WriteQuery(unsigned queryId, const wxString& /*queryName*/,
+                           const std::string& /*valueSeparator*/, kcResult& rows,
                            const bool& cancelled)
 {
     if (Failed())
         return false;
-    const std::string separator = csvOutput::Separator(valueSeparator);
+    const std::string& separator = m_options.separator;
     const unsigned columns = rows.FieldCount();
     std::string record;
+    if (m_options.header && (!m_anyQuery || queryId != m_lastQuery)) {
+        for (unsigned i = 0; i < columns; ++i) {
+            if (i > 0)
+                record += separator;
+            const std::string name = ToUtf8(rows.FieldName(i));
+            AppendValue(record, name.data(), name.size());
+        }
+        record += "\r\n";
+        m_writer->Append(record);
+    }
+    m_anyQuery = true;
+    m_lastQuery = queryId;
     while (!cancelled && rows.Next()) {
         record.clear();
         for (unsigned i = 0; i < columns; ++i) {
@@ -81,7 +156,7 @@ bool krCsvSink::WriteQuery(unsigned /*queryId*/, const wxString& /*queryName*/,
                 record += separator;
             size_t length = 0;
             const char* bytes = rows.RawField(i, &length);
-            csvOutput::AppendField(record, bytes, length, separator);
+            AppendValue(record, bytes, length);
         }
         record += "\r\n";
         m_writer->Append(record);

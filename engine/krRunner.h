@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class kcDatabase;
@@ -76,6 +77,12 @@ public:
     bool SaveTable(unsigned reportId, const wxString& path, bool xlsx);
     // Whether a CSV file starts with a UTF-8 byte order mark (off unless asked for).
     void SetCsvByteOrderMark(bool on) { m_csvByteOrderMark = on; }
+    // The one separator of a CSV file's fields, as UTF-8 (csvOutput::ParseSeparator); empty
+    // for the comma.
+    void SetCsvSeparator(const std::string& separator) { m_csvSeparator = separator; }
+    // Whether each query's records in a CSV file start with its column names (on unless
+    // asked otherwise).
+    void SetCsvHeader(bool on) { m_csvHeader = on; }
     // The report's text output; false without a stream or when the user cancelled.
     bool WriteText(unsigned reportId, wxOutputStream* out);
     // One query's part of the text output; false for layouts that write nothing.
@@ -157,7 +164,7 @@ protected:
     // The statement of a layout: the substituted query text plus the LIMIT of `page` when
     // the layout is paged (recordsPerPage > 0).
     wxString GetPagedQueryText(unsigned queryId, long recordsPerPage, int page);
-    // Concatenated column texts of the current row.
+    // Concatenated column texts of the current row, as drawn: without NUL characters.
     static wxString RecordText(const kcResult& result);
 
     // Ends the run: logs `message` as an error, unless the run has already ended (its first
@@ -259,4 +266,6 @@ private:
     // While a report is saved as a table, the text queries' records go here, not to text.
     krTableSink* m_tableSink = nullptr;
     bool m_csvByteOrderMark = false;
+    std::string m_csvSeparator;
+    bool m_csvHeader = true;
 };

@@ -7,6 +7,8 @@
 #include <wx/gdicmn.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 class wxDC;
 class krOutputFile;
@@ -38,8 +40,9 @@ public:
 
     // Starts the next page; the device context lives until EndPage (or the next BeginPage).
     // It starts with the device font (a PDF surface has none) and reports the page's size.
-    // It draws rectangles, pictures and text, clipped to a rectangle; lines, curves and
-    // the like are not drawn (a report's page has none).
+    // It draws rectangles, lines, curves, shapes, pictures and text (turned too), clipped to
+    // a rectangle; what a PDF page cannot do (a flood fill, reading a pixel back) is told
+    // once a document in the log.
     wxDC& BeginPage();
     void EndPage();
     int PageCount() const { return m_pages; }
@@ -70,4 +73,5 @@ private:
     double m_pageHeightPt = 0;
     int m_pages = 0;
     bool m_closed = false;
+    std::set<std::string> m_told;  // what the pages could not do and the log was told
 };

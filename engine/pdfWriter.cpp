@@ -374,6 +374,7 @@ public:
 
     void SetFill(const Rgba& c);
     void SetTextMode(int mode);
+    void AppendPath(const std::vector<PathOp>& path);
     void EndPage();
     bool MapText(Font& font, const Glyph* glyphs, size_t count, const char* utf8, size_t bytes,
                  const Cluster* clusters, size_t clusterCount, bool backward);
@@ -1093,7 +1094,9 @@ bool krPdfWriter::Impl::Finish()
         if (!m_alphaUsed[a])
             continue;
         char buf[32];
-        states += "/A" + std::to_string(a) + "<</ca " + std::string(buf, PutNumber(buf, a / 1000.0)) + ">>";
+        // For fills (ca) and strokes (CA) alike.
+        const std::string value(buf, PutNumber(buf, a / 1000.0));
+        states += "/A" + std::to_string(a) + "<</ca " + value + "/CA " + value + ">>";
     }
     if (!states.empty())
         resources += "/ExtGState<<" + states + ">>";
@@ -1266,66 +1269,137 @@ void krPdfWriter::DrawImage(const unsigned char* rgb, const unsigned char* alpha
     GUARDED(m_impl->DrawImage(rgb, alpha, width, height, xPx, yPx, widthPx, heightPx, interpolate));
 }
 
-void krPdfWriter::FillPath(const std::vector<PathOp>& path, Rgba colour, bool evenOdd)
+namespace {
+// The box of a path's points (a curve lies within its control points); false when the path
+// has a point that is not a number or an operation that is none.
+bool PathBox(const std::vector<krPdfWriter::PathOp>& path, double& x0, double& y0, double& x1,
+             double& y1)
 {
-    Impl& w = *m_impl;
-    if (!w.Drawing() || path.empty())
-        return;
-    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    using PathOp = krPdfWriter::PathOp;
+    x0 = y0 = HUGE_VAL;
+    x1 = y1 = -HUGE_VAL;
     for (const PathOp& op : path) {
         const int points = op.kind == PathOp::kCurve ? 3 : op.kind == PathOp::kClose ? 0 : 1;
         if (op.kind < PathOp::kMove || op.kind > PathOp::kClose)
-            return;
+            return false;
         for (int k = 0; k < points * 2; k += 2) {
             if (!Finite(op.pts[k]) || !Finite(op.pts[k + 1]))
-                return;
+                return false;
             x0 = std::min(x0, op.pts[k]);
             x1 = std::max(x1, op.pts[k]);
             y0 = std::min(y0, op.pts[k + 1]);
             y1 = std::max(y1, op.pts[k + 1]);
         }
     }
-    // A curve lies within its control points.
-    if (!(x0 <= x1) || !w.Visible(x0, y0, x1, y1))
-        return;
-    GUARDED({
-        w.SetFill(colour);
-        bool current = false;
-        for (const PathOp& op : path) {
-            char* p = w.m_content.Room(160);
-            switch (op.kind) {
-            case PathOp::kMove:
+    return x0 <= x1;
+}
+}  // namespace
+
+void krPdfWriter::Impl::AppendPath(const std::vector<PathOp>& path)
+{
+    bool current = false;
+    for (const PathOp& op : path) {
+        char* p = m_content.Room(160);
+        switch (op.kind) {
+        case PathOp::kMove:
+            p = PutNumberSp(p, op.pts[0]);
+            p = PutNumberSp(p, op.pts[1]);
+            p = PUT_LITERAL(p, "m\n");
+            current = true;
+            break;
+        case PathOp::kLine:
+            p = PutNumberSp(p, op.pts[0]);
+            p = PutNumberSp(p, op.pts[1]);
+            // Without a current point a line only moves there, as in cairo.
+            p = current ? PUT_LITERAL(p, "l\n") : PUT_LITERAL(p, "m\n");
+            current = true;
+            break;
+        case PathOp::kCurve:
+            if (!current) {
                 p = PutNumberSp(p, op.pts[0]);
                 p = PutNumberSp(p, op.pts[1]);
                 p = PUT_LITERAL(p, "m\n");
-                current = true;
-                break;
-            case PathOp::kLine:
-                p = PutNumberSp(p, op.pts[0]);
-                p = PutNumberSp(p, op.pts[1]);
-                // Without a current point a line only moves there, as in cairo.
-                p = current ? PUT_LITERAL(p, "l\n") : PUT_LITERAL(p, "m\n");
-                current = true;
-                break;
-            case PathOp::kCurve:
-                if (!current) {
-                    p = PutNumberSp(p, op.pts[0]);
-                    p = PutNumberSp(p, op.pts[1]);
-                    p = PUT_LITERAL(p, "m\n");
-                }
-                for (int k = 0; k < 6; ++k)
-                    p = PutNumberSp(p, op.pts[k]);
-                p = PUT_LITERAL(p, "c\n");
-                current = true;
-                break;
-            case PathOp::kClose:
-                if (current)
-                    p = PUT_LITERAL(p, "h\n");
-                break;
             }
-            w.m_content.Commit(p);
+            for (int k = 0; k < 6; ++k)
+                p = PutNumberSp(p, op.pts[k]);
+            p = PUT_LITERAL(p, "c\n");
+            current = true;
+            break;
+        case PathOp::kClose:
+            if (current)
+                p = PUT_LITERAL(p, "h\n");
+            break;
         }
+        m_content.Commit(p);
+    }
+}
+
+void krPdfWriter::FillPath(const std::vector<PathOp>& path, Rgba colour, bool evenOdd)
+{
+    Impl& w = *m_impl;
+    if (!w.Drawing() || path.empty())
+        return;
+    double x0, y0, x1, y1;
+    if (!PathBox(path, x0, y0, x1, y1) || !w.Visible(x0, y0, x1, y1))
+        return;
+    GUARDED({
+        w.SetFill(colour);
+        w.AppendPath(path);
         w.m_content.Append(evenOdd ? "f*\n" : "f\n");
+    });
+}
+
+void krPdfWriter::StrokePath(const std::vector<PathOp>& path, Rgba colour, const Stroke& stroke)
+{
+    Impl& w = *m_impl;
+    if (!w.Drawing() || path.empty() || !Finite(stroke.widthPx) || stroke.widthPx < 0)
+        return;
+    double x0, y0, x1, y1;
+    // A mitred corner reaches out up to the miter limit (10) times half the width.
+    const double reach = std::max(stroke.widthPx, 1.0) * 5;
+    if (!PathBox(path, x0, y0, x1, y1) ||
+        !w.Visible(x0 - reach, y0 - reach, x1 + reach, y1 + reach))
+        return;
+    for (double dash : stroke.dashesPx)
+        if (!Finite(dash) || dash < 0)
+            return;
+    GUARDED({
+        // The stroke's own state, given back at Q: the fill's colour and alpha stay as the
+        // writer knows them.
+        char* p = w.m_content.Room(192);
+        p = PUT_LITERAL(p, "q\n");
+        const int alpha = Thousandths(colour.a);
+        if (alpha != w.m_state.alpha) {
+            p = PUT_LITERAL(p, "/A");
+            p = PutNumber(p, alpha);
+            p = PUT_LITERAL(p, " gs\n");
+            w.m_alphaUsed[alpha] = true;
+        }
+        p = PutNumberSp(p, Thousandths(colour.r) / 1000.0);
+        p = PutNumberSp(p, Thousandths(colour.g) / 1000.0);
+        p = PutNumberSp(p, Thousandths(colour.b) / 1000.0);
+        p = PUT_LITERAL(p, "RG\n");
+        p = PutNumberSp(p, stroke.widthPx);
+        p = PUT_LITERAL(p, "w\n");
+        p = PutNumberSp(p, std::clamp(stroke.cap, 0, 2));
+        p = PUT_LITERAL(p, "J\n");
+        p = PutNumberSp(p, std::clamp(stroke.join, 0, 2));
+        p = PUT_LITERAL(p, "j\n");
+        w.m_content.Commit(p);
+        bool dashed = false;
+        for (double dash : stroke.dashesPx)
+            dashed = dashed || dash > 0;
+        if (dashed) {
+            w.m_content.Append("[");
+            for (double dash : stroke.dashesPx) {
+                p = w.m_content.Room(32);
+                p = PutNumberSp(p, dash);
+                w.m_content.Commit(p);
+            }
+            w.m_content.Append("] 0 d\n");
+        }
+        w.AppendPath(path);
+        w.m_content.Append("S\nQ\n");
     });
 }
 

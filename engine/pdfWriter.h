@@ -1,6 +1,6 @@
 #pragma once
 // A PDF file written directly, page by page: filled rectangles, clip rectangles, pictures,
-// filled paths and text as the glyphs of embedded font subsets. Coordinates are device
+// filled and stroked paths and text as the glyphs of embedded font subsets. Coordinates are device
 // pixels of 96 per inch from a page's top-left corner, y growing downwards, as the report's
 // pages are composed.
 #include <cstddef>
@@ -20,6 +20,14 @@ public:
     struct Glyph { uint32_t id; double xPx, yPx; };  // glyph id; its origin on the baseline
     struct Cluster { int bytes; int glyphs; };   // as cairo_text_cluster_t
     struct PathOp { enum Kind { kMove, kLine, kCurve, kClose } kind; double pts[6]; };
+    // A line along a path: its width, its ends (0 butt, 1 round, 2 square, as PDF's J), its
+    // corners (0 miter, 1 round, 2 bevel, as PDF's j) and its dashes (on, off, ...; none for
+    // a solid line), all in device pixels.
+    struct Stroke {
+        double widthPx = 1;
+        int cap = 0, join = 0;
+        std::vector<double> dashesPx;
+    };
 
     // zlib's level for every stream. Deflating is the largest single cost of a page of
     // text: level 3 takes a third of the default level's time for files about a seventh
@@ -54,6 +62,7 @@ public:
     void DrawImage(const unsigned char* rgb, const unsigned char* alpha, int width, int height,
                    double xPx, double yPx, double widthPx, double heightPx, bool interpolate);
     void FillPath(const std::vector<PathOp>& path, Rgba colour, bool evenOdd = false);
+    void StrokePath(const std::vector<PathOp>& path, Rgba colour, const Stroke& stroke);
 
     // One run of glyphs of one font. fontMatrix {xx, yx, xy, yy} maps the em square (cairo's font
     // space: 1 unit = 1 em, y down) to device pixels, so {12, 0, 0, 12} is 12 px text.

@@ -32,10 +32,15 @@ bool krRunner::SaveTable(unsigned reportId, const wxString& path, bool xlsx)
         return false;
     }
     std::unique_ptr<krTableSink> sink;
-    if (xlsx)
+    if (xlsx) {
         sink = std::make_unique<krXlsxSink>(file);
-    else
-        sink = std::make_unique<krCsvSink>(file.Stream(), m_csvByteOrderMark);
+    } else {
+        krCsvOptions options;
+        options.byteOrderMark = m_csvByteOrderMark;
+        options.separator = m_csvSeparator;
+        options.header = m_csvHeader;
+        sink = std::make_unique<krCsvSink>(file.Stream(), options);
+    }
     if (sink->Failed()) {
         file.Discard();
         Host().ShowError(m_parent, saveErrors::kCannotOpen, saveErrors::kCaption, path,

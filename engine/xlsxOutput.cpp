@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,11 +24,12 @@ constexpr size_t kBlockBytes = 1 << 16;
 constexpr const char* kBoldStyle = "1";
 constexpr const char* kDateStyle = "2";
 constexpr const char* kDateTimeStyle = "3";
+constexpr const char* kDateTimeFractionStyle = "4";
 constexpr long long kMaxExactInteger = 9007199254740992LL;  // 2^53
 constexpr int kMaxExactDigits = 15;
 constexpr double kMinWidth = 6, kMaxWidth = 60;
-// The most characters a cell holds.
-constexpr size_t kMaxCellCharacters = 32767;
+// The most characters a cell holds, in UTF-16 units as spreadsheet programs count them.
+constexpr size_t kMaxCellUnits = 32767;
 
 // Characters (code points) of UTF-8 text.
 size_t CharacterCount(const char* bytes, size_t length)
@@ -36,6 +38,18 @@ size_t CharacterCount(const char* bytes, size_t length)
     for (size_t i = 0; i < length; ++i)
         if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
             ++n;
+    return n;
+}
+
+// UTF-16 units of UTF-8 text: a character beyond the basic plane (four bytes) takes two.
+size_t Utf16Units(const char* bytes, size_t length)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if ((c & 0xC0) != 0x80)
+            n += c >= 0xF0 ? 2 : 1;
+    }
     return n;
 }
 
@@ -70,30 +84,50 @@ bool IsUtf8(const char* bytes, size_t length)
     return true;
 }
 
-// A date or date-time as the server writes it; false for what a spreadsheet date cannot
-// hold (zero dates, years before 1900).
+// A date or date-time as the server writes it.
 struct DateTime {
     int year = 0, month = 0, day = 0, hour = 0, min = 0;
     double sec = 0;
+    bool fraction = false;  // the seconds have digits after the point that are not all 0
 };
 
-bool ParseDateTime(const char* bytes, size_t length, DateTime& out)
+enum class DateFit {
+    kFits,
+    // What spreadsheet programs do not read alike stays text: zero dates, years before 1900,
+    // and the first two months of 1900, whose serial numbers Excel and LibreOffice read as
+    // different days (Excel counts a 29 February 1900).
+    kOutOfRange,
+    // A day the calendar does not have, which a server allowing invalid dates keeps
+    // (2024-02-30): as a serial number it would become another day.
+    kNoSuchDay,
+};
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+DateFit ParseDateTime(const char* bytes, size_t length, DateTime& out)
 {
     char text[40];
     if (length >= sizeof text)
-        return false;
+        return DateFit::kOutOfRange;
     std::memcpy(text, bytes, length);
     text[length] = '\0';
     DateTime d;
     const int n = std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%lf", &d.year, &d.month, &d.day, &d.hour,
                               &d.min, &d.sec);
     if (n != 3 && n != 6)
-        return false;
-    if (d.year < 1900 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 ||
-        d.hour < 0 || d.hour > 23 || d.min < 0 || d.min > 59 || d.sec < 0 || d.sec >= 60)
-        return false;
+        return DateFit::kOutOfRange;
+    if (d.year < 1900 || d.year > 9999 || (d.year == 1900 && d.month < 3))
+        return DateFit::kOutOfRange;
+    if (d.hour < 0 || d.hour > 23 || d.min < 0 || d.min > 59 || d.sec < 0 || d.sec >= 60)
+        return DateFit::kNoSuchDay;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.month < 1 || d.month > 12 ||
+        d.day < 1 || d.day > kDays[d.month - 1] + (d.month == 2 && IsLeapYear(d.year) ? 1 : 0))
+        return DateFit::kNoSuchDay;
+    if (const char* point = std::strchr(text, '.'))
+        d.fraction = std::strspn(point + 1, "0") != std::strlen(point + 1);
     out = d;
-    return true;
+    return DateFit::kFits;
 }
 
 }  // namespace
@@ -104,7 +138,10 @@ wxString MakeSheetName(const wxString& name, std::set<wxString>& used)
 {
     wxString clean;
     for (wxUniChar c : name) {
-        if (wxString("[]:*?/\\").Find(c) != wxNOT_FOUND || c < 0x20 || c == 0x7F)
+        // Besides the characters a sheet name may not have, those XML cannot carry at all.
+        const wxUint32 code = c.GetValue();
+        if (wxString("[]:*?/\\").Find(c) != wxNOT_FOUND || code < 0x20 || code == 0x7F ||
+            (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
             clean += '_';
         else
             clean += c;
@@ -214,8 +251,22 @@ void AppendUnsigned(std::string& out, unsigned long long value)
     out.append(text, r.ptr);
 }
 
+// "_xHHHH_" at `text`: what spreadsheet programs read as the character HHHH. LibreOffice
+// reads fewer digits too ("_x12_" as U+0012).
+bool LooksLikeEscape(const char* text, size_t length)
+{
+    if (length < 4 || text[0] != '_' || text[1] != 'x')
+        return false;
+    size_t k = 2;
+    while (k < length && k < 6 && std::isxdigit(static_cast<unsigned char>(text[k])))
+        ++k;
+    return k > 2 && k < length && text[k] == '_';
+}
+
 // Text as XML element content. Characters XML cannot carry (control characters but tab and
-// line feed, and U+FFFE and U+FFFF) are written as "_xHHHH_", as spreadsheet files have them.
+// line feed, and U+FFFE and U+FFFF) are written as "_xHHHH_", as spreadsheet files have them;
+// a text that holds such an escape itself has its "_" escaped ("_x005F_"), so that it reads
+// back as written.
 void AppendEscaped(std::string& out, const char* text, size_t length)
 {
     size_t plain = 0;
@@ -225,7 +276,7 @@ void AppendEscaped(std::string& out, const char* text, size_t length)
     };
     for (size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != 0xEF)
+        if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != 0xEF && c != '_')
             continue;
         if (c == '\t' || c == '\n')
             continue;
@@ -241,6 +292,12 @@ void AppendEscaped(std::string& out, const char* text, size_t length)
         case '>':
             flush(i);
             out += "&gt;";
+            break;
+        case '_':
+            if (LooksLikeEscape(text + i, length - i)) {
+                flush(i);
+                out += "_x005F_";
+            }
             break;
         case 0xEF:
             if (i + 2 < length && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
@@ -271,12 +328,14 @@ void AppendEscaped(std::string& out, const std::string& text)
 // An attribute value: the content escapes and the quote.
 std::string Attribute(const wxString& text)
 {
+    std::string escaped;
+    AppendEscaped(escaped, ToUtf8(text));
     std::string out;
-    for (char c : ToUtf8(text)) {
+    for (char c : escaped) {
         if (c == '"')
             out += "&quot;";
         else
-            AppendEscaped(out, &c, 1);
+            out += c;
     }
     return out;
 }
@@ -362,10 +421,13 @@ std::string WorkbookRelations(size_t sheets)
 
 std::string Styles()
 {
-    // Formats 0 plain, 1 bold (the header), 2 date, 3 date and time.
+    // Formats 0 plain, 1 bold (the header), 2 date, 3 date and time, 4 date and time with
+    // milliseconds (a value with a fraction of a second would show rounded up to the next
+    // second: 23:59:59.7 as the next day).
     return std::string(kXmlHead) + "<styleSheet xmlns=\"" + kMainNs + "\">"
-           "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
-           "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd hh:mm:ss\"/></numFmts>"
+           "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
+           "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd hh:mm:ss\"/>"
+           "<numFmt numFmtId=\"166\" formatCode=\"yyyy-mm-dd hh:mm:ss.000\"/></numFmts>"
            "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/>"
            "<family val=\"2\"/></font><font><b/><sz val=\"11\"/><name val=\"Calibri\"/>"
            "<family val=\"2\"/></font></fonts>"
@@ -375,13 +437,15 @@ std::string Styles()
            "</borders>"
            "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
            "borderId=\"0\"/></cellStyleXfs>"
-           "<cellXfs count=\"4\">"
+           "<cellXfs count=\"5\">"
            "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
            "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
            "applyFont=\"1\"/>"
            "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
            "applyNumberFormat=\"1\"/>"
            "<xf numFmtId=\"165\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+           "applyNumberFormat=\"1\"/>"
+           "<xf numFmtId=\"166\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
            "applyNumberFormat=\"1\"/></cellXfs>"
            "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
            "</cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
@@ -524,7 +588,6 @@ bool krXlsxSink::WriteQuery(unsigned queryId, const wxString& queryName,
         sheet->xml += "<row r=\"";
         AppendUnsigned(sheet->xml, sheet->row + 1);
         sheet->xml += "\">";
-        sheet->nextColumn = 0;
         for (unsigned i = 0; i < columns; ++i)
             WriteCell(*sheet, i, rows, i, kinds[i]);
         sheet->xml += "</row>";
@@ -550,16 +613,12 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
     std::string& x = sheet.xml;
     const bool fitting = sheet.fitted < kFitRows;
     auto reference = [&](const char* style, const char* type) {
-        x += "<c";
-        // A cell that follows the one before it needs no reference: readers count it on.
-        // After an empty cell the reference says where it is.
-        if (column != sheet.nextColumn) {
-            x += " r=\"";
-            x += sheet.letters[column];
-            AppendUnsigned(x, sheet.row + 1);
-            x += '"';
-        }
-        sheet.nextColumn = column + 1;
+        // Every cell says where it is: Gnumeric drops a cell without its reference (and
+        // says nothing), though other readers count such a cell on from the one before.
+        x += "<c r=\"";
+        x += sheet.letters[column];
+        AppendUnsigned(x, sheet.row + 1);
+        x += '"';
         if (style) {
             x += " s=\"";
             x += style;
@@ -613,9 +672,18 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
     case kcFieldKind::kDate:
     case kcFieldKind::kDateTime: {
         DateTime when;
-        if (ParseDateTime(bytes, length, when)) {
+        const DateFit fit = ParseDateTime(bytes, length, when);
+        if (fit == DateFit::kNoSuchDay && !m_warnedNoSuchDay) {
+            wxLogWarning("The date %s is not in the calendar; it was written as text",
+                         FromUtf8(bytes, length));
+            m_warnedNoSuchDay = true;
+        }
+        if (fit == DateFit::kFits) {
             const bool date = kind == static_cast<int>(kcFieldKind::kDate);
-            reference(date ? kDateStyle : kDateTimeStyle, nullptr);
+            reference(date            ? kDateStyle
+                      : when.fraction ? kDateTimeFractionStyle
+                                      : kDateTimeStyle,
+                      nullptr);
             x += "<v>";
             AppendNumber(x, xlsxOutput::DateSerial(when.year, when.month, when.day, when.hour,
                                                    when.min, when.sec));
@@ -640,17 +708,20 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
         text = fixed.data();
         length = fixed.size();
     }
-    if (length > kMaxCellCharacters && CharacterCount(text, length) > kMaxCellCharacters) {
+    if (length > kMaxCellUnits && Utf16Units(text, length) > kMaxCellUnits) {
         size_t n = 0, i = 0;
         for (; i < length; ++i) {
-            const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-            if (starts && n++ == kMaxCellCharacters)
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if ((c & 0xC0) == 0x80)
+                continue;
+            n += c >= 0xF0 ? 2 : 1;
+            if (n > kMaxCellUnits)
                 break;
         }
         length = i;
         if (!m_truncated)
             wxLogWarning("A value longer than %zu characters was cut to fit a spreadsheet cell",
-                         kMaxCellCharacters);
+                         kMaxCellUnits);
         m_truncated = true;
     }
     // An empty text is an empty cell, as spreadsheet programs keep it.

@@ -67,7 +67,6 @@ private:
         unsigned parts = 1;   // sheets this query filled: a sheet holds 1,048,576 rows
         std::vector<double> widths;  // characters, of the rows seen so far
         unsigned fitted = 0;
-        unsigned nextColumn = 0;  // where a cell without a reference goes in the row
         std::string xml;      // rows not yet deflated; the first rows wait for the widths
         bool started = false; // the sheet's head, with the widths, is deflated
         std::unique_ptr<krZipEntryFile> data;
@@ -90,4 +89,5 @@ private:
     // The threads that deflate the sheets, one set for all of them.
     std::shared_ptr<krDeflateWorkers> m_workers;
     bool m_truncated = false;
+    bool m_warnedNoSuchDay = false;
 };

@@ -175,11 +175,24 @@ TEST_F(Batch, SpreadsheetAndCsvOutputsGoByTheExtension)
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string csv = FileBytes(Path("balances.csv"));
     EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
-    EXPECT_NE(csv.find("\r\nSami O'Brien\t (\tDresden\t)  \t2968.44\r\n"), std::string::npos)
-        << csv;
+    // Commas, whatever the layouts' separators, and the column names before each query's
+    // records.
+    const std::string rows = engine_test::ReadCsv(Path("balances.csv"));
+    EXPECT_NE(rows.find("\n[\"Sami O'Brien\", ' (', 'Dresden', ')  ', '2968.44']\n"),
+              std::string::npos)
+        << rows;
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2 + 1 + 40) << rows;
     run = Launch(with({Path("plain.csv")}));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(FileBytes(Path("plain.csv")), csv.substr(3));
+    // Another separator, and without the names.
+    run = Launch(with({Path("semicolons.csv"), "--csv-separator", ";", "--csv-no-header"}));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string semicolons = engine_test::ReadCsv(Path("semicolons.csv"), ';');
+    EXPECT_NE(semicolons.find("\n[\"Sami O'Brien\", ' (', 'Dresden', ')  ', '2968.44']\n"),
+              std::string::npos)
+        << semicolons;
+    EXPECT_EQ(std::count(semicolons.begin(), semicolons.end(), '\n'), 1 + 40) << semicolons;
 
     // A trigger's path picks the kind in the same way.
     tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "

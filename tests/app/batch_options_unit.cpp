@@ -64,6 +64,19 @@ TEST(BatchOptions, TheThreeFormsParse)
         << error;
     EXPECT_TRUE(o.csvByteOrderMark);
     EXPECT_TRUE(BatchUsage().Contains("--csv-bom"));
+    EXPECT_TRUE(o.csvSeparator.empty());
+    EXPECT_FALSE(o.csvNoHeader);
+    ASSERT_TRUE(ParseBatchOptions(Args("--batch --profile Main --save 1 --output a.csv "
+                                       "--csv-separator ; --csv-no-header"),
+                                  &o, &error))
+        << error;
+    EXPECT_EQ(o.csvSeparator, ";");
+    EXPECT_TRUE(o.csvNoHeader);
+    ASSERT_TRUE(ParseBatchOptions({"--batch", "--profile", "Main", "--save", "1", "--output",
+                                   "a.csv", "--csv-separator=\\t"},
+                                  &o, &error))
+        << error;
+    EXPECT_EQ(o.csvSeparator, "\t");
 
     for (const char* help : {"--help", "-h"}) {
         ASSERT_TRUE(ParseBatchOptions({"--batch", "--bogus", help}, &o, &error));
@@ -100,6 +113,15 @@ TEST(BatchOptions, UsageErrorsNameTheProblem)
         {"--batch --profile Main --run-stored x --timeout 3 --timeout 4", "given twice"},
         {"--batch --profile Main --run-stored x --csv-bom", "--csv-bom goes with --save"},
         {"--batch --profile Main --save 1 --output a.csv --csv-bom=1", "--csv-bom takes no value"},
+        {"--batch --profile Main --run-stored x --csv-no-header", "--csv-no-header goes with"},
+        {"--batch --profile Main --run-stored x --csv-separator ;", "--csv-separator goes with"},
+        {"--batch --profile Main --save 1 --output a.csv --csv-separator ab",
+         "--csv-separator needs one character"},
+        {"--batch --profile Main --save 1 --output a.csv --csv-separator \"",
+         "--csv-separator needs one character"},
+        {"--batch --profile Main --save 1 --output a.csv --csv-no-header=no",
+         "--csv-no-header takes no value"},
+        {"--batch --profile Main --save 1 --output a.csv --csv-separator", "needs a value"},
         // Without --batch every argument is one of GTK's own options or a usage error: GTK
         // would leave the others for a program that reads none of them.
         {"--bogus", "unknown option --bogus"},

@@ -4,6 +4,7 @@
 
 #include "app/KAVOFrame.h"
 #include "app/kfReport.h"
+#include "app/kfSaveDialog.h"
 #include "app/krWindowedHost.h"
 #include "app/myConfig.h"
 #include "db/kcConfigChooser.h"
@@ -126,6 +127,18 @@ TEST(Screens, WindowsOfTheFirstHour)
                                 [page, db, stored] { krTargetEditor e(page, db, stored); });
     ShotOfModal<krParamEditor>("parameter-editor",
                                [page, db, parameter] { krParamEditor e(page, db, parameter); });
+    {
+        // The native file chooser does not run its modal loop as the toolkit's dialogs do:
+        // shown as the loop would show it, with its extra controls.
+        struct ShownSaveDialog : kfSaveDialog {
+            using kfSaveDialog::kfSaveDialog;
+            void Build() { CreateExtraControl(); }
+        } dialog(page);
+        dialog.Build();
+        dialog.Show();
+        Shot("save-dialog");
+        dialog.Hide();
+    }
     // The windows of a run: its questions and the viewer.
     {
         krWindowedHost host;

@@ -173,19 +173,87 @@ public:
     void Accept() { TransferDataFromExtraControl(); }
 };
 
-wxCheckBox* FindCheckBox(wxWindow* parent)
+wxCheckBox* FindCheckBox(wxWindow* parent, const wxString& label = wxString())
 {
     if (!parent)
         return nullptr;
     for (wxWindow* child : parent->GetChildren()) {
         if (auto* box = wxDynamicCast(child, wxCheckBox))
-            return box;
-        if (wxCheckBox* box = FindCheckBox(child))
+            if (label.empty() || box->GetLabel() == label)
+                return box;
+        if (wxCheckBox* box = FindCheckBox(child, label))
             return box;
     }
     return nullptr;
 }
+
+wxChoice* FindChoice(wxWindow* parent)
+{
+    if (!parent)
+        return nullptr;
+    for (wxWindow* child : parent->GetChildren()) {
+        if (auto* choice = wxDynamicCast(child, wxChoice))
+            return choice;
+        if (wxChoice* choice = FindChoice(child))
+            return choice;
+    }
+    return nullptr;
+}
+
+// Changes the control the way a click does.
+void Tick(wxCheckBox* box, bool value)
+{
+    box->SetValue(value);
+    wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
+    click.SetEventObject(box);
+    click.SetInt(value);
+    box->GetEventHandler()->ProcessEvent(click);
+}
+
+void Choose(wxChoice* choice, int index)
+{
+    choice->SetSelection(index);
+    wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+    chosen.SetEventObject(choice);
+    chosen.SetInt(index);
+    choice->GetEventHandler()->ProcessEvent(chosen);
+}
 }  // namespace
+
+// Beside the byte order mark: the separator of a CSV file's fields (the comma unless another
+// is chosen) and whether its queries' records start with their column names.
+TEST_F(SettingsDialogs, TheSaveDialogKeepsItsCsvSeparatorAndHeaderChoicesAsAccepted)
+{
+    struct Case {
+        int separator;  // -1: left as it is
+        bool noHeader;
+        const char* expectedSeparator;
+    } cases[] = {{-1, false, ","}, {2, true, "\t"}, {1, false, ";"}, {3, true, "|"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedSeparator);
+        OpenedSaveDialog dialog(nullptr);
+        dialog.Build();
+        wxChoice* choice = FindChoice(dialog.GetExtraControl());
+        wxCheckBox* noHeader =
+            FindCheckBox(dialog.GetExtraControl(), kfSaveDialog::kNoHeaderLabel);
+        ASSERT_NE(choice, nullptr);
+        ASSERT_NE(noHeader, nullptr);
+        ASSERT_EQ(choice->GetCount(), WXSIZEOF(kfSaveDialog::kSeparators));
+        EXPECT_EQ(choice->GetString(0), kfSaveDialog::kSeparators[0].label);
+        EXPECT_EQ(choice->GetSelection(), 0);
+        EXPECT_FALSE(noHeader->GetValue());
+        if (c.separator >= 0)
+            Choose(choice, c.separator);
+        if (c.noHeader)
+            Tick(noHeader, true);
+        EXPECT_EQ(dialog.CsvSeparator(), ",");  // nothing is taken before the dialog is accepted
+        EXPECT_TRUE(dialog.CsvHeader());
+        dialog.Accept();
+        EXPECT_EQ(dialog.CsvSeparator(), c.expectedSeparator);
+        EXPECT_EQ(dialog.CsvHeader(), !c.noHeader);
+        EXPECT_FALSE(dialog.ByteOrderMark());
+    }
+}
 
 TEST_F(SettingsDialogs, TheSaveDialogKeepsItsByteOrderMarkCheckBoxAsAccepted)
 {

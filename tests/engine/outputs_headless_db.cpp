@@ -6,9 +6,11 @@
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/pdf.h"
 
 #include <wx/image.h>
 
+#include <cstring>
 #include <filesystem>
 
 using namespace engine_test;
@@ -57,6 +59,29 @@ TEST_F(HeadlessSave, TextPicturesAndDocumentsAreWritten)
     const std::vector<char> pdf = ReadLocal(dir + "/r.pdf");
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + std::min<size_t>(5, pdf.size())), "%PDF-");
     EXPECT_FALSE(std::filesystem::exists(dir + "/r-2.pdf"));
+    EXPECT_EQ(testing_support::PdfReaderComplaints(dir + "/r.pdf"), "");
+}
+
+// The text output keeps a value's bytes after a NUL; a picture or a document draws them too,
+// as if the NUL were not there.
+TEST_F(HeadlessSave, PicturesAndDocumentsDrawWhatFollowsANulByte)
+{
+    const unsigned withNul = reports.NewReport("With a NUL", 2, 1);
+    reports.AddQuery(withNul, "Text", "select concat('before', char(0), 'after')", 1, 0, 0, 2, 1);
+    const unsigned plain = reports.NewReport("Without", 2, 1);
+    reports.AddQuery(plain, "Text", "select 'beforeafter'", 1, 0, 0, 2, 1);
+    ASSERT_TRUE(runner.Save(withNul, dir + "/nul.jpg", false, 1));
+    ASSERT_TRUE(runner.Save(plain, dir + "/plain.jpg", false, 1));
+    const wxImage nul(wxString(dir + "/nul.jpg"), wxBITMAP_TYPE_JPEG),
+        expected(wxString(dir + "/plain.jpg"), wxBITMAP_TYPE_JPEG);
+    ASSERT_TRUE(nul.IsOk() && expected.IsOk());
+    ASSERT_EQ(nul.GetSize(), expected.GetSize());
+    EXPECT_EQ(std::memcmp(nul.GetData(), expected.GetData(),
+                          3 * static_cast<size_t>(nul.GetWidth()) * nul.GetHeight()),
+              0);
+    ASSERT_TRUE(runner.Save(withNul, dir + "/nul.pdf", false, 1));
+    EXPECT_NE(testing_support::PdfText(dir + "/nul.pdf").find("beforeafter"), std::string::npos)
+        << testing_support::PdfText(dir + "/nul.pdf");
 }
 
 TEST_F(HeadlessSave, ErrorsGoToTheLogAndSendCannotAskForTheReview)

@@ -164,12 +164,13 @@ TEST_F(Send, SpreadsheetsAndCsvArriveAsSavedUnderTheRemoteName)
         else
             EXPECT_EQ(ftp.Read(name), local);
     }
-    // A workbook starts as a zip file does; CSV holds the records.
+    // A workbook starts as a zip file does; CSV holds the column names and the records,
+    // separated by commas whatever the layout's separator.
     const std::vector<char> book = ftp.Read(remote + ".xlsx");
     EXPECT_EQ(std::string(book.begin(), book.begin() + std::min<size_t>(2, book.size())), "PK");
     const std::vector<char> csv = ftp.Read(remote + ".CSV");
     EXPECT_EQ(std::string(csv.begin(), csv.end()),
-              wxString::FromUTF8("\xC3\xA9\xC3\xA9n\tx\r\n\ty\\z\r\n3\t\r\n").utf8_string());
+              wxString::FromUTF8("a,b\r\n\xC3\xA9\xC3\xA9n,x\r\n,y\\z\r\n3,\r\n").utf8_string());
     EXPECT_FALSE(TemporaryFilesLeft());
 }
 

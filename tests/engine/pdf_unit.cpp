@@ -21,6 +21,7 @@
 
 namespace {
 
+using testing_support::LogRecorder;
 using testing_support::PdfImages;
 using testing_support::PdfInfo;
 using testing_support::PdfInfoValue;
@@ -196,6 +197,96 @@ wxRect InkBox(const wxImage& page, int* count)
                 bottom = std::max(bottom, y);
             }
     return right < 0 ? wxRect() : wxRect(wxPoint(left, top), wxPoint(right, bottom));
+}
+
+// Lines, curves, shapes and turned text are drawn as the toolkit draws them on a memory DC,
+// not left out; what a page cannot do is told once.
+TEST_F(PdfDocumentTest, LinesCurvesShapesAndTurnedTextAreDrawn)
+{
+    const std::string path = PdfPath("shapes.pdf");
+    LogRecorder log;
+    {
+        krPdfDocument pdf(path, 4, 2);
+        wxDC& dc = pdf.BeginPage();
+        dc.SetBrush(wxBrush(wxColour(0, 0, 255)));
+        dc.SetPen(wxPen(wxColour(255, 0, 0), 3));
+        dc.DrawLine(10, 10, 110, 10);
+        const wxPoint zigzag[] = {{10, 30}, {60, 60}, {110, 30}};
+        dc.DrawLines(3, zigzag);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        const wxPoint triangle[] = {{130, 10}, {190, 10}, {160, 60}};
+        dc.DrawPolygon(3, triangle);
+        dc.DrawEllipse(200, 10, 80, 50);
+        // A quarter of a circle, filled as a pie: from three o'clock to twelve.
+        dc.DrawArc(360, 60, 300, 0, 300, 60);
+        dc.DrawEllipticArc(10, 100, 80, 80, 180, 270);  // the lower left quarter
+        dc.DrawRoundedRectangle(110, 100, 60, 60, 10);
+        // Twice the size: shapes scale with the user scale, pens too.
+        dc.SetUserScale(2, 2);
+        dc.SetPen(wxPen(wxColour(0, 160, 0), 2));
+        const wxPoint spline[] = {{100, 50}, {120, 90}, {140, 50}, {160, 90}};
+        dc.DrawSpline(4, spline);
+        dc.SetUserScale(1, 1);
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawRotatedText("turned", 370, 180, 90);
+        // Two flood fills, one warning.
+        dc.FloodFill(5, 5, *wxWHITE);
+        dc.FloodFill(6, 6, *wxWHITE);
+        ASSERT_TRUE(pdf.Close());
+    }
+    int told = 0;
+    for (const wxString& m : log.Messages())
+        told += m.Contains("A flood fill cannot be drawn on a PDF page") ? 1 : 0;
+    EXPECT_EQ(told, 1);
+    // A reader finds the turned text.
+    EXPECT_NE(PdfText(path).find("turned"), std::string::npos) << PdfText(path);
+    const wxImage page = Rendered(path);
+    ASSERT_TRUE(page.IsOk());
+    ASSERT_EQ(page.GetSize(), wxSize(384, 192));
+    const auto colour = [&](int x, int y) {
+        return wxColour(page.GetRed(x, y), page.GetGreen(x, y), page.GetBlue(x, y));
+    };
+    const auto red = [&](int x, int y) {
+        const wxColour c = colour(x, y);
+        return c.Red() > 200 && c.Green() < 80 && c.Blue() < 80;
+    };
+    const auto blue = [&](int x, int y) {
+        const wxColour c = colour(x, y);
+        return c.Blue() > 200 && c.Red() < 80 && c.Green() < 80;
+    };
+    const auto green = [&](int x, int y) {
+        const wxColour c = colour(x, y);
+        return c.Green() > 120 && c.Red() < 80 && c.Blue() < 80;
+    };
+    struct Spot {
+        int x, y;
+        bool inked;
+        const char* what;
+    };
+    const Spot redSpots[] = {
+        {60, 10, true, "the line"},      {60, 14, false, "below the line"},
+        {35, 45, true, "the zigzag"},    {60, 45, false, "inside the zigzag"},
+    };
+    for (const Spot& spot : redSpots)
+        EXPECT_EQ(red(spot.x, spot.y), spot.inked) << spot.what << " " << colour(spot.x, spot.y).GetAsString();
+    const Spot blueSpots[] = {
+        {160, 30, true, "the triangle"},     {135, 55, false, "beside the triangle"},
+        {240, 35, true, "the ellipse"},      {203, 13, false, "the ellipse's corner"},
+        {320, 40, true, "the pie"},          {290, 40, false, "left of the pie"},
+        {35, 160, true, "the arc's quarter"}, {70, 160, false, "right of the arc's quarter"},
+        {35, 120, false, "above the arc's quarter"},
+        {140, 130, true, "the rounded rectangle"}, {111, 101, false, "its rounded corner"},
+    };
+    for (const Spot& spot : blueSpots)
+        EXPECT_EQ(blue(spot.x, spot.y), spot.inked) << spot.what << " " << colour(spot.x, spot.y).GetAsString();
+    // The spline starts at its first point and ends at its last (at twice the size).
+    EXPECT_TRUE(green(200, 100) || green(201, 101)) << colour(200, 100).GetAsString();
+    EXPECT_TRUE(green(320, 180) || green(319, 179)) << colour(320, 180).GetAsString();
+    int ink = 0;
+    // Turned a quarter counter-clockwise about (370, 180), the text runs upwards.
+    const wxRect turned = InkBox(page.GetSubImage(wxRect(340, 100, 44, 90)), &ink);
+    EXPECT_GT(ink, 20);
+    EXPECT_GT(turned.height, turned.width * 2) << "upright, not turned";
 }
 
 // No face of the CJK fallback font is bold: cairo emboldens its glyphs, which the embedded

@@ -112,20 +112,51 @@ TEST(CsvFields, AreQuotedOnlyWhenTheyHoldASeparatorQuoteOrLineEnd)
     }
 }
 
-TEST(CsvSeparator, IsTheLayoutsWhenItIsOneCharacter)
+TEST(CsvSeparator, IsOneCharacterThatCanSeparateFields)
 {
     struct Case {
-        std::string valueSeparator;
-        std::string used;
+        const char* given;
+        const char* used;  // nullptr: refused
     } cases[] = {
-        {"", ","},       {",", ","},         {";", ";"},       {"\t", "\t"},
-        {"|", "|"},      {" ", " "},         {", ", ","},      {"\t\t", ","},
-        {"\"", ","},     {"\r", ","},        {"\n", ","},      {"\r\n", ","},
-        {"\xC2\xA7", "\xC2\xA7"},            {"\xC2", ","},    {"\xA7", ","},
-        {"\xE2\x82\xAC", "\xE2\x82\xAC"},    {"\xE2\x82", ","},
+        {",", ","},   {";", ";"},   {"\t", "\t"},  {"\\t", "\t"}, {"|", "|"},
+        {" ", " "},   {"\xC2\xA7", "\xC2\xA7"},  {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"", nullptr}, {", ", nullptr}, {"\t\t", nullptr}, {"\"", nullptr}, {"\r", nullptr},
+        {"\n", nullptr}, {"\r\n", nullptr}, {"a", nullptr}, {"7", nullptr}, {"\\n", nullptr},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(csvOutput::Separator(c.valueSeparator), c.used) << c.valueSeparator;
+    for (const Case& c : cases) {
+        std::string used;
+        const bool ok = csvOutput::ParseSeparator(wxString::FromUTF8(c.given), &used);
+        EXPECT_EQ(ok, c.used != nullptr) << c.given;
+        if (ok && c.used)
+            EXPECT_EQ(used, c.used) << c.given;
+    }
+}
+
+TEST(CsvText, NulBytesAndBytesThatAreNotUtf8BecomeReplacementCharacters)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string bytes;
+        std::string written;
+    } cases[] = {
+        {"plain", "plain"},
+        {"tab\tand\nline", "tab\tand\nline"},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {std::string("a\0b", 3), "a" + r + "b"},
+        {"\xFF\xFE", r + r},
+        {"caf\xE9!", "caf" + r + "!"},          // Latin-1
+        {"\xC3", r},                            // cut short
+        {"\xC0\xAF", r + r},                    // overlong
+        {"\xED\xA0\x80", r + r + r},            // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},    // beyond U+10FFFF
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(csvOutput::AppendCleanText(out, c.bytes.data(), c.bytes.size()),
+                  c.bytes != c.written)
+            << c.bytes;
+        EXPECT_EQ(out, c.written) << c.bytes;
+    }
 }
 
 TEST(OutputPath, SpreadsheetsAndCsvGoByTheirExtensionInAnyCase)

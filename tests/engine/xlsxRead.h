@@ -1,7 +1,9 @@
 #pragma once
 // What a spreadsheet program reads from an XLSX file, as tests/engine/xlsxRead.py prints it
-// through openpyxl; the ZIP container is checked by unzip as well.
+// through openpyxl; the ZIP container is checked by unzip as well, and Gnumeric and LibreOffice
+// read the same values (tests/engine/readers.h).
 
+#include "tests/engine/readers.h"
 #include "tests/support/command.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@ inline std::string ReadWorkbook(const std::string& path)
     const std::string tested = testing_support::CommandOutput(
         "unzip -tq " + testing_support::ShellQuoted(path) + " 2>&1", &unzipStatus);
     EXPECT_EQ(unzipStatus, 0) << tested;
+    CheckWorkbookReaders(path);
     return out;
 }
 

@@ -2,10 +2,12 @@
 """Prints what a spreadsheet program would read from an XLSX file, one line per row:
    sheet NAME | freeze CELL | widths W,W,...
    then each row's cells as TYPE:VALUE separated by " | " (bold cells marked with a "*",
-   dates with their number format), "-" for an empty cell.
+   dates with their number format), "-" for an empty cell. Texts are decoded as spreadsheet
+   programs decode them ("_x000D_" is a carriage return, "_x005F_" an underscore).
    Fails when the ZIP container does not check out (every entry read back against its CRC) or
    openpyxl warns about anything in the workbook."""
 import datetime
+import re
 import sys
 import warnings
 import zipfile
@@ -17,6 +19,10 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     bad = archive.testzip()
     if bad is not None:
         sys.exit("bad entry in the workbook: %s" % bad)
+
+
+def unescape(text):
+    return re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), text)
 
 
 def cell_text(cell):
@@ -32,7 +38,7 @@ def cell_text(cell):
     elif isinstance(v, datetime.datetime):
         text = "date:%s[%s]" % (v.isoformat(sep=" "), cell.number_format)
     else:
-        text = "str:%r" % v
+        text = "str:%r" % unescape(v)
     if cell.font is not None and cell.font.b:
         text += "*"
     return text

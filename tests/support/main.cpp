@@ -1,6 +1,7 @@
 // main() of every test program. VEXA_TEST_GUI is defined for the gui and e2e tiers.
 
 #include "tests/support/harness.h"
+#include "tests/support/pdf.h"
 
 #include "app/krWindowedHost.h"
 #include "db/kcBell.h"
@@ -24,6 +25,12 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 {
     ADD_FAILURE_AT(file.utf8_str(), line)
         << "toolkit assertion in " << func << ": " << cond << " " << msg;
+}
+
+// A PDF file a test reads that qpdf or MuPDF complain about fails the test.
+void FailOnPdfComplaints(const std::string& path, const std::string& complaints)
+{
+    ADD_FAILURE() << "the readers complain about " << path << ":\n" << complaints;
 }
 
 // Each test program gets a home of its own, so no test touches the user's settings.
@@ -94,6 +101,7 @@ int main(int argc, char** argv)
     IsolateHome();
     IsolateFonts();
     wxSetAssertHandler(FailOnAssert);
+    testing_support::PdfComplaintsGoTo() = FailOnPdfComplaints;
     SetBellFunction([] {
         ++g_bells;
         wxBell();

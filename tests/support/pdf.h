@@ -1,18 +1,77 @@
 #pragma once
 // Reading a PDF file back through Debian's poppler-utils (pdfinfo, pdftotext, pdfimages,
 // pdffonts). Plain functions without the test framework, so that the benchmarks read their
-// PDF files the same way.
+// PDF files the same way. Every file read so is also checked by qpdf and rendered by MuPDF,
+// once for each state of it; what they say goes to the complaint handler (the tests' fails
+// the test).
 
 #include "tests/support/command.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace testing_support {
+
+// What `qpdf --check` and MuPDF's `mutool draw` (every page) say against the file: empty when
+// qpdf finds nothing and MuPDF renders every page without an error or a warning.
+inline std::string PdfReaderComplaints(const std::string& path)
+{
+    std::string complaints;
+    int status = -1;
+    const std::string qpdf = CommandOutput("qpdf --check " + ShellQuoted(path) + " 2>&1", &status);
+    if (status != 0 || qpdf.find("No syntax or stream encoding errors found") == std::string::npos)
+        complaints += "qpdf --check (exit status " + std::to_string(status) + "):\n" + qpdf;
+    const std::string mupdf = CommandOutput(
+        "mutool draw -q -r 24 -F png -o /dev/null " + ShellQuoted(path) + " 2>&1", &status);
+    // Debian's MuPDF says this of itself, whatever the file.
+    const std::string noIcc = "warning: ICC support is not available\n";
+    std::string said = mupdf;
+    for (size_t at; (at = said.find(noIcc)) != std::string::npos;)
+        said.erase(at, noIcc.size());
+    if (status != 0 || !said.empty())
+        complaints += "mutool draw (exit status " + std::to_string(status) + "):\n" + said;
+    return complaints;
+}
+
+// Where complaints about a file go: to stderr unless a handler is set.
+using PdfComplaintHandler = void (*)(const std::string& path, const std::string& complaints);
+inline PdfComplaintHandler& PdfComplaintsGoTo()
+{
+    static PdfComplaintHandler handler = nullptr;
+    return handler;
+}
+
+// Checks the file by the readers unless it is as it was when they last read it.
+inline void CheckPdfReaders(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return;
+    static std::map<std::string, std::string> checked;
+    const std::string state = std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+                              std::to_string(st.st_mtim.tv_sec) + "." +
+                              std::to_string(st.st_mtim.tv_nsec);
+    std::string& last = checked[path];
+    if (last == state)
+        return;
+    last = state;
+    const std::string complaints = PdfReaderComplaints(path);
+    if (complaints.empty())
+        return;
+    if (PdfComplaintsGoTo())
+        PdfComplaintsGoTo()(path, complaints);
+    else
+        std::fprintf(stderr, "%s: %s", path.c_str(), complaints.c_str());
+}
 
 // pdfinfo's report on the file, its complaints included.
 inline std::string PdfInfo(const std::string& path)
 {
+    CheckPdfReaders(path);
     return CommandOutput("pdfinfo " + ShellQuoted(path) + " 2>&1");
 }
 
@@ -36,6 +95,7 @@ inline int PdfPageCount(const std::string& path)
 // "-f 2 -l 2" go before the file name.
 inline std::string PdfText(const std::string& path, const std::string& options = "")
 {
+    CheckPdfReaders(path);
     return CommandOutput("pdftotext " + options + (options.empty() ? "" : " ") +
                          ShellQuoted(path) + " -");
 }
@@ -43,12 +103,14 @@ inline std::string PdfText(const std::string& path, const std::string& options =
 // pdfimages' list of the pictures in the file.
 inline std::string PdfImages(const std::string& path)
 {
+    CheckPdfReaders(path);
     return CommandOutput("pdfimages -list " + ShellQuoted(path));
 }
 
 // pdffonts' list of the fonts in the file.
 inline std::string PdfFonts(const std::string& path)
 {
+    CheckPdfReaders(path);
     return CommandOutput("pdffonts " + ShellQuoted(path));
 }
 
