@@ -34,6 +34,7 @@ using testing_support::AnswerMessageBoxes;
 using testing_support::LogRecorder;
 using testing_support::ModalDialog;
 using testing_support::PumpEvents;
+using testing_support::RealClick;
 using testing_support::TestDatabase;
 using testing_support::WhenModal;
 
@@ -66,17 +67,6 @@ void FocusForKeys(wxWindow* window)
     wxGetTopLevelParent(window)->Raise();
     window->SetFocus();
     PumpEvents(150);
-}
-
-// A real mouse click in the middle of `window`.
-void RealClick(wxWindow* window)
-{
-    wxUIActionSimulator mouse;
-    const wxRect rect = window->GetScreenRect();
-    mouse.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
-    PumpEvents(50);
-    mouse.MouseClick();
-    PumpEvents(200);
 }
 
 int ModalCount(const std::function<bool(wxWindow*)>& kind)

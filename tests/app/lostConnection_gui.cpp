@@ -26,19 +26,10 @@ using app_test::ProfilesFile;
 using testing_support::AnswerMessageBoxes;
 using testing_support::LogRecorder;
 using testing_support::PumpEvents;
+using testing_support::RealClick;
 using testing_support::TestDatabase;
 
 namespace {
-
-void RealClick(wxWindow* window)
-{
-    wxUIActionSimulator mouse;
-    const wxRect rect = window->GetScreenRect();
-    mouse.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
-    PumpEvents(50);
-    mouse.MouseClick();
-    PumpEvents(200);
-}
 
 // A real key typed at the end of `field`.
 void TypeAtEnd(wxTextCtrl* field, char key)

@@ -30,6 +30,7 @@ using outputs_testing::FtpServer;
 using outputs_testing::ReadLocal;
 using testing_support::AnswerMessageBoxes;
 using testing_support::PumpEvents;
+using testing_support::RealClick;
 using testing_support::TestDatabase;
 
 namespace fs = std::filesystem;
@@ -42,17 +43,6 @@ std::string Env(const char* name)
     if (!value)
         ADD_FAILURE() << name << " is not set: run the tests with scripts/test";
     return value ? value : "";
-}
-
-// A real mouse click in the middle of `window`.
-void RealClick(wxWindow* window)
-{
-    wxUIActionSimulator mouse;
-    const wxRect rect = window->GetScreenRect();
-    mouse.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
-    PumpEvents(50);
-    mouse.MouseClick();
-    PumpEvents(100);
 }
 
 // With VEXA_SHOT_DIR set, a picture of the screen as it is now, for a look.

@@ -26,6 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::CommandOutput;
+using testing_support::PdfFonts;
+using testing_support::PdfWord;
+using testing_support::PdfWords;
 using testing_support::ShellQuoted;
 
 const char* const kFallbackVariable = "VEXA_TEST_CJK_FALLBACK";
@@ -114,30 +117,6 @@ wxImage ViewerPage(std::vector<Band>* bands)
     return image;
 }
 
-struct WordBox {
-    std::string word;
-    double box[4];  // xMin, yMin, xMax, yMax in points
-};
-
-std::vector<WordBox> Words(const std::string& path)
-{
-    std::vector<WordBox> words;
-    const std::string html = testing_support::PdfText(path, "-bbox");
-    size_t at = 0;
-    while ((at = html.find("<word ", at)) != std::string::npos) {
-        WordBox w{};
-        const size_t end = html.find("</word>", at);
-        const std::string tag = html.substr(at, end - at);
-        const char* names[] = {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""};
-        for (int side = 0; side < 4; ++side)
-            w.box[side] = std::stod(tag.substr(tag.find(names[side]) + 6));
-        w.word = tag.substr(tag.find('>') + 1);
-        words.push_back(w);
-        at = end;
-    }
-    return words;
-}
-
 bool HasCjk(const std::string& word)
 {
     // Lead bytes of UTF-8 sequences from U+3000 to U+9FFF.
@@ -182,7 +161,7 @@ void CheckFallback(const Fallback& fallback)
     ASSERT_TRUE(WritePdf(true, toolkits));
 
     // The fallback is the one given, and ours embeds it as a font of its own.
-    const std::string fonts = CommandOutput("pdffonts " + ShellQuoted(ours) + " 2>&1");
+    const std::string fonts = PdfFonts(ours);
     EXPECT_NE(fonts.find(fallback.pdfName), std::string::npos) << fonts;
     EXPECT_EQ(fonts.find("CairoFont"), std::string::npos) << fonts;
 
@@ -191,16 +170,15 @@ void CheckFallback(const Fallback& fallback)
     for (const wxString& line : Lines())
         EXPECT_NE(text.find(line.utf8_string()), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text, testing_support::PdfText(toolkits));
-    const std::vector<WordBox> ourWords = Words(ours), toolkitWords = Words(toolkits);
+    const std::vector<PdfWord> ourWords = PdfWords(ours), toolkitWords = PdfWords(toolkits);
     ASSERT_EQ(ourWords.size(), toolkitWords.size());
     // Where glyphs must be emboldened (the fallback has no bold face), cairo writes a font of
     // its own, of another height, which a reader takes for the word's: there the page as
     // drawn is compared instead, below.
-    const bool cairoOwnBold = CommandOutput("pdffonts " + ShellQuoted(toolkits) + " 2>&1")
-                                  .find("CairoFont") != std::string::npos;
+    const bool cairoOwnBold = PdfFonts(toolkits).find("CairoFont") != std::string::npos;
     const size_t wordsPerStyle = ourWords.size() / Styles().size();
     for (size_t i = 0; i < ourWords.size(); ++i) {
-        const WordBox &w = ourWords[i], &t = toolkitWords[i];
+        const PdfWord &w = ourWords[i], &t = toolkitWords[i];
         EXPECT_EQ(w.word, t.word);
         const bool bold = Styles()[i / wordsPerStyle].bold;
         for (int side = 0; side < 4; ++side) {

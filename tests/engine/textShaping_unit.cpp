@@ -103,31 +103,6 @@ TEST(TextShaping, ShapedTextMeasuresAndDrawsAsTheToolkitDoes)
     EXPECT_EQ(differing, 0u) << "bytes differ between the toolkit's drawing and the shaped one";
 }
 
-struct WordBox {
-    std::string word;
-    double box[4];  // xMin, yMin, xMax, yMax in points
-};
-
-// The words of a PDF file with their boxes, as pdftotext -bbox finds them.
-std::vector<WordBox> Words(const std::string& path)
-{
-    std::vector<WordBox> words;
-    const std::string html = testing_support::PdfText(path, "-bbox");
-    size_t at = 0;
-    while ((at = html.find("<word ", at)) != std::string::npos) {
-        WordBox w{};
-        const size_t end = html.find("</word>", at);
-        const std::string tag = html.substr(at, end - at);
-        const char* names[] = {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""};
-        for (int side = 0; side < 4; ++side)
-            w.box[side] = std::stod(tag.substr(tag.find(names[side]) + 6));
-        w.word = tag.substr(tag.find('>') + 1);
-        words.push_back(w);
-        at = end;
-    }
-    return words;
-}
-
 // Hebrew or Arabic letters (two-byte UTF-8 sequences from U+0590 to U+06FF).
 bool RightToLeft(const std::string& text)
 {
@@ -151,10 +126,10 @@ std::string WithoutRightToLeftLines(const std::string& text)
     return kept + (RightToLeft(line) ? "" : line);
 }
 
-std::vector<WordBox> LeftToRight(std::vector<WordBox> words)
+std::vector<testing_support::PdfWord> LeftToRight(std::vector<testing_support::PdfWord> words)
 {
     words.erase(std::remove_if(words.begin(), words.end(),
-                               [](const WordBox& w) { return RightToLeft(w.word); }),
+                               [](const testing_support::PdfWord& w) { return RightToLeft(w.word); }),
                 words.end());
     return words;
 }
@@ -196,16 +171,16 @@ TEST(TextShaping, ShapedPdfHoldsTheToolkitsTextInTheSamePlaces)
     EXPECT_EQ(WithoutRightToLeftLines(text),
               WithoutRightToLeftLines(testing_support::PdfText(before)));
     // Every word where the toolkit put it, within a pixel (3/4 of a point).
-    const std::vector<WordBox> shapedWords = LeftToRight(Words(after)),
-                               toolkitWords = LeftToRight(Words(before));
+    using testing_support::PdfWords;
+    const std::vector<testing_support::PdfWord> shapedWords = LeftToRight(PdfWords(after)),
+                                                toolkitWords = LeftToRight(PdfWords(before));
     ASSERT_EQ(shapedWords.size(), toolkitWords.size());
     ASSERT_GT(shapedWords.size(), 50u);
     // A reader makes a word as tall as its font says; for CJK glyphs that must be emboldened
     // (the fallback has no bold face) cairo writes a font of its own, of another height. Such
     // words' heights are compared as the user sees them, on the page drawn, by CjkFallbacks.
-    const bool cairoOwnFont = testing_support::CommandOutput(
-                                  "pdffonts " + testing_support::ShellQuoted(before) + " 2>&1")
-                                  .find("CairoFont") != std::string::npos;
+    const bool cairoOwnFont =
+        testing_support::PdfFonts(before).find("CairoFont") != std::string::npos;
     for (size_t i = 0; i < shapedWords.size(); ++i) {
         EXPECT_EQ(shapedWords[i].word, toolkitWords[i].word);
         const bool cjk = static_cast<unsigned char>(shapedWords[i].word[0]) >= 0xe3 &&

@@ -6,6 +6,8 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
 #include <wx/utils.h>
 
 #include <arpa/inet.h>
@@ -140,6 +142,16 @@ bool TakeScreenshot(const std::string& path)
 {
     const std::string cmd = "import -window root '" + path + "' 2>/dev/null";
     return std::system(cmd.c_str()) == 0;
+}
+
+void RealClick(wxWindow* window)
+{
+    wxUIActionSimulator mouse;
+    const wxRect rect = window->GetScreenRect();
+    mouse.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    PumpEvents(50);
+    mouse.MouseClick();
+    PumpEvents(200);
 }
 
 void PumpEvents(int ms)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class kcDatabase;
+class wxWindow;
 
 namespace testing_support {
 
@@ -105,6 +106,9 @@ bool TakeScreenshot(const std::string& path);
 
 // Runs pending events for about `ms` milliseconds.
 void PumpEvents(int ms = 50);
+
+// A real mouse click in the middle of `window`, and the events it brings.
+void RealClick(wxWindow* window);
 
 // How often a window rang the bell (RingBell) in this test program.
 unsigned BellsRung();

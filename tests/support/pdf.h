@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -98,6 +99,31 @@ inline std::string PdfText(const std::string& path, const std::string& options =
     CheckPdfReaders(path);
     return CommandOutput("pdftotext " + options + (options.empty() ? "" : " ") +
                          ShellQuoted(path) + " -");
+}
+
+// A word of the file and its box, as pdftotext -bbox finds them.
+struct PdfWord {
+    std::string word;
+    double box[4];  // xMin, yMin, xMax, yMax in points
+};
+
+inline std::vector<PdfWord> PdfWords(const std::string& path)
+{
+    std::vector<PdfWord> words;
+    const std::string html = PdfText(path, "-bbox");
+    size_t at = 0;
+    while ((at = html.find("<word ", at)) != std::string::npos) {
+        PdfWord w{};
+        const size_t end = html.find("</word>", at);
+        const std::string tag = html.substr(at, end - at);
+        const char* names[] = {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""};
+        for (int side = 0; side < 4; ++side)
+            w.box[side] = std::stod(tag.substr(tag.find(names[side]) + 6));
+        w.word = tag.substr(tag.find('>') + 1);
+        words.push_back(w);
+        at = end;
+    }
+    return words;
 }
 
 // pdfimages' list of the pictures in the file.
