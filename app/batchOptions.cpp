@@ -38,7 +38,7 @@ wxString BatchSynopsis()
            "[--param NAME=VALUE]... [--csv-bom]\n"
            "  vexa-reports --batch --profile TITLE --run-stored NAME\n"
            "  vexa-reports --help\n"
-           "Both batch forms also take --timeout SECONDS.\n";
+           "Both batch forms also take --send-without-review and --timeout SECONDS.\n";
 }
 
 wxString BatchUsage()
@@ -64,9 +64,13 @@ wxString BatchUsage()
            "                      spreadsheet programs that need one\n"
            "  --param NAME=VALUE  the value of the report's parameter NAME; may repeat\n"
            "  --run-stored NAME   runs the stored report with this exact name (or id)\n"
+           "  --send-without-review\n"
+           "                      sends to FTP, FTPS and SFTP servers without the review\n"
+           "                      question a send asks first (without it such a send fails)\n"
            "  --timeout SECONDS   how long a statement may wait for the database server\n"
-           "                      before the run fails, in place of the profile's Timeout\n"
-           "                      (default 600; 0 waits without limit)\n"
+           "                      (and a transfer for its server) before the run fails, in\n"
+           "                      place of the profile's Timeout (default 600; 0 waits\n"
+           "                      without limit)\n"
            "\n"
            "  --help, -h          prints this text\n"
            "\n"
@@ -126,6 +130,12 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
             if (inlineValue)
                 return fail("--csv-bom takes no value");
             options->csvByteOrderMark = true;
+            continue;
+        }
+        if (name == "--send-without-review") {
+            if (inlineValue)
+                return fail("--send-without-review takes no value");
+            options->sendWithoutReview = true;
             continue;
         }
         bool* seen = nullptr;

@@ -4,7 +4,7 @@
 //   vexa-reports --batch --profile TITLE --save REPORT --output PATH [--param NAME=VALUE]...
 //                [--csv-bom]
 //   vexa-reports --batch --profile TITLE --run-stored NAME
-// (both batch forms also take --timeout SECONDS)
+// (both batch forms also take --send-without-review and --timeout SECONDS)
 //   vexa-reports --help
 // Anything else is a usage error, with a display or without one.
 
@@ -20,6 +20,9 @@ struct BatchOptions {
     wxString report;    // --save: a report id or its exact name
     wxString output;    // --save: the file to write; its extension picks the kind (OutputKindOf)
     bool csvByteOrderMark = false;  // --csv-bom: a .csv file starts with a UTF-8 BOM
+    // --send-without-review: a send goes without the review question, which nobody is
+    // there to answer.
+    bool sendWithoutReview = false;
     wxString stored;    // --run-stored: a stored report's exact name (or id)
     // --param values in the order given; a later one of the same name wins.
     std::vector<std::pair<wxString, wxString>> params;

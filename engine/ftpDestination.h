@@ -57,6 +57,22 @@ wxString ExtensionOf(krOutputKind kind);
 // from 1 to 65535) is left whole, with port 21.
 void SplitServerPort(const wxString& server, wxString& host, unsigned short& port);
 
+// Why a name cannot go to a server, empty when it can: a control character (CR and LF
+// above all) would end the protocol's command line and start another one of the sender's
+// choosing. `what` names the field in the message ("The remote path"); the text itself is
+// not repeated, since it may be a password.
+wxString ControlCharacterProblem(const wxString& what, const wxString& text);
+// Why a remote path cannot be uploaded to, empty when it can: a control character, or a
+// ".." step, which would leave the folder the path names (a relative path starts in the
+// folder the login starts in, and stays below it).
+wxString RemotePathProblem(const wxString& path);
+
+// The lines of a known_hosts file that may vouch for a server on `port`: all of them for
+// port 22; for any other port only those naming "[host]:port" (ssh's own rule: a plain
+// "host" entry is the server on port 22), hashed entries (which hash that form too) and
+// revocations.
+wxString KnownHostsForPort(const wxString& knownHosts, unsigned port);
+
 // Where an upload to `path` goes until the server holds all of it: beside it, with
 // ".partial-" and six random letters or digits after the name, as a local output file is
 // written (krOutputFile). Only a complete file is renamed onto `path`, so a reader on the

@@ -204,7 +204,7 @@ TEST(Ftps, BytesArriveOverTlsAlwaysPassive)
         const std::vector<char> bytes = SomeBytes(2 * 1024 * 1024 + 5);
         const std::string name = passive ? "tls-passive.bin" : "tls-active.bin";
         size_t offset = FileSize(s.log);
-        auto up = MakeUpload(s.Server(), s.user, s.password, passive);
+        auto up = MakeUpload(s.Server(), s.user, s.password, passive, krCurl::kTimeoutSeconds);
         ASSERT_TRUE(up->Connect()) << up->LastReply();
         EXPECT_EQ(up->Upload(name, bytes), krUpload::Result::kSent) << up->LastReply();
         up->Close();
@@ -221,7 +221,7 @@ TEST(Ftps, BytesArriveOverTlsAlwaysPassive)
     }
     // A file in a folder, and an empty file.
     fs::create_directories(s.root + "/inbox");
-    auto up = MakeUpload(s.Server(), s.user, s.password, true);
+    auto up = MakeUpload(s.Server(), s.user, s.password, true, krCurl::kTimeoutSeconds);
     ASSERT_TRUE(up->Connect()) << up->LastReply();
     EXPECT_EQ(up->Upload("inbox/r.txt", {'o', 'k'}), krUpload::Result::kSent) << up->LastReply();
     EXPECT_EQ(up->Upload("empty.txt", {}), krUpload::Result::kSent) << up->LastReply();
@@ -243,7 +243,7 @@ TEST(Ftps, UntrustedCertificatesAreRefusedBeforeTheLogin)
         SCOPED_TRACE(c.what);
         Settings(c.caFile);
         size_t offset = FileSize(s.log);
-        auto up = MakeUpload(s.Server(), s.user, s.password, true);
+        auto up = MakeUpload(s.Server(), s.user, s.password, true, krCurl::kTimeoutSeconds);
         EXPECT_FALSE(up->Connect());
         EXPECT_TRUE(up->LastReply().Contains("certificate")) << up->LastReply();
         EXPECT_EQ(up->Upload("untrusted.txt", {'x'}), krUpload::Result::kRefused);
@@ -259,12 +259,12 @@ TEST(Ftps, WrongPasswordAndRefusedPathCarryTheServersReply)
     const FtpsServer s;
     Settings(s.ca);
     {
-        auto up = MakeUpload(s.Server(), s.user, "wrong", true);
+        auto up = MakeUpload(s.Server(), s.user, "wrong", true, krCurl::kTimeoutSeconds);
         EXPECT_FALSE(up->Connect());
         EXPECT_TRUE(up->LastReply().StartsWith("530")) << up->LastReply();
         EXPECT_FALSE(up->LastReply().Contains("wrong"));
     }
-    auto up = MakeUpload(s.Server(), s.user, s.password, true);
+    auto up = MakeUpload(s.Server(), s.user, s.password, true, krCurl::kTimeoutSeconds);
     ASSERT_TRUE(up->Connect()) << up->LastReply();
     EXPECT_EQ(up->Upload("no/such/folder/r.txt", {'x'}), krUpload::Result::kRefused);
     EXPECT_TRUE(up->LastReply().StartsWith("550")) << up->LastReply();
@@ -279,7 +279,7 @@ TEST(Sftp, TheUsersKeyLogsInAndTheBytesArrive)
     s.Home(true, s.knownHost);
     const std::vector<char> bytes = SomeBytes(1024 * 1024 + 3);
     fs::create_directories(s.root + "/inbox");
-    auto up = MakeUpload(s.Server(), s.user, "", true);
+    auto up = MakeUpload(s.Server(), s.user, "", true, krCurl::kTimeoutSeconds);
     ASSERT_TRUE(up->Connect()) << up->LastReply();
     EXPECT_EQ(up->Upload("key.bin", bytes), krUpload::Result::kSent) << up->LastReply();
     EXPECT_EQ(up->Upload("inbox/r.txt", {'o', 'k'}), krUpload::Result::kSent) << up->LastReply();
@@ -313,7 +313,7 @@ TEST(Sftp, UnknownOrChangedHostKeysAndBadLoginsAreRefused)
         SCOPED_TRACE(c.what);
         s.Home(c.withKey, c.knownHosts);
         fs::remove(s.root + "/refused.txt");
-        auto up = MakeUpload(s.Server(), s.user, c.password, true);
+        auto up = MakeUpload(s.Server(), s.user, c.password, true, krCurl::kTimeoutSeconds);
         EXPECT_FALSE(up->Connect());
         EXPECT_TRUE(up->LastReply().Contains(c.message)) << up->LastReply();
         EXPECT_FALSE(up->LastReply().empty());
@@ -536,7 +536,7 @@ TEST_F(Delivery, UploadsReplaceTheOlderFileOnlyWhenCompleteOverEveryRoute)
         fs::create_directories(c.root + "/replace");
         std::ofstream(c.root + "/replace/r.bin") << "the older report";
         size_t offset = c.log.empty() ? 0 : FileSize(c.log);
-        auto up = MakeUpload(c.server, c.user, c.password, true);
+        auto up = MakeUpload(c.server, c.user, c.password, true, krCurl::kTimeoutSeconds);
         ASSERT_TRUE(up->Connect()) << up->LastReply();
         EXPECT_EQ(up->Upload("replace/r.bin", bytes), krUpload::Result::kSent) << up->LastReply();
         up->Close();

@@ -1,6 +1,7 @@
 // Uploads against the private FTP server that scripts/test starts (scripts/servers.d/ftp.sh).
 
-#include "engine/ftpUpload.h"
+#include "engine/curlTransfer.h"
+#include "engine/upload.h"
 #include "tests/engine/outputs_support.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,13 @@ std::vector<char> SomeBytes(size_t n)
     std::copy(ends, ends + sizeof ends - 1, bytes.begin());
     return bytes;
 }
+// A plain FTP upload to the test server (or to `port` of its host).
+std::unique_ptr<krUpload> Plain(const FtpServer& s, unsigned short port, const wxString& password,
+                                bool passive, unsigned timeoutSeconds = krCurl::kTimeoutSeconds)
+{
+    return MakeUpload(wxString::Format("%s:%u", s.host, port), s.user, password, passive,
+                      timeoutSeconds);
+}
 }  // namespace
 
 TEST(FtpUpload, BytesArriveUnchangedInPassiveAndActiveMode)
@@ -31,9 +39,10 @@ TEST(FtpUpload, BytesArriveUnchangedInPassiveAndActiveMode)
         const std::vector<char> bytes = SomeBytes(3 * 1024 * 1024 + 17);
         const wxString name = passive ? "bytes-passive.bin" : "bytes-active.bin";
         const size_t logStart = s.LogSize();
-        krFtpUpload up(s.host, s.port, s.user, s.password, passive);
+        const auto upload = Plain(s, s.port, s.password, passive);
+        krUpload& up = *upload;
         ASSERT_TRUE(up.Connect()) << up.LastReply();
-        EXPECT_EQ(up.Upload(name, bytes), krFtpUpload::Result::kSent) << up.LastReply();
+        EXPECT_EQ(up.Upload(name, bytes), krUpload::Result::kSent) << up.LastReply();
         up.Close();
         EXPECT_EQ(s.Read(name), bytes);
         const std::string commands = s.LogSince(logStart);
@@ -46,9 +55,10 @@ TEST(FtpUpload, BytesArriveUnchangedInPassiveAndActiveMode)
 TEST(FtpUpload, EmptyFileArrivesEmpty)
 {
     const FtpServer s = FtpServer::FromEnvironment();
-    krFtpUpload up(s.host, s.port, s.user, s.password, true);
+    const auto upload = Plain(s, s.port, s.password, true);
+    krUpload& up = *upload;
     ASSERT_TRUE(up.Connect()) << up.LastReply();
-    EXPECT_EQ(up.Upload("empty.txt", {}), krFtpUpload::Result::kSent);
+    EXPECT_EQ(up.Upload("empty.txt", {}), krUpload::Result::kSent);
     up.Close();
     EXPECT_TRUE(s.Exists("empty.txt"));
     EXPECT_TRUE(s.Read("empty.txt").empty());
@@ -57,19 +67,21 @@ TEST(FtpUpload, EmptyFileArrivesEmpty)
 TEST(FtpUpload, RefusedPathReportsTheServersReply)
 {
     const FtpServer s = FtpServer::FromEnvironment();
-    krFtpUpload up(s.host, s.port, s.user, s.password, true);
+    const auto upload = Plain(s, s.port, s.password, true);
+    krUpload& up = *upload;
     ASSERT_TRUE(up.Connect()) << up.LastReply();
-    EXPECT_EQ(up.Upload("no/such/folder/r.txt", {'x'}), krFtpUpload::Result::kRefused);
+    EXPECT_EQ(up.Upload("no/such/folder/r.txt", {'x'}), krUpload::Result::kRefused);
     EXPECT_TRUE(up.LastReply().StartsWith("550")) << up.LastReply();
     // The connection is still usable after a refusal.
-    EXPECT_EQ(up.Upload("after-refusal.txt", {'y'}), krFtpUpload::Result::kSent);
+    EXPECT_EQ(up.Upload("after-refusal.txt", {'y'}), krUpload::Result::kSent);
 }
 
 TEST(FtpUpload, WrongPasswordOrClosedPortFailsToConnect)
 {
     const FtpServer s = FtpServer::FromEnvironment();
     {
-        krFtpUpload up(s.host, s.port, s.user, "wrong", true);
+        const auto upload = Plain(s, s.port, "wrong", true);
+        krUpload& up = *upload;
         EXPECT_FALSE(up.Connect());
         EXPECT_TRUE(up.LastReply().StartsWith("530")) << up.LastReply();
         // A second attempt is a real attempt again, not a stale state.
@@ -79,7 +91,8 @@ TEST(FtpUpload, WrongPasswordOrClosedPortFailsToConnect)
         // Nothing answers at all: the reason still names the server, so a message about it
         // is never empty.
         const unsigned short closed = outputs_testing::ClosedPort();
-        krFtpUpload up(s.host, closed, s.user, s.password, true);
+        const auto upload = Plain(s, closed, s.password, true);
+        krUpload& up = *upload;
         EXPECT_FALSE(up.Connect());
         EXPECT_TRUE(up.LastReply().Contains(wxString::Format("%s:%u", s.host, closed)))
             << up.LastReply();
