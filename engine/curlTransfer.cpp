@@ -168,7 +168,8 @@ wxString krCurlUpload::KnownHostsFile()
     if (copy.empty())
         return wxString();
     wxFFile out(copy, "wb");
-    const wxScopedCharBuffer bytes = KnownHostsForPort(text, m_address.port).utf8_str();
+    const wxString kept = KnownHostsForPort(text, m_address.port);
+    const wxScopedCharBuffer bytes = kept.utf8_str();
     const bool written = out.IsOpened() && out.Write(bytes.data(), bytes.length()) ==
                                                bytes.length() && out.Close();
     if (!written) {

@@ -306,6 +306,9 @@ TEST(Sftp, UnknownOrChangedHostKeysAndBadLoginsAreRefused)
         {"another server's key", true, "[127.0.0.1]:1 " + s.knownHost.substr(s.knownHost.find(' ') + 1), "",
          "is not known"},
         {"a changed key", true, s.otherKnownHost, "", "has changed"},
+        // ssh's rule: "host" alone is the server on port 22, never one on another port.
+        {"the key under the host alone", true,
+         "127.0.0.1 " + s.knownHost.substr(s.knownHost.find(' ') + 1), "", "is not known"},
         {"a wrong password", true, s.knownHost, "wrong-password", ""},
         {"no key and no password", false, s.knownHost, "", "No password and no SSH key"},
     };
@@ -557,5 +560,39 @@ TEST_F(Delivery, UploadsReplaceTheOlderFileOnlyWhenCompleteOverEveryRoute)
             EXPECT_NE(commands.find("r.bin.partial-"), std::string::npos) << commands;
             EXPECT_NE(commands.find(c.rename), std::string::npos) << commands;
         }
+    }
+}
+
+TEST(SecureUploads, RelativePathsStayBelowTheLoginFolderAndDotDotIsRefused)
+{
+    const FtpsServer ftps;
+    const SshServer ssh;
+    Settings(ftps.ca);
+    ssh.Home(true, ssh.knownHost);
+    const struct {
+        const char* what;
+        wxString server, user, password;
+        std::string root;
+    } servers[] = {
+        {"FTPS", ftps.Server(), ftps.user, ftps.password, ftps.root},
+        {"SFTP", ssh.Server(), ssh.user, "", ssh.root},
+    };
+    for (const auto& s : servers) {
+        SCOPED_TRACE(s.what);
+        fs::create_directories(s.root + "/inbox");
+        auto up = MakeUpload(s.server, s.user, s.password, true, krCurl::kTimeoutSeconds);
+        ASSERT_TRUE(up->Connect()) << up->LastReply();
+        for (const char* path : {"../escaped.txt", "inbox/../escaped.txt", "inbox/..", "a/../../x"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(up->Upload(path, {'x'}), krUpload::Result::kRefused);
+            EXPECT_TRUE(up->LastReply().Contains("\"..\"")) << up->LastReply();
+        }
+        EXPECT_FALSE(fs::exists(fs::path(s.root).parent_path() / "escaped.txt"));
+        EXPECT_FALSE(fs::exists(s.root + "/escaped.txt"));
+        // "." steps name the folder they stand in: the file lands where the path says.
+        EXPECT_EQ(up->Upload("./inbox/./dot.txt", {'o', 'k'}), krUpload::Result::kSent)
+            << up->LastReply();
+        EXPECT_EQ(ReadLocal(s.root + "/inbox/dot.txt"), (std::vector<char>{'o', 'k'}));
+        fs::remove(s.root + "/inbox/dot.txt");
     }
 }
