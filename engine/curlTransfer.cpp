@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -57,8 +58,13 @@ krCurl::krCurl(unsigned timeoutSeconds) : m_timeoutSeconds(timeoutSeconds)
     curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
     // A transfer that moves no byte for the time limit has failed (a stopped server, a cable
     // pulled): the write would otherwise wait for as long as the network keeps the link.
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, seconds);
+    // libcurl's own low-speed limit goes by an average over several seconds, which fails a
+    // stopped transfer seconds after the limit; this goes by the last byte that moved.
+    if (timeoutSeconds > 0) {
+        curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &krCurl::OnProgress);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+    }
     curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &krCurl::OnDebug);
     curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 1L);
@@ -90,7 +96,32 @@ CURLcode krCurl::Perform()
     m_partial.clear();
     if (!m_curl)
         return CURLE_FAILED_INIT;
-    return curl_easy_perform(m_curl);
+    m_moved = -1;
+    m_stalled = false;
+    m_lastMove = std::chrono::steady_clock::now();
+    const CURLcode code = curl_easy_perform(m_curl);
+    if (code == CURLE_ABORTED_BY_CALLBACK && m_stalled) {
+        std::snprintf(m_error, sizeof m_error,
+                      "no byte moved for %u seconds", m_timeoutSeconds);
+        return CURLE_OPERATION_TIMEDOUT;
+    }
+    return code;
+}
+
+int krCurl::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto* c = static_cast<krCurl*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    const curl_off_t moved = downloaded + uploaded;
+    if (moved != c->m_moved) {
+        c->m_moved = moved;
+        c->m_lastMove = now;
+        return 0;
+    }
+    if (now - c->m_lastMove < std::chrono::seconds(c->m_timeoutSeconds))
+        return 0;
+    c->m_stalled = true;
+    return 1;
 }
 
 wxString krCurl::FailureText(CURLcode code) const
@@ -289,8 +320,16 @@ wxString krCurlUpload::Describe(CURLcode code) const
                                                                                : "FTP";
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
         return wxString::Format("No %s server answers at %s: %s", protocol, where, said);
+    case CURLE_COULDNT_CONNECT: {
+        // libcurl says only that it could not connect; the system says why.
+        long error = 0;
+        if (m_curl && m_curl->Handle())
+            curl_easy_getinfo(m_curl->Handle(), CURLINFO_OS_ERRNO, &error);
+        return wxString::Format("No %s server answers at %s: %s%s", protocol, where, said,
+                                error ? " (" + wxString::FromUTF8(std::strerror(static_cast<int>(error))) + ")"
+                                      : wxString());
+    }
     case CURLE_OPERATION_TIMEDOUT:
         return wxString::Format("The %s server %s did not answer within the Timeout of %u "
                                 "seconds: %s",

@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <iosfwd>
 
 // The settings key of a private CA file (PEM) that TLS servers may also be verified against.
@@ -45,10 +46,16 @@ public:
     unsigned TimeoutSeconds() const { return m_timeoutSeconds; }
 
 private:
+    static int OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t,
+                          curl_off_t uploaded);
     static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
 
     CURL* m_curl;
     unsigned m_timeoutSeconds;
+    // Bytes moved by the running transfer, and when the last of them moved.
+    curl_off_t m_moved = -1;
+    std::chrono::steady_clock::time_point m_lastMove;
+    bool m_stalled = false;
     char m_error[CURL_ERROR_SIZE];
     wxString m_lastReply;
     wxString m_lastRefusal;  // the last 4xx or 5xx reply

@@ -103,6 +103,8 @@ TEST(FtpUpload, WrongPasswordOrClosedPortFailsToConnect)
         EXPECT_FALSE(up.Connect());
         EXPECT_TRUE(up.LastReply().Contains(wxString::Format("%s:%u", s.host, closed)))
             << up.LastReply();
+        // And what the network said.
+        EXPECT_TRUE(up.LastReply().Contains("Connection refused")) << up.LastReply();
     }
 }
 
@@ -265,6 +267,7 @@ TEST(FtpUpload, AServerStoppedOrKilledMidTransferFailsWithinTheTimeoutAndNothing
             signalled = true;
         });
         const krUpload::Result result = upload->Upload("cut.bin", SomeBytes(8 * 1024 * 1024));
+        const auto uploaded = Clock::now();
         upload->Close();
         const auto ended = Clock::now();
         watcher.join();
