@@ -3,6 +3,7 @@
 #include <wx/tokenzr.h>
 
 #include <random>
+#include <utility>
 
 const char* const kConnectStringForms =
     "Enter where to send the report:\n"
@@ -78,7 +79,14 @@ wxString DestinationProblem(const krFtpDestination& to)
     if (to.remotePath.empty() || to.remotePath.EndsWith("/"))
         return "The destination names no file: the path to the file goes after the host "
                "(user:password@host/path/to/file).";
-    return wxString();
+    for (const auto& [what, text] : {std::pair<const char*, const wxString&>{"The server", to.host},
+                                     {"The user name", to.user},
+                                     {"The password", to.password}}) {
+        const wxString problem = ControlCharacterProblem(what, text);
+        if (!problem.empty())
+            return problem;
+    }
+    return RemotePathProblem(to.remotePath);
 }
 
 void SplitServerPort(const wxString& server, wxString& host, unsigned short& port)

@@ -37,7 +37,8 @@ struct krFtpDestination {
 // file name ends in ".txt" (OutputKindOf). User and password can therefore hold none of ":",
 // "@" and "/".
 krFtpDestination SplitConnectString(const wxString& connect);
-// Why a destination cannot be sent to (no server, no file name), empty when it can.
+// Why a destination cannot be sent to (no server, no file name, a control character, a
+// ".." step), empty when it can.
 wxString DestinationProblem(const krFtpDestination& to);
 // The forms SplitConnectString takes, as Send's prompt shows them.
 extern const char* const kConnectStringForms;

@@ -164,6 +164,11 @@ TEST(TransferNames, ControlCharactersAndDotDotStepsAreRefused)
     EXPECT_TRUE(problem.StartsWith("The password")) << problem;
     EXPECT_FALSE(problem.Contains("secret"));
     EXPECT_TRUE(ControlCharacterProblem("The server", "host.example").empty());
+    // Send's prompt asks again for such a destination.
+    EXPECT_FALSE(DestinationProblem(SplitConnectString("u:p@host/nl.txt\r\nDELE ok.txt")).empty());
+    EXPECT_FALSE(DestinationProblem(SplitConnectString("u\n:p@host/ok.txt")).empty());
+    EXPECT_FALSE(DestinationProblem(SplitConnectString("sftp://u@host/../ok.txt")).empty());
+    EXPECT_TRUE(DestinationProblem(SplitConnectString("sftp://u@host/out/ok.txt")).empty());
 }
 
 TEST(TransferNames, OnlyBracketedEntriesVouchForAPortOtherThan22)
