@@ -108,7 +108,8 @@ CURLcode krCurl::Perform()
     return code;
 }
 
-int krCurl::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+int krCurl::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t,
+                       curl_off_t uploaded)
 {
     auto* c = static_cast<krCurl*>(self);
     const auto now = std::chrono::steady_clock::now();
@@ -326,9 +327,11 @@ wxString krCurlUpload::Describe(CURLcode code) const
         long error = 0;
         if (m_curl && m_curl->Handle())
             curl_easy_getinfo(m_curl->Handle(), CURLINFO_OS_ERRNO, &error);
+        const wxString system =
+            error ? " (" + wxString::FromUTF8(std::strerror(static_cast<int>(error))) + ")"
+                  : wxString();
         return wxString::Format("No %s server answers at %s: %s%s", protocol, where, said,
-                                error ? " (" + wxString::FromUTF8(std::strerror(static_cast<int>(error))) + ")"
-                                      : wxString());
+                                system);
     }
     case CURLE_OPERATION_TIMEDOUT:
         return wxString::Format("The %s server %s did not answer within the Timeout of %u "
@@ -356,9 +359,10 @@ bool krCurlUpload::Connect()
 {
     m_hostKey = CURLKHMATCH_OK;
     m_reply.clear();
-    for (const auto& [what, text] : {std::pair<const char*, const wxString&>{"The server", m_address.host},
-                                     {"The user name", m_user},
-                                     {"The password", m_password}}) {
+    using Field = std::pair<const char*, const wxString&>;
+    for (const auto& [what, text] : {Field{"The server", m_address.host},
+                                     Field{"The user name", m_user},
+                                     Field{"The password", m_password}}) {
         m_reply = ControlCharacterProblem(what, text);
         if (!m_reply.empty())
             return false;

@@ -1,9 +1,10 @@
 #pragma once
 // Transfers through libcurl: FTP, FTP with explicit TLS and SFTP uploads, and the handle the
 // e-mail output shares with them. Every transfer waits for its server at most the run's
-// Timeout at any step, and a transfer that moves no byte for that long has failed. TLS certificates are always verified, against the system's
-// store or the private CA file of the settings ("TlsCaFile"); SFTP servers must be known by
-// their host key in ~/.ssh/known_hosts.
+// Timeout at any step, and a transfer that moves no byte for that long has failed. TLS
+// certificates are always verified, against the system's store or the private CA file of the
+// settings ("TlsCaFile"); SFTP servers must be known by their host key in ~/.ssh/known_hosts
+// (for a port other than 22, by a "[host]:port" entry).
 
 #include "engine/ftpDestination.h"
 #include "engine/upload.h"
@@ -63,7 +64,8 @@ private:
 };
 
 // Uploads over FTP (passive or active, binary), FTPS (AUTH TLS on the FTP port, data channel
-// protected too, always passive) or SFTP, beside the report's name (PartialRemotePath) and renamed onto it once complete.
+// protected too, always passive) or SFTP, beside the report's name (PartialRemotePath) and
+// renamed onto it once complete.
 class krCurlUpload : public krUpload {
 public:
     krCurlUpload(const krServerAddress& address, const wxString& user, const wxString& password,

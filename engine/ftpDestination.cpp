@@ -79,9 +79,9 @@ wxString DestinationProblem(const krFtpDestination& to)
     if (to.remotePath.empty() || to.remotePath.EndsWith("/"))
         return "The destination names no file: the path to the file goes after the host "
                "(user:password@host/path/to/file).";
-    for (const auto& [what, text] : {std::pair<const char*, const wxString&>{"The server", to.host},
-                                     {"The user name", to.user},
-                                     {"The password", to.password}}) {
+    using Field = std::pair<const char*, const wxString&>;
+    for (const auto& [what, text] : {Field{"The server", to.host}, Field{"The user name", to.user},
+                                     Field{"The password", to.password}}) {
         const wxString problem = ControlCharacterProblem(what, text);
         if (!problem.empty())
             return problem;

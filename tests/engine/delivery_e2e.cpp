@@ -582,7 +582,8 @@ TEST(SecureUploads, RelativePathsStayBelowTheLoginFolderAndDotDotIsRefused)
         fs::create_directories(s.root + "/inbox");
         auto up = MakeUpload(s.server, s.user, s.password, true, krCurl::kTimeoutSeconds);
         ASSERT_TRUE(up->Connect()) << up->LastReply();
-        for (const char* path : {"../escaped.txt", "inbox/../escaped.txt", "inbox/..", "a/../../x"}) {
+        for (const char* path :
+             {"../escaped.txt", "inbox/../escaped.txt", "inbox/..", "a/../../x"}) {
             SCOPED_TRACE(path);
             EXPECT_EQ(up->Upload(path, {'x'}), krUpload::Result::kRefused);
             EXPECT_TRUE(up->LastReply().Contains("\"..\"")) << up->LastReply();

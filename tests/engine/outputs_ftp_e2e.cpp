@@ -280,7 +280,8 @@ TEST(FtpUpload, AServerStoppedOrKilledMidTransferFailsWithinTheTimeoutAndNothing
         EXPECT_LT(afterSignalSeconds, timeoutSeconds + 1.5) << upload->LastReply();
         EXPECT_FALSE(std::filesystem::exists(server.Root() + "/cut.bin"));
         if (c.signal == SIGSTOP)
-            EXPECT_TRUE(upload->LastReply().Contains("Timeout of 2 seconds")) << upload->LastReply();
+            EXPECT_TRUE(upload->LastReply().Contains("Timeout of 2 seconds"))
+                << upload->LastReply();
         else
             EXPECT_TRUE(upload->LastReply().Contains("broke")) << upload->LastReply();
     }
