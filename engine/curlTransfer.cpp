@@ -11,6 +11,8 @@
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +110,14 @@ CURLcode krCurl::Perform()
     return code;
 }
 
+void krCurl::Abandon()
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (m_curl && curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+        socket != CURL_SOCKET_BAD)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
 int krCurl::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t,
                        curl_off_t uploaded)
 {
@@ -122,6 +132,8 @@ int krCurl::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t
     if (now - c->m_lastMove < std::chrono::seconds(c->m_timeoutSeconds))
         return 0;
     c->m_stalled = true;
+    // libcurl would still close the file on the server, and wait for that as long again.
+    c->Abandon();
     return 1;
 }
 
@@ -498,6 +510,8 @@ krUpload::Result krCurlUpload::Upload(const wxString& remotePath, const std::vec
         // out the Timeout once more; what it holds stays under the partial name.
         if (!ServerGone(code))
             RemovePartial(partial);
+        else
+            m_curl->Abandon();
         return Result::kFailed;
     }
     const wxString confirmed = m_curl->LastReplyLine();

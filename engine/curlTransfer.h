@@ -36,6 +36,9 @@ public:
     // Verifies the peer's certificate and name; adds the settings' CA file when there is one.
     void VerifyTls();
     CURLcode Perform();
+    // The server no longer answers: the connection is cut, so that closing it (an SFTP
+    // good-bye, a QUIT) fails at once instead of waiting out the Timeout once more.
+    void Abandon();
     // Why the last Perform failed: the server's own refusal (a 4xx or 5xx reply) when it is
     // the one libcurl gave up on, otherwise libcurl's account of it.
     wxString FailureText(CURLcode code) const;

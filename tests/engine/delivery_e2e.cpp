@@ -14,17 +14,23 @@
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/ownServer.h"
 #include "tests/support/runHost.h"
 
 #include <wx/utils.h>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <thread>
 
 using namespace engine_test;
 using outputs_testing::ReadLocal;
@@ -595,5 +601,128 @@ TEST(SecureUploads, RelativePathsStayBelowTheLoginFolderAndDotDotIsRefused)
             << up->LastReply();
         EXPECT_EQ(ReadLocal(s.root + "/inbox/dot.txt"), (std::vector<char>{'o', 'k'}));
         fs::remove(s.root + "/inbox/dot.txt");
+    }
+}
+
+namespace {
+// A second sshd of the test's own on the shared server's keys, config and folder, so that it
+// (the session's processes too) can be stopped or killed under a transfer without touching
+// the shared server.
+class OwnSshd {
+public:
+    OwnSshd()
+    {
+        const std::string dir = fs::path(Env("VEXA_SSH_ROOT")).parent_path().string();
+        m_port = testing_support::FreeLoopbackPort();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // sshd starts itself again for each connection, by the path it was started as.
+            const std::string port = "Port=" + std::to_string(m_port);
+            const std::string pidFile = "PidFile=" + dir + "/own-" + std::to_string(::getpid());
+            const std::string config = dir + "/sshd_config";
+            const std::string log = dir + "/own-sshd.log";
+            ::execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-f", config.c_str(), "-o", port.c_str(), "-o",
+                    pidFile.c_str(), "-E", log.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && !Answers(); ++i)
+            ::usleep(20000);
+    }
+    ~OwnSshd()
+    {
+        if (m_pid > 0) {
+            Signal(SIGCONT);
+            Signal(SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OwnSshd(const OwnSshd&) = delete;
+    OwnSshd& operator=(const OwnSshd&) = delete;
+    unsigned short Port() const { return m_port; }
+    // The signal goes to this sshd and every process it started: a session's processes
+    // leave its process group (setsid), so they are found as its children.
+    void Signal(int signal) const
+    {
+        std::vector<pid_t> pids{m_pid};
+        for (size_t i = 0; i < pids.size(); ++i) {
+            const std::string tasks = "/proc/" + std::to_string(pids[i]) + "/task";
+            std::error_code ec;
+            for (const auto& task : fs::directory_iterator(tasks, ec)) {
+                std::ifstream children(task.path() / "children");
+                for (pid_t child; children >> child;)
+                    pids.push_back(child);
+            }
+        }
+        for (pid_t pid : pids)
+            ::kill(pid, signal);
+    }
+
+private:
+    bool Answers() const
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(m_port);
+        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        return ok;
+    }
+    unsigned short m_port = 0;
+    pid_t m_pid = -1;
+};
+}  // namespace
+
+TEST(Sftp, AServerStoppedOrKilledMidTransferFailsWithinTheTimeoutAndNothingHasTheName)
+{
+    using Clock = std::chrono::steady_clock;
+    const SshServer s;
+    Settings("");
+    const unsigned timeoutSeconds = 2;
+    for (int signal : {SIGSTOP, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGSTOP ? "stopped" : "killed");
+        OwnSshd server;
+        const std::string key = s.knownHost.substr(s.knownHost.find(' ') + 1);
+        s.Home(true, "[127.0.0.1]:" + std::to_string(server.Port()) + " " + key);
+        const std::string name = "cut-" + std::to_string(::getpid()) + ".bin";
+        const std::string final = s.root + "/" + name;
+        auto up = MakeUpload(wxString::Format("sftp://127.0.0.1:%u", server.Port()), s.user, "",
+                             true, timeoutSeconds);
+        ASSERT_TRUE(up->Connect()) << up->LastReply();
+        // The server is signalled once part of the file has arrived beside its name.
+        std::atomic<bool> signalled{false};
+        Clock::time_point signalledAt;
+        std::thread watcher([&] {
+            for (int i = 0; i < 20000 && !signalled; ++i) {
+                std::error_code ec;
+                for (const auto& entry : fs::directory_iterator(s.root, ec))
+                    if (entry.path().filename().string().rfind(name + ".partial-", 0) == 0 &&
+                        entry.file_size(ec) >= 256 * 1024) {
+                        signalledAt = Clock::now();
+                        server.Signal(signal);
+                        signalled = true;
+                    }
+                ::usleep(500);
+            }
+        });
+        const krUpload::Result result = up->Upload(wxString(name), SomeBytes(64 * 1024 * 1024));
+        up->Close();
+        const auto ended = Clock::now();
+        watcher.join();
+        // What the server had taken stays beside the name, where no reader looks.
+        for (const auto& entry : fs::directory_iterator(s.root))
+            if (entry.path().filename().string().rfind(name, 0) == 0)
+                fs::remove(entry.path());
+        ASSERT_TRUE(signalled) << "the upload ended before the server was signalled";
+        EXPECT_EQ(result, krUpload::Result::kFailed);
+        EXPECT_FALSE(up->LastReply().empty());
+        // The Timeout of no progress, and a little more: libcurl looks at an SFTP transfer
+        // once a second, and the system's buffers still take bytes for a moment after the stop.
+        EXPECT_LT(std::chrono::duration<double>(ended - signalledAt).count(), timeoutSeconds + 3.0)
+            << up->LastReply();
+        EXPECT_FALSE(fs::exists(final));
+        if (signal == SIGSTOP)
+            EXPECT_TRUE(up->LastReply().Contains("Timeout of 2 seconds")) << up->LastReply();
     }
 }
