@@ -41,7 +41,7 @@ wxString BatchSynopsis()
            "               [--csv-bom] [--csv-separator CHAR] [--csv-no-header]\n"
            "  vexa-reports --batch --profile TITLE --run-stored NAME\n"
            "  vexa-reports --help\n"
-           "Both batch forms also take --timeout SECONDS.\n";
+           "Both batch forms also take --send-without-review and --timeout SECONDS.\n";
 }
 
 wxString BatchUsage()
@@ -72,9 +72,13 @@ wxString BatchUsage()
            "                      query's records in a .csv file\n"
            "  --param NAME=VALUE  the value of the report's parameter NAME; may repeat\n"
            "  --run-stored NAME   runs the stored report with this exact name (or id)\n"
+           "  --send-without-review\n"
+           "                      sends to FTP, FTPS and SFTP servers without the review\n"
+           "                      question a send asks first (without it such a send fails)\n"
            "  --timeout SECONDS   how long a statement may wait for the database server\n"
-           "                      before the run fails, in place of the profile's Timeout\n"
-           "                      (default 600; 0 waits without limit)\n"
+           "                      (and a transfer for its server) before the run fails, in\n"
+           "                      place of the profile's Timeout (default 600; 0 waits\n"
+           "                      without limit)\n"
            "\n"
            "  --help, -h          prints this text\n"
            "\n"
@@ -138,6 +142,12 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
                 return fail(name + " takes no value");
             (name == "--csv-bom" ? options->csvByteOrderMark : options->csvNoHeader) = true;
             csvOptionGiven = name;
+            continue;
+        }
+        if (name == "--send-without-review") {
+            if (inlineValue)
+                return fail("--send-without-review takes no value");
+            options->sendWithoutReview = true;
             continue;
         }
         bool* seen = nullptr;

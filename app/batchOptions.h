@@ -4,7 +4,7 @@
 //   vexa-reports --batch --profile TITLE --save REPORT --output PATH [--param NAME=VALUE]...
 //                [--csv-bom] [--csv-separator CHAR] [--csv-no-header]
 //   vexa-reports --batch --profile TITLE --run-stored NAME
-// (both batch forms also take --timeout SECONDS)
+// (both batch forms also take --send-without-review and --timeout SECONDS)
 //   vexa-reports --help
 // Anything else is a usage error, with a display or without one.
 
@@ -23,6 +23,9 @@ struct BatchOptions {
     bool csvByteOrderMark = false;  // --csv-bom: a .csv file starts with a UTF-8 BOM
     std::string csvSeparator;       // --csv-separator, as UTF-8; empty for the comma
     bool csvNoHeader = false;       // --csv-no-header: no row of column names
+    // --send-without-review: a send goes without the review question, which nobody is
+    // there to answer.
+    bool sendWithoutReview = false;
     wxString stored;    // --run-stored: a stored report's exact name (or id)
     // --param values in the order given; a later one of the same name wins.
     std::vector<std::pair<wxString, wxString>> params;

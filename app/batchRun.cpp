@@ -126,6 +126,7 @@ int RunBatch(const BatchOptions& options)
     BatchLog log;
     // Nobody to ask: what a run would ask is an error line, and that output is not made.
     krUnattendedHost host;
+    host.SetSendWithoutReview(options.sendWithoutReview);
     krRunHostScope hosted(host);
     wxSetAssertHandler(ReportAssert);
     StartHeadless();

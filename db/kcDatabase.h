@@ -97,6 +97,9 @@ public:
 
     bool IsConnected();
     bool HasError();
+    // The Timeout the connection was opened with (0: no limit); transfers of a run wait as
+    // long for their servers.
+    unsigned TimeoutSeconds() const { return m_timeoutSeconds; }
     wxString GetError();
 
     // True once a statement failed because the connection broke: the server went away,

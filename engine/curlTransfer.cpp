@@ -2,14 +2,19 @@
 
 #include "db/settings.h"
 #include "engine/ftpDestination.h"
-#include "engine/ftpUpload.h"
 
 #include <wx/config.h>
+#include <wx/ffile.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -37,7 +42,7 @@ wxString UserSshKey()
     return wxString();
 }
 
-krCurl::krCurl()
+krCurl::krCurl(unsigned timeoutSeconds) : m_timeoutSeconds(timeoutSeconds)
 {
     InitialiseOnce();
     m_curl = curl_easy_init();
@@ -49,11 +54,19 @@ krCurl::krCurl()
     // A proxy from the environment would take the report (and the password) elsewhere.
     curl_easy_setopt(m_curl, CURLOPT_PROXY, "");
     curl_easy_setopt(m_curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
-    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kTimeoutSeconds);
-    // A transfer that stalls for the time limit has failed.
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, kTimeoutSeconds);
+    // 0 is libcurl's "no limit" for the last two, and its own 300 seconds for the connect.
+    const long seconds = static_cast<long>(timeoutSeconds);
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, seconds);
+    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    // A transfer that moves no byte for the time limit has failed (a stopped server, a cable
+    // pulled): the write would otherwise wait for as long as the network keeps the link.
+    // libcurl's own low-speed limit goes by an average over several seconds, which fails a
+    // stopped transfer seconds after the limit; this goes by the last byte that moved.
+    if (timeoutSeconds > 0) {
+        curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &krCurl::OnProgress);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+    }
     curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &krCurl::OnDebug);
     curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 1L);
@@ -85,7 +98,43 @@ CURLcode krCurl::Perform()
     m_partial.clear();
     if (!m_curl)
         return CURLE_FAILED_INIT;
-    return curl_easy_perform(m_curl);
+    m_moved = -1;
+    m_stalled = false;
+    m_lastMove = std::chrono::steady_clock::now();
+    const CURLcode code = curl_easy_perform(m_curl);
+    if (code == CURLE_ABORTED_BY_CALLBACK && m_stalled) {
+        std::snprintf(m_error, sizeof m_error,
+                      "no byte moved for %u seconds", m_timeoutSeconds);
+        return CURLE_OPERATION_TIMEDOUT;
+    }
+    return code;
+}
+
+void krCurl::Abandon()
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (m_curl && curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+        socket != CURL_SOCKET_BAD)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+int krCurl::OnProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t,
+                       curl_off_t uploaded)
+{
+    auto* c = static_cast<krCurl*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    const curl_off_t moved = downloaded + uploaded;
+    if (moved != c->m_moved) {
+        c->m_moved = moved;
+        c->m_lastMove = now;
+        return 0;
+    }
+    if (now - c->m_lastMove < std::chrono::seconds(c->m_timeoutSeconds))
+        return 0;
+    c->m_stalled = true;
+    // libcurl would still close the file on the server, and wait for that as long again.
+    c->Abandon();
+    return 1;
 }
 
 wxString krCurl::FailureText(CURLcode code) const
@@ -127,15 +176,54 @@ int krCurl::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* se
 }
 
 krCurlUpload::krCurlUpload(const krServerAddress& address, const wxString& user,
-                           const wxString& password)
-    : m_address(address), m_user(user), m_password(password),
-      m_knownHosts(HomeFile("known_hosts"))
+                           const wxString& password, bool passive, unsigned timeoutSeconds)
+    : m_address(address), m_user(user), m_password(password), m_passive(passive),
+      m_timeoutSeconds(timeoutSeconds), m_knownHosts(HomeFile("known_hosts"))
 {
 }
 
 krCurlUpload::~krCurlUpload() { Close(); }
 
-void krCurlUpload::Close() { m_curl.reset(); }
+void krCurlUpload::Close()
+{
+    m_curl.reset();
+    if (!m_portKnownHosts.empty()) {
+        wxLogNull quiet;
+        wxRemoveFile(m_portKnownHosts);
+        m_portKnownHosts.clear();
+    }
+}
+
+wxString krCurlUpload::KnownHostsFile()
+{
+    if (m_address.port == 22)
+        return m_knownHosts;
+    if (!m_portKnownHosts.empty())
+        return m_portKnownHosts;
+    wxString text;
+    {
+        wxLogNull quiet;
+        wxFFile in(m_knownHosts, "rb");
+        if (in.IsOpened() && !in.ReadAll(&text, wxConvUTF8))
+            return wxString();
+    }
+    // CreateTempFileName makes the file readable by its owner only.
+    const wxString copy = wxFileName::CreateTempFileName("vexa-known_hosts");
+    if (copy.empty())
+        return wxString();
+    wxFFile out(copy, "wb");
+    const wxString kept = KnownHostsForPort(text, m_address.port);
+    const wxScopedCharBuffer bytes = kept.utf8_str();
+    const bool written = out.IsOpened() && out.Write(bytes.data(), bytes.length()) ==
+                                               bytes.length() && out.Close();
+    if (!written) {
+        wxLogNull quiet;
+        wxRemoveFile(copy);
+        return wxString();
+    }
+    m_portKnownHosts = copy;
+    return copy;
+}
 
 wxString krCurlUpload::UrlOf(const wxString& remotePath) const
 {
@@ -171,15 +259,22 @@ wxString krCurlUpload::UrlOf(const wxString& remotePath) const
 
 void krCurlUpload::Prepare()
 {
-    m_curl = std::make_unique<krCurl>();
+    m_curl = std::make_unique<krCurl>(m_timeoutSeconds);
     CURL* h = m_curl->Handle();
     if (!h)
         return;
+    // The path goes as it was typed: libcurl would otherwise resolve "a/./b" and "~/../x"
+    // itself, into folders the path never named.
+    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(h, CURLOPT_USERNAME, static_cast<const char*>(m_user.utf8_str()));
     if (m_address.scheme == krTransferScheme::kSftp) {
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "sftp");
+        // No file at all (it could not be made) is no known host, never any host.
+        const wxString knownHosts = KnownHostsFile();
         curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS,
-                         static_cast<const char*>(m_knownHosts.utf8_str()));
+                         static_cast<const char*>(
+                             (knownHosts.empty() ? m_knownHosts + ".none" : knownHosts)
+                                 .utf8_str()));
         curl_easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &krCurlUpload::OnHostKey);
         curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, this);
         if (m_password.empty()) {
@@ -193,6 +288,16 @@ void krCurlUpload::Prepare()
                              static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
             curl_easy_setopt(h, CURLOPT_PASSWORD, static_cast<const char*>(m_password.utf8_str()));
         }
+    } else if (m_address.scheme == krTransferScheme::kFtp) {
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(h, CURLOPT_PASSWORD, static_cast<const char*>(m_password.utf8_str()));
+        curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+        // PASV and PORT, as this program always asked: the older servers and firewalls a
+        // plain FTP server sits behind know those, not EPSV and EPRT.
+        curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 0L);
+        curl_easy_setopt(h, CURLOPT_FTP_USE_EPRT, 0L);
+        // "-": the server connects back to the address this side of the control connection.
+        curl_easy_setopt(h, CURLOPT_FTPPORT, m_passive ? nullptr : "-");
     } else {
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
         curl_easy_setopt(h, CURLOPT_PASSWORD, static_cast<const char*>(m_password.utf8_str()));
@@ -222,7 +327,37 @@ wxString krCurlUpload::Describe(CURLcode code) const
         return wxString::Format("No password and no SSH key (~/.ssh/id_ed25519, id_ecdsa or "
                                 "id_rsa) to log in to %s with",
                                 where);
-    return m_curl ? m_curl->FailureText(code) : wxString(curl_easy_strerror(code));
+    const wxString said = m_curl ? m_curl->FailureText(code) : wxString(curl_easy_strerror(code));
+    const char* const protocol = m_address.scheme == krTransferScheme::kSftp   ? "SFTP"
+                                 : m_address.scheme == krTransferScheme::kFtps ? "FTPS"
+                                                                               : "FTP";
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return wxString::Format("No %s server answers at %s: %s", protocol, where, said);
+    case CURLE_COULDNT_CONNECT: {
+        // libcurl says only that it could not connect; the system says why.
+        long error = 0;
+        if (m_curl && m_curl->Handle())
+            curl_easy_getinfo(m_curl->Handle(), CURLINFO_OS_ERRNO, &error);
+        const wxString system =
+            error ? " (" + wxString::FromUTF8(std::strerror(static_cast<int>(error))) + ")"
+                  : wxString();
+        return wxString::Format("No %s server answers at %s: %s%s", protocol, where, said,
+                                system);
+    }
+    case CURLE_OPERATION_TIMEDOUT:
+        return wxString::Format("The %s server %s did not answer within the Timeout of %u "
+                                "seconds: %s",
+                                protocol, where, m_timeoutSeconds, said);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return wxString::Format("The connection to the %s server %s broke: %s", protocol, where,
+                                said);
+    default:
+        return said;
+    }
 }
 
 int krCurlUpload::OnHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match,
@@ -234,9 +369,17 @@ int krCurlUpload::OnHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_kh
 
 bool krCurlUpload::Connect()
 {
-    Prepare();
     m_hostKey = CURLKHMATCH_OK;
     m_reply.clear();
+    using Field = std::pair<const char*, const wxString&>;
+    for (const auto& [what, text] : {Field{"The server", m_address.host},
+                                     Field{"The user name", m_user},
+                                     Field{"The password", m_password}}) {
+        m_reply = ControlCharacterProblem(what, text);
+        if (!m_reply.empty())
+            return false;
+    }
+    Prepare();
     CURL* h = m_curl->Handle();
     if (!h) {
         m_reply = curl_easy_strerror(CURLE_FAILED_INIT);
@@ -256,6 +399,14 @@ bool krCurlUpload::Connect()
 }
 
 namespace {
+// The server no longer answers on this connection.
+bool ServerGone(CURLcode code)
+{
+    return code == CURLE_OPERATION_TIMEDOUT || code == CURLE_SEND_ERROR ||
+           code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING ||
+           code == CURLE_COULDNT_CONNECT;
+}
+
 struct Source {
     const std::vector<char>* bytes;
     size_t offset = 0;
@@ -331,6 +482,9 @@ void krCurlUpload::RemovePartial(const wxString& partial)
 krUpload::Result krCurlUpload::Upload(const wxString& remotePath, const std::vector<char>& bytes,
                                       const std::function<void()>& started)
 {
+    m_reply = RemotePathProblem(remotePath);
+    if (!m_reply.empty())
+        return Result::kRefused;
     if (!m_curl && !Connect())
         return Result::kRefused;
     CURL* h = m_curl->Handle();
@@ -352,7 +506,12 @@ krUpload::Result krCurlUpload::Upload(const wxString& remotePath, const std::vec
         // Nothing was asked of the data yet: the server refused the path itself.
         if (!source.started)
             return Result::kRefused;
-        RemovePartial(partial);
+        // A server that stopped answering or went away would only make the clean-up wait
+        // out the Timeout once more; what it holds stays under the partial name.
+        if (!ServerGone(code))
+            RemovePartial(partial);
+        else
+            m_curl->Abandon();
         return Result::kFailed;
     }
     const wxString confirmed = m_curl->LastReplyLine();
@@ -392,10 +551,9 @@ krUpload::Result krCurlUpload::Upload(const wxString& remotePath, const std::vec
 void krCurlUpload::Dump(std::ostream& out) const { out << "Dump : krCurlUpload\n"; }
 
 std::unique_ptr<krUpload> MakeUpload(const wxString& server, const wxString& user,
-                                     const wxString& password, bool passive)
+                                     const wxString& password, bool passive,
+                                     unsigned timeoutSeconds)
 {
-    const krServerAddress address = ParseServerAddress(server);
-    if (address.scheme == krTransferScheme::kFtp)
-        return std::make_unique<krFtpUpload>(address.host, address.port, user, password, passive);
-    return std::make_unique<krCurlUpload>(address, user, password);
+    return std::make_unique<krCurlUpload>(ParseServerAddress(server), user, password, passive,
+                                          timeoutSeconds);
 }

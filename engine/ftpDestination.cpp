@@ -1,6 +1,9 @@
 #include "engine/ftpDestination.h"
 
+#include <wx/tokenzr.h>
+
 #include <random>
+#include <utility>
 
 const char* const kConnectStringForms =
     "Enter where to send the report:\n"
@@ -76,7 +79,14 @@ wxString DestinationProblem(const krFtpDestination& to)
     if (to.remotePath.empty() || to.remotePath.EndsWith("/"))
         return "The destination names no file: the path to the file goes after the host "
                "(user:password@host/path/to/file).";
-    return wxString();
+    using Field = std::pair<const char*, const wxString&>;
+    for (const auto& [what, text] : {Field{"The server", to.host}, Field{"The user name", to.user},
+                                     Field{"The password", to.password}}) {
+        const wxString problem = ControlCharacterProblem(what, text);
+        if (!problem.empty())
+            return problem;
+    }
+    return RemotePathProblem(to.remotePath);
 }
 
 void SplitServerPort(const wxString& server, wxString& host, unsigned short& port)
@@ -99,6 +109,60 @@ void SplitServerPort(const wxString& server, wxString& host, unsigned short& por
         return;
     host = server.Left(colon);
     port = static_cast<unsigned short>(number);
+}
+
+wxString ControlCharacterProblem(const wxString& what, const wxString& text)
+{
+    for (wxUniChar c : text) {
+        const wxUint32 code = c.GetValue();
+        if (code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0))
+            return wxString::Format("%s holds a control character (code %u), which no "
+                                    "server is sent: nothing was sent.",
+                                    what, static_cast<unsigned>(code));
+    }
+    return wxString();
+}
+
+wxString RemotePathProblem(const wxString& path)
+{
+    const wxString control = ControlCharacterProblem("The remote path", path);
+    if (!control.empty())
+        return control;
+    wxStringTokenizer steps(path, "/");
+    while (steps.HasMoreTokens())
+        if (steps.GetNextToken() == "..")
+            return wxString::Format("The remote path \"%s\" holds a \"..\" step: a path "
+                                    "names a folder below the one it starts in. Nothing was "
+                                    "sent.",
+                                    path);
+    return wxString();
+}
+
+wxString KnownHostsForPort(const wxString& knownHosts, unsigned port)
+{
+    if (port == 22)
+        return knownHosts;
+    wxString kept;
+    wxStringTokenizer lines(knownHosts, "\n", wxTOKEN_RET_EMPTY_ALL);
+    while (lines.HasMoreTokens()) {
+        const wxString line = lines.GetNextToken();
+        wxString fields = line;
+        fields.Trim(false);
+        bool keep = fields.StartsWith("@revoked");
+        if (!keep) {
+            if (fields.StartsWith("@"))
+                fields = fields.AfterFirst(' ').Trim(false);
+            const wxString hosts = fields.BeforeFirst(' ');
+            // "|1|salt|hash" hashes the name as ssh looked it up: "[host]:port" here.
+            keep = hosts.StartsWith("|");
+            wxStringTokenizer names(hosts, ",");
+            while (!keep && names.HasMoreTokens())
+                keep = names.GetNextToken().StartsWith("[");
+        }
+        if (keep)
+            kept += line + "\n";
+    }
+    return kept;
 }
 
 wxString PartialRemotePath(const wxString& path)

@@ -37,7 +37,8 @@ struct krFtpDestination {
 // file name ends in ".txt" (OutputKindOf). User and password can therefore hold none of ":",
 // "@" and "/".
 krFtpDestination SplitConnectString(const wxString& connect);
-// Why a destination cannot be sent to (no server, no file name), empty when it can.
+// Why a destination cannot be sent to (no server, no file name, a control character, a
+// ".." step), empty when it can.
 wxString DestinationProblem(const krFtpDestination& to);
 // The forms SplitConnectString takes, as Send's prompt shows them.
 extern const char* const kConnectStringForms;
@@ -56,6 +57,22 @@ wxString ExtensionOf(krOutputKind kind);
 // "host:2121" gives host and 2121; a host without a port (or with one that is not a number
 // from 1 to 65535) is left whole, with port 21.
 void SplitServerPort(const wxString& server, wxString& host, unsigned short& port);
+
+// Why a name cannot go to a server, empty when it can: a control character (CR and LF
+// above all) would end the protocol's command line and start another one of the sender's
+// choosing. `what` names the field in the message ("The remote path"); the text itself is
+// not repeated, since it may be a password.
+wxString ControlCharacterProblem(const wxString& what, const wxString& text);
+// Why a remote path cannot be uploaded to, empty when it can: a control character, or a
+// ".." step, which would leave the folder the path names (a relative path starts in the
+// folder the login starts in, and stays below it).
+wxString RemotePathProblem(const wxString& path);
+
+// The lines of a known_hosts file that may vouch for a server on `port`: all of them for
+// port 22; for any other port only those naming "[host]:port" (ssh's own rule: a plain
+// "host" entry is the server on port 22), hashed entries (which hash that form too) and
+// revocations.
+wxString KnownHostsForPort(const wxString& knownHosts, unsigned port);
 
 // Where an upload to `path` goes until the server holds all of it: beside it, with
 // ".partial-" and six random letters or digits after the name, as a local output file is

@@ -86,6 +86,8 @@ bool krUnattendedHost::ChoosePageSetup(wxWindow*, wxPrintData& data)
 
 bool krUnattendedHost::ConfirmSend(wxWindow*, const wxString&)
 {
+    if (m_sendWithoutReview)
+        return true;
     CannotAsk(wxString::Format("the answer to \"%s\"", kReviewQuestion));
     return false;
 }

@@ -150,7 +150,14 @@ public:
     std::unique_ptr<kcProgress> MakeProgress(wxWindow*, const wxString&, const wxString&,
                                              int) override;
 
+    // A send goes without its review question (--send-without-review) instead of failing
+    // for want of an answer.
+    void SetSendWithoutReview(bool send) { m_sendWithoutReview = send; }
+
     // The error of what cannot be asked; `what` names what was missing, e.g. "a value for
     // the parameter \"from\"".
     static void CannotAsk(const wxString& what);
+
+private:
+    bool m_sendWithoutReview = false;
 };

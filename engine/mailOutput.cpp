@@ -134,7 +134,8 @@ wxString AttachmentType(const wxString& fileName)
     return "application/octet-stream";
 }
 
-bool SendMail(const krMailServer& server, const krMail& mail, wxString& error)
+bool SendMail(const krMailServer& server, const krMail& mail, wxString& error,
+              unsigned timeoutSeconds)
 {
     if (server.host.empty()) {
         error = "No mail server is set in the settings";
@@ -148,7 +149,7 @@ bool SendMail(const krMailServer& server, const krMail& mail, wxString& error)
         error = "The message has no recipient";
         return false;
     }
-    krCurl curl;
+    krCurl curl(timeoutSeconds);
     CURL* h = curl.Handle();
     if (!h) {
         error = curl_easy_strerror(CURLE_FAILED_INIT);
@@ -243,7 +244,7 @@ bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
     if (!ReadWholeFile(localFile, mail.attachment))
         error = "Cannot read the saved report " + localFile;
     else if (wxConfigBase* store = wxConfigBase::Get(false))
-        sent = SendMail(ReadMailServer(*store), mail, error);
+        sent = SendMail(ReadMailServer(*store), mail, error, db.TimeoutSeconds());
     else
         error = "No mail server is set in the settings";
     if (!sent)

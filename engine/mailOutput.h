@@ -29,6 +29,9 @@ bool WriteMailServer(wxConfigBase& store, const krMailServer& server);
 // "a@x, b@y,,c@z" gives the three addresses, trimmed, without the empty ones.
 std::vector<wxString> SplitRecipients(const wxString& list);
 
+// How long a message sent outside a run waits for the mail server.
+inline constexpr unsigned kMailTimeoutSeconds = 30;
+
 struct krMail {
     wxString subject;
     std::vector<wxString> to;
@@ -37,8 +40,10 @@ struct krMail {
 };
 
 // Sends one message: a short text part and the attachment, base64 encoded. False with the
-// server's reply (or why there was none) in `error`.
-bool SendMail(const krMailServer& server, const krMail& mail, wxString& error);
+// server's reply (or why there was none) in `error`. No step waits for the server longer than
+// `timeoutSeconds` (0: no limit), the run's Timeout on the trigger route.
+bool SendMail(const krMailServer& server, const krMail& mail, wxString& error,
+              unsigned timeoutSeconds = kMailTimeoutSeconds);
 
 // The MIME type an attachment's file name asks for.
 wxString AttachmentType(const wxString& fileName);

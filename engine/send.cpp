@@ -4,6 +4,8 @@
 
 #include "engine/krRunner.h"
 
+#include "db/kcDatabase.h"
+#include "engine/curlTransfer.h"
 #include "engine/dialup.h"
 #include "engine/ftpDestination.h"
 #include "engine/ftpUpload.h"
@@ -77,7 +79,10 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     progress->Update(1, "Generated.  Connecting to server...");
 
     // Plain FTP, FTP over TLS or SFTP, as the server text says.
-    const std::unique_ptr<krUpload> upload = MakeUpload(host, user, password, passive);
+    // It waits for the server as long as the run waits for the database.
+    const std::unique_ptr<krUpload> upload =
+        MakeUpload(host, user, password, passive,
+                   m_db ? m_db->TimeoutSeconds() : krCurl::kTimeoutSeconds);
     krUpload& ftp = *upload;
     while (!ftp.Connect()) {
         if (!Host().RetryConnect(m_parent, ftp.LastReply()))

@@ -1,6 +1,6 @@
 #pragma once
-// One connection that uploads a report file, whatever carries it: the toolkit's FTP client
-// for plain FTP (engine/ftpUpload), libcurl for FTP over TLS and SFTP (engine/curlTransfer).
+// One connection that uploads a report file, whatever carries it: libcurl for FTP, FTP over
+// TLS and SFTP (engine/curlTransfer).
 
 #include <wx/string.h>
 
@@ -34,5 +34,8 @@ public:
 // The upload for a send's or a trigger's server text: "host" or "host:port" is plain FTP,
 // "ftps://host[:port]" FTP with explicit TLS, "sftp://host[:port]" SFTP (the user's SSH key
 // when the password is empty). `passive` is for plain FTP: FTP over TLS is always passive.
+// `timeoutSeconds` is the run's Timeout (0: no limit): no step waits longer for the server,
+// and a transfer that moves no byte for that long fails.
 std::unique_ptr<krUpload> MakeUpload(const wxString& server, const wxString& user,
-                                     const wxString& password, bool passive);
+                                     const wxString& password, bool passive,
+                                     unsigned timeoutSeconds);

@@ -715,4 +715,35 @@ TEST_F(Batch, AnEmailTriggerSendsTheReportOrFailsTheRunWithTheServersReply)
     EXPECT_EQ(messages().size(), before + 1);
 }
 
+TEST_F(Batch, AnFtpTriggerSendsWithoutReviewOnlyWhenAskedTo)
+{
+    const char* port = std::getenv("VEXA_FTP_PORT");
+    const char* root = std::getenv("VEXA_FTP_ROOT");
+    ASSERT_TRUE(port && root) << "run the tests with scripts/test, which starts the FTP server";
+    tdb.Exec(wxString::Format(
+        "insert into reportTriggers (reportId, name, runAmount, outputStyle, textOnly, path, "
+        "server, username, password, passive) values (%u, 'Ftp balances', 1, 3, 1, "
+        "'nightly-batch.txt', %s, %s, %s, 1)",
+        ReportId("Balances, 15 per page"), tdb->Quote(wxString("127.0.0.1:") + port),
+        tdb->Quote(std::getenv("VEXA_FTP_USER")), tdb->Quote(std::getenv("VEXA_FTP_PASSWORD"))));
+    tdb.Exec("insert into storedReports (name, `trigger`) values ('Sent', 'Ftp balances')");
+    const std::string sent = std::string(root) + "/nightly-batch.txt";
+    std::filesystem::remove(sent);
+
+    // Nobody answers the review question: the send fails, and says why.
+    Outcome run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Sent"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("review"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(sent));
+
+    run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Sent",
+                  "--send-without-review"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page", "--output",
+                  Path("saved.txt")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(FileBytes(sent), FileBytes(Path("saved.txt")));
+    std::filesystem::remove(sent);
+}
+
 }  // namespace

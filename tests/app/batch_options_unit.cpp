@@ -58,6 +58,18 @@ TEST(BatchOptions, TheThreeFormsParse)
         << error;
     EXPECT_EQ(o.timeoutSeconds, 45u);
     EXPECT_TRUE(BatchUsage().Contains("--timeout SECONDS"));
+
+    // A send of either form may go without its review question.
+    EXPECT_FALSE(o.sendWithoutReview);
+    ASSERT_TRUE(ParseBatchOptions(Args("--batch --profile Main --run-stored x "
+                                       "--send-without-review"),
+                                  &o, &error))
+        << error;
+    EXPECT_TRUE(o.sendWithoutReview);
+    EXPECT_FALSE(ParseBatchOptions(Args("--batch --profile Main --run-stored x "
+                                        "--send-without-review=yes"),
+                                   &o, &error));
+    EXPECT_FALSE(ParseBatchOptions(Args("--send-without-review"), &o, &error));
     EXPECT_FALSE(o.csvByteOrderMark);
     ASSERT_TRUE(ParseBatchOptions(Args("--batch --csv-bom --profile Main --save 1 --output a.csv"),
                                   &o, &error))

@@ -14,17 +14,23 @@
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
+#include "tests/support/ownServer.h"
 #include "tests/support/runHost.h"
 
 #include <wx/utils.h>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <thread>
 
 using namespace engine_test;
 using outputs_testing::ReadLocal;
@@ -204,7 +210,7 @@ TEST(Ftps, BytesArriveOverTlsAlwaysPassive)
         const std::vector<char> bytes = SomeBytes(2 * 1024 * 1024 + 5);
         const std::string name = passive ? "tls-passive.bin" : "tls-active.bin";
         size_t offset = FileSize(s.log);
-        auto up = MakeUpload(s.Server(), s.user, s.password, passive);
+        auto up = MakeUpload(s.Server(), s.user, s.password, passive, krCurl::kTimeoutSeconds);
         ASSERT_TRUE(up->Connect()) << up->LastReply();
         EXPECT_EQ(up->Upload(name, bytes), krUpload::Result::kSent) << up->LastReply();
         up->Close();
@@ -221,7 +227,7 @@ TEST(Ftps, BytesArriveOverTlsAlwaysPassive)
     }
     // A file in a folder, and an empty file.
     fs::create_directories(s.root + "/inbox");
-    auto up = MakeUpload(s.Server(), s.user, s.password, true);
+    auto up = MakeUpload(s.Server(), s.user, s.password, true, krCurl::kTimeoutSeconds);
     ASSERT_TRUE(up->Connect()) << up->LastReply();
     EXPECT_EQ(up->Upload("inbox/r.txt", {'o', 'k'}), krUpload::Result::kSent) << up->LastReply();
     EXPECT_EQ(up->Upload("empty.txt", {}), krUpload::Result::kSent) << up->LastReply();
@@ -243,7 +249,7 @@ TEST(Ftps, UntrustedCertificatesAreRefusedBeforeTheLogin)
         SCOPED_TRACE(c.what);
         Settings(c.caFile);
         size_t offset = FileSize(s.log);
-        auto up = MakeUpload(s.Server(), s.user, s.password, true);
+        auto up = MakeUpload(s.Server(), s.user, s.password, true, krCurl::kTimeoutSeconds);
         EXPECT_FALSE(up->Connect());
         EXPECT_TRUE(up->LastReply().Contains("certificate")) << up->LastReply();
         EXPECT_EQ(up->Upload("untrusted.txt", {'x'}), krUpload::Result::kRefused);
@@ -259,12 +265,12 @@ TEST(Ftps, WrongPasswordAndRefusedPathCarryTheServersReply)
     const FtpsServer s;
     Settings(s.ca);
     {
-        auto up = MakeUpload(s.Server(), s.user, "wrong", true);
+        auto up = MakeUpload(s.Server(), s.user, "wrong", true, krCurl::kTimeoutSeconds);
         EXPECT_FALSE(up->Connect());
         EXPECT_TRUE(up->LastReply().StartsWith("530")) << up->LastReply();
         EXPECT_FALSE(up->LastReply().Contains("wrong"));
     }
-    auto up = MakeUpload(s.Server(), s.user, s.password, true);
+    auto up = MakeUpload(s.Server(), s.user, s.password, true, krCurl::kTimeoutSeconds);
     ASSERT_TRUE(up->Connect()) << up->LastReply();
     EXPECT_EQ(up->Upload("no/such/folder/r.txt", {'x'}), krUpload::Result::kRefused);
     EXPECT_TRUE(up->LastReply().StartsWith("550")) << up->LastReply();
@@ -279,7 +285,7 @@ TEST(Sftp, TheUsersKeyLogsInAndTheBytesArrive)
     s.Home(true, s.knownHost);
     const std::vector<char> bytes = SomeBytes(1024 * 1024 + 3);
     fs::create_directories(s.root + "/inbox");
-    auto up = MakeUpload(s.Server(), s.user, "", true);
+    auto up = MakeUpload(s.Server(), s.user, "", true, krCurl::kTimeoutSeconds);
     ASSERT_TRUE(up->Connect()) << up->LastReply();
     EXPECT_EQ(up->Upload("key.bin", bytes), krUpload::Result::kSent) << up->LastReply();
     EXPECT_EQ(up->Upload("inbox/r.txt", {'o', 'k'}), krUpload::Result::kSent) << up->LastReply();
@@ -306,6 +312,9 @@ TEST(Sftp, UnknownOrChangedHostKeysAndBadLoginsAreRefused)
         {"another server's key", true, "[127.0.0.1]:1 " + s.knownHost.substr(s.knownHost.find(' ') + 1), "",
          "is not known"},
         {"a changed key", true, s.otherKnownHost, "", "has changed"},
+        // ssh's rule: "host" alone is the server on port 22, never one on another port.
+        {"the key under the host alone", true,
+         "127.0.0.1 " + s.knownHost.substr(s.knownHost.find(' ') + 1), "", "is not known"},
         {"a wrong password", true, s.knownHost, "wrong-password", ""},
         {"no key and no password", false, s.knownHost, "", "No password and no SSH key"},
     };
@@ -313,7 +322,7 @@ TEST(Sftp, UnknownOrChangedHostKeysAndBadLoginsAreRefused)
         SCOPED_TRACE(c.what);
         s.Home(c.withKey, c.knownHosts);
         fs::remove(s.root + "/refused.txt");
-        auto up = MakeUpload(s.Server(), s.user, c.password, true);
+        auto up = MakeUpload(s.Server(), s.user, c.password, true, krCurl::kTimeoutSeconds);
         EXPECT_FALSE(up->Connect());
         EXPECT_TRUE(up->LastReply().Contains(c.message)) << up->LastReply();
         EXPECT_FALSE(up->LastReply().empty());
@@ -536,7 +545,7 @@ TEST_F(Delivery, UploadsReplaceTheOlderFileOnlyWhenCompleteOverEveryRoute)
         fs::create_directories(c.root + "/replace");
         std::ofstream(c.root + "/replace/r.bin") << "the older report";
         size_t offset = c.log.empty() ? 0 : FileSize(c.log);
-        auto up = MakeUpload(c.server, c.user, c.password, true);
+        auto up = MakeUpload(c.server, c.user, c.password, true, krCurl::kTimeoutSeconds);
         ASSERT_TRUE(up->Connect()) << up->LastReply();
         EXPECT_EQ(up->Upload("replace/r.bin", bytes), krUpload::Result::kSent) << up->LastReply();
         up->Close();
@@ -557,5 +566,163 @@ TEST_F(Delivery, UploadsReplaceTheOlderFileOnlyWhenCompleteOverEveryRoute)
             EXPECT_NE(commands.find("r.bin.partial-"), std::string::npos) << commands;
             EXPECT_NE(commands.find(c.rename), std::string::npos) << commands;
         }
+    }
+}
+
+TEST(SecureUploads, RelativePathsStayBelowTheLoginFolderAndDotDotIsRefused)
+{
+    const FtpsServer ftps;
+    const SshServer ssh;
+    Settings(ftps.ca);
+    ssh.Home(true, ssh.knownHost);
+    const struct {
+        const char* what;
+        wxString server, user, password;
+        std::string root;
+    } servers[] = {
+        {"FTPS", ftps.Server(), ftps.user, ftps.password, ftps.root},
+        {"SFTP", ssh.Server(), ssh.user, "", ssh.root},
+    };
+    for (const auto& s : servers) {
+        SCOPED_TRACE(s.what);
+        fs::create_directories(s.root + "/inbox");
+        auto up = MakeUpload(s.server, s.user, s.password, true, krCurl::kTimeoutSeconds);
+        ASSERT_TRUE(up->Connect()) << up->LastReply();
+        for (const char* path :
+             {"../escaped.txt", "inbox/../escaped.txt", "inbox/..", "a/../../x"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(up->Upload(path, {'x'}), krUpload::Result::kRefused);
+            EXPECT_TRUE(up->LastReply().Contains("\"..\"")) << up->LastReply();
+        }
+        EXPECT_FALSE(fs::exists(fs::path(s.root).parent_path() / "escaped.txt"));
+        EXPECT_FALSE(fs::exists(s.root + "/escaped.txt"));
+        // "." steps name the folder they stand in: the file lands where the path says.
+        EXPECT_EQ(up->Upload("./inbox/./dot.txt", {'o', 'k'}), krUpload::Result::kSent)
+            << up->LastReply();
+        EXPECT_EQ(ReadLocal(s.root + "/inbox/dot.txt"), (std::vector<char>{'o', 'k'}));
+        fs::remove(s.root + "/inbox/dot.txt");
+    }
+}
+
+namespace {
+// A second sshd of the test's own on the shared server's keys, config and folder, so that it
+// (the session's processes too) can be stopped or killed under a transfer without touching
+// the shared server.
+class OwnSshd {
+public:
+    OwnSshd()
+    {
+        const std::string dir = fs::path(Env("VEXA_SSH_ROOT")).parent_path().string();
+        m_port = testing_support::FreeLoopbackPort();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // sshd starts itself again for each connection, by the path it was started as.
+            const std::string port = "Port=" + std::to_string(m_port);
+            const std::string pidFile = "PidFile=" + dir + "/own-" + std::to_string(::getpid());
+            const std::string config = dir + "/sshd_config";
+            const std::string log = dir + "/own-sshd.log";
+            ::execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-f", config.c_str(), "-o", port.c_str(), "-o",
+                    pidFile.c_str(), "-E", log.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && !Answers(); ++i)
+            ::usleep(20000);
+    }
+    ~OwnSshd()
+    {
+        if (m_pid > 0) {
+            Signal(SIGCONT);
+            Signal(SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OwnSshd(const OwnSshd&) = delete;
+    OwnSshd& operator=(const OwnSshd&) = delete;
+    unsigned short Port() const { return m_port; }
+    // The signal goes to this sshd and every process it started: a session's processes
+    // leave its process group (setsid), so they are found as its children.
+    void Signal(int signal) const
+    {
+        std::vector<pid_t> pids{m_pid};
+        for (size_t i = 0; i < pids.size(); ++i) {
+            const std::string tasks = "/proc/" + std::to_string(pids[i]) + "/task";
+            std::error_code ec;
+            for (const auto& task : fs::directory_iterator(tasks, ec)) {
+                std::ifstream children(task.path() / "children");
+                for (pid_t child; children >> child;)
+                    pids.push_back(child);
+            }
+        }
+        for (pid_t pid : pids)
+            ::kill(pid, signal);
+    }
+
+private:
+    bool Answers() const
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(m_port);
+        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        return ok;
+    }
+    unsigned short m_port = 0;
+    pid_t m_pid = -1;
+};
+}  // namespace
+
+TEST(Sftp, AServerStoppedOrKilledMidTransferFailsWithinTheTimeoutAndNothingHasTheName)
+{
+    using Clock = std::chrono::steady_clock;
+    const SshServer s;
+    Settings("");
+    const unsigned timeoutSeconds = 2;
+    for (int signal : {SIGSTOP, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGSTOP ? "stopped" : "killed");
+        OwnSshd server;
+        const std::string key = s.knownHost.substr(s.knownHost.find(' ') + 1);
+        s.Home(true, "[127.0.0.1]:" + std::to_string(server.Port()) + " " + key);
+        const std::string name = "cut-" + std::to_string(::getpid()) + ".bin";
+        const std::string final = s.root + "/" + name;
+        auto up = MakeUpload(wxString::Format("sftp://127.0.0.1:%u", server.Port()), s.user, "",
+                             true, timeoutSeconds);
+        ASSERT_TRUE(up->Connect()) << up->LastReply();
+        // The server is signalled once part of the file has arrived beside its name.
+        std::atomic<bool> signalled{false};
+        Clock::time_point signalledAt;
+        std::thread watcher([&] {
+            for (int i = 0; i < 20000 && !signalled; ++i) {
+                std::error_code ec;
+                for (const auto& entry : fs::directory_iterator(s.root, ec))
+                    if (entry.path().filename().string().rfind(name + ".partial-", 0) == 0 &&
+                        entry.file_size(ec) >= 256 * 1024) {
+                        signalledAt = Clock::now();
+                        server.Signal(signal);
+                        signalled = true;
+                    }
+                ::usleep(500);
+            }
+        });
+        const krUpload::Result result = up->Upload(wxString(name), SomeBytes(64 * 1024 * 1024));
+        up->Close();
+        const auto ended = Clock::now();
+        watcher.join();
+        // What the server had taken stays beside the name, where no reader looks.
+        for (const auto& entry : fs::directory_iterator(s.root))
+            if (entry.path().filename().string().rfind(name, 0) == 0)
+                fs::remove(entry.path());
+        ASSERT_TRUE(signalled) << "the upload ended before the server was signalled";
+        EXPECT_EQ(result, krUpload::Result::kFailed);
+        EXPECT_FALSE(up->LastReply().empty());
+        // The Timeout of no progress, and a little more: libcurl looks at an SFTP transfer
+        // once a second, and the system's buffers still take bytes for a moment after the stop.
+        EXPECT_LT(std::chrono::duration<double>(ended - signalledAt).count(), timeoutSeconds + 3.0)
+            << up->LastReply();
+        EXPECT_FALSE(fs::exists(final));
+        if (signal == SIGSTOP)
+            EXPECT_TRUE(up->LastReply().Contains("Timeout of 2 seconds")) << up->LastReply();
     }
 }

@@ -134,3 +134,54 @@ TEST(PageFilePath, LaterPagesGoBesideTheFirst)
         EXPECT_EQ(PageFilePath(c.path, c.page), c.expected);
     }
 }
+
+TEST(TransferNames, ControlCharactersAndDotDotStepsAreRefused)
+{
+    const struct {
+        wxString path;
+        bool refused;
+    } cases[] = {
+        {"out/report.pdf", false},
+        {"/abs/report.pdf", false},
+        {"r\xc3\xa9sum\xc3\xa9.pdf", false},
+        {"..report.pdf", false},
+        {"nl.txt\r\nDELE ok.txt", true},
+        {"nl.txt\nDELE ok.txt", true},
+        {wxString("nul\0.txt", 8), true},
+        {"tab\t.txt", true},
+        {"del\x7f.txt", true},
+        {wxString::FromUTF8("c1\xc2\x85.txt"), true},
+        {"../up.txt", true},
+        {"a/../b.txt", true},
+        {"a/..", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.ToStdString());
+        EXPECT_EQ(!RemotePathProblem(c.path).empty(), c.refused) << RemotePathProblem(c.path);
+    }
+    // A password is named, never shown.
+    const wxString problem = ControlCharacterProblem("The password", "secret\r\nDELE x");
+    EXPECT_TRUE(problem.StartsWith("The password")) << problem;
+    EXPECT_FALSE(problem.Contains("secret"));
+    EXPECT_TRUE(ControlCharacterProblem("The server", "host.example").empty());
+    // Send's prompt asks again for such a destination.
+    EXPECT_FALSE(DestinationProblem(SplitConnectString("u:p@host/nl.txt\r\nDELE ok.txt")).empty());
+    EXPECT_FALSE(DestinationProblem(SplitConnectString("u\n:p@host/ok.txt")).empty());
+    EXPECT_FALSE(DestinationProblem(SplitConnectString("sftp://u@host/../ok.txt")).empty());
+    EXPECT_TRUE(DestinationProblem(SplitConnectString("sftp://u@host/out/ok.txt")).empty());
+}
+
+TEST(TransferNames, OnlyBracketedEntriesVouchForAPortOtherThan22)
+{
+    const wxString file = "127.0.0.1 ssh-ed25519 AAAAplain\n"
+                          "[127.0.0.1]:3423 ssh-ed25519 AAAAported\n"
+                          "other,[127.0.0.1]:3423 ssh-ed25519 AAAAlisted\n"
+                          "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAAhashed\n"
+                          "@revoked 127.0.0.1 ssh-ed25519 AAAArevoked\n"
+                          "@cert-authority 127.0.0.1 ssh-ed25519 AAAAca\n";
+    EXPECT_EQ(KnownHostsForPort(file, 22), file);
+    EXPECT_EQ(KnownHostsForPort(file, 3423), "[127.0.0.1]:3423 ssh-ed25519 AAAAported\n"
+                                             "other,[127.0.0.1]:3423 ssh-ed25519 AAAAlisted\n"
+                                             "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAAhashed\n"
+                                             "@revoked 127.0.0.1 ssh-ed25519 AAAArevoked\n");
+}
