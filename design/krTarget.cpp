@@ -64,6 +64,8 @@ void krTarget::OnNew()
         return;
     { krTargetEditor editor(this, m_db, id); }
     FillList();
+    // Run and Edit act on the entry just made.
+    SelectId(id);
 }
 
 void krTarget::OnEdit()

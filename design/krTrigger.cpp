@@ -54,6 +54,8 @@ void krTrigger::OnNew()
         return;
     { krTriggerEditor editor(this, m_db, id); }
     FillList();
+    // Run and Edit act on the entry just made.
+    SelectId(id);
 }
 
 void krTrigger::OnEdit()

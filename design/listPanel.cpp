@@ -97,6 +97,14 @@ void krListPanel::Select(int line)
         m_list->SetSelection(line);
 }
 
+void krListPanel::SelectId(unsigned id)
+{
+    const int line = m_ids.Index(static_cast<int>(id));
+    if (line != wxNOT_FOUND)
+        Select(line);
+    OnSelect();
+}
+
 void krListPanel::FillList()
 {
     int selected = GetSelection();

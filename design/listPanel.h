@@ -61,6 +61,8 @@ public:
     unsigned GetSelectedId() const;
     int GetSelection() const;
     void Select(int line);
+    // Selects the line of row `id` (when it is listed) and updates the buttons.
+    void SelectId(unsigned id);
     wxListBox* GetList() const { return m_list; }
     const wxArrayInt& GetIds() const { return m_ids; }
     wxButton* GetButton(int id) const;
