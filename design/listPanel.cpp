@@ -1,6 +1,7 @@
 #include "design/listPanel.h"
 
 #include "db/kcDatabase.h"
+#include "db/schema.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -192,6 +193,18 @@ void krListPanel::OnDown()
 {
     if (GetSelection() >= 0)
         Move(+1);
+}
+
+void krListPanel::TellNotMade(const wxString& what)
+{
+    const wxString error = m_db->GetError();
+    const wxString why =
+        ReportTablesExist(*m_db)
+            ? error
+            : wxString("This database has no report tables. Log out and in again, and "
+                       "answer Yes when asked to create them.");
+    wxMessageBox(wxString::Format("No %s was made.\n%s", what, why), m_setup.title,
+                 wxOK | wxICON_WARNING, this);
 }
 
 void krListPanel::Dump(std::ostream& out) const { out << "Dump : krListPanel\n"; }

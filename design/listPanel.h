@@ -73,6 +73,9 @@ protected:
     virtual wxString ListStatement() const = 0;
     virtual std::vector<wxString> DeleteStatements(unsigned id) = 0;
     virtual void AfterDelete() {}
+    // Tells the user why New made no `what` ("stored report"): the server's error, or that
+    // the database has no report tables (they were declined at login).
+    void TellNotMade(const wxString& what);
 
     wxArrayInt m_ids;
     kcDatabase* m_db;

@@ -8,6 +8,7 @@
 #include "db/kcConfigChooser.h"
 #include "db/kcDatabase.h"
 #include "db/schema.h"
+#include "design/krTarget.h"
 #include "tests/app/appTest.h"
 
 #include <wx/button.h>
@@ -18,6 +19,7 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/tokenzr.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -183,6 +185,29 @@ TEST_F(StartUpTest, MissingReportTablesStayMissingOnNo)
     EXPECT_EQ(tdb->QueryValue("show tables"), "");
     EXPECT_TRUE(KAVOUser::Current()->IsSignedIn());
     EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
+
+    // The page's New cannot make a stored report there, and says why.
+    frame->Show();
+    testing_support::PumpEvents(200);
+    auto* stored = testing_support::FindChild<krTarget>(frame);
+    ASSERT_NE(stored, nullptr);
+    const wxRect button = stored->GetButton(krTarget::kNewId)->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(button.x + button.width / 2, button.y + button.height / 2);
+    testing_support::PumpEvents(100);
+    wxString told;
+    wxTEST_DIALOG(
+        {
+            mouse.MouseClick();
+            testing_support::PumpEvents(300);
+        },
+        ExpectWith<wxMessageDialog>([&](wxMessageDialog* box) {
+            told = box->GetMessage();
+            return wxID_OK;
+        }));
+    EXPECT_EQ(told.ToStdString(),
+              "No stored report was made.\nThis database has no report tables. Log out and in "
+              "again, and answer Yes when asked to create them.");
 }
 
 // A frame signed in to a fresh database that holds three reports.
