@@ -1,22 +1,28 @@
 #include "app/KAVOFrame.h"
 
 #include "app/KAVOMailSettings.h"
+#include "app/KAVOModalGuard.h"
 #include "app/KAVOPage.h"
 #include "app/kfReport.h"
 #include "app/myConfig.h"
 #include "app/product.h"
 #include "db/KAVOUser.h"
 #include "db/cellText.h"
+#include "db/kcBell.h"
 #include "db/kcDatabase.h"
 #include "db/programPath.h"
 #include "db/tables.h"
+#include "design/kcItem.h"
 #include "engine/dialup.h"
 #include "resources/images.h"
 #include "tools/KAVOChooser.h"
 
 #include <wx/button.h>
 #include <wx/control.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/imaglist.h>
@@ -25,6 +31,8 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/time.h>
 #include <wx/utils.h>
 
@@ -49,6 +57,8 @@ wxBEGIN_EVENT_TABLE(KAVOFrame, wxFrame)
     EVT_NOTEBOOK_PAGE_CHANGED(KAVOFrame::ID_NOTEBOOK, KAVOFrame::OnPageChanged)
     EVT_MENU_OPEN(KAVOFrame::OnMenuOpen)
     EVT_MENU_CLOSE(KAVOFrame::OnMenuClose)
+    EVT_IDLE(KAVOFrame::OnIdle)
+    EVT_CLOSE(KAVOFrame::OnCloseWindow)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -70,6 +80,25 @@ bool LaunchDetached(const wxString& path)
 
 KAVOFrame* MainFrame() { return g_mainFrame; }
 
+// Sees every key and click of the program before its window does: a user going on after a
+// lost connection was told.
+class KAVOFrame::InputWatch : public wxEventFilter {
+public:
+    explicit InputWatch(KAVOFrame* frame) : m_frame(frame) { wxEvtHandler::AddFilter(this); }
+    ~InputWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (m_frame->m_lossTold && m_frame->m_db &&
+            (type == wxEVT_KEY_DOWN || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN))
+            m_frame->m_db->AllowReconnect();
+        return Event_Skip;
+    }
+
+private:
+    KAVOFrame* m_frame;
+};
+
 wxString KAVOFrame::PageKey(int command, int argument)
 {
     return wxString::Format("%d-%u", command, static_cast<unsigned>(argument));
@@ -81,8 +110,10 @@ KAVOFrame::KAVOFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     // Pages and the Escape key reach the frame while it is still being built.
     g_mainFrame = this;
     kcShell::Install(this);
+    m_modalGuard = std::make_unique<KAVOModalGuard>();
     m_dialUp = std::make_unique<krDialUpManager>();
     krDialUpManager::Install(m_dialUp.get());
+    m_inputWatch = std::make_unique<InputWatch>(this);
     SetBackgroundColour(wxTheColourDatabase->Find("GREY"));
 
     m_printData.SetColour(false);
@@ -110,6 +141,9 @@ KAVOFrame::KAVOFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     SetSize(fitted);
     Centre(wxBOTH);
     Show();
+    // Shown at last: the focus given while the frame was hidden went to its first button.
+    if (auto* page = dynamic_cast<kfReport*>(m_notebook->GetCurrentPage()))
+        page->FocusStart();
 }
 
 krDialUpManager& KAVOFrame::GetDialUpManager()
@@ -120,6 +154,7 @@ krDialUpManager& KAVOFrame::GetDialUpManager()
 KAVOFrame::~KAVOFrame()
 {
     m_closing = true;
+    m_inputWatch.reset();
     m_pageKeys.clear();
     // Pages borrow the connection: they go before it does.
     if (m_notebook)
@@ -128,6 +163,7 @@ KAVOFrame::~KAVOFrame()
     if (&krDialUpManager::Get() == m_dialUp.get())
         krDialUpManager::Install(nullptr);
     KAVOUser::SetCurrent(nullptr);
+    m_modalGuard.reset();
     if (kcShell::Get() == this)
         kcShell::Install(nullptr);
     if (g_mainFrame == this)
@@ -235,7 +271,8 @@ void KAVOFrame::Dispatch(int command, int argument)
         OpenReportPage(argument);
         break;
     case kCmdLogout:
-        Logout();
+        if (!RefusedUnderDialog())
+            Logout();
         break;
     case kCmdDone:
         UpdateDoneItem();
@@ -275,6 +312,9 @@ void KAVOFrame::OpenReportPage(int argument)
                      wxControl::EscapeMnemonics(page->GetShownName()), "Reports");
     // The first page is added before the notebook reports any change of page.
     UpdateDoneItem();
+    // After a new sign-in the connection cycle has focused the frame, that is its Logout button.
+    if (IsShown())
+        page->FocusStart();
 }
 
 void KAVOFrame::PageRenamed(KAVOPage* page)
@@ -309,6 +349,14 @@ void KAVOFrame::OnMenuClose(wxMenuEvent& event)
 
 void KAVOFrame::Logout()
 {
+    ClosePages();
+    ClearStatus();
+    if (KAVOUser* user = KAVOUser::Current())
+        user->SignOut();
+}
+
+void KAVOFrame::ClosePages()
+{
     const bool wasClosing = m_closing;
     m_closing = true;
     for (int i = static_cast<int>(m_notebook->GetPageCount()) - 1; i >= 0; --i) {
@@ -325,8 +373,22 @@ void KAVOFrame::Logout()
     }
     m_pageKeys.clear();
     m_closing = wasClosing;
-    if (KAVOUser* user = KAVOUser::Current())
-        user->SignOut();
+}
+
+void KAVOFrame::ClearStatus()
+{
+    // What the status bar said belongs to the session it was said in.
+    if (wxStatusBar* bar = GetStatusBar())
+        for (int i = 0; i < bar->GetFieldsCount(); ++i)
+            bar->SetStatusText(wxString(), i);
+}
+
+bool KAVOFrame::RefusedUnderDialog()
+{
+    if (!ModalDialogIsOpen())
+        return false;
+    RingBell();
+    return true;
 }
 
 void KAVOFrame::CloseCurrentPage()
@@ -334,6 +396,8 @@ void KAVOFrame::CloseCurrentPage()
     const int s = m_notebook->GetSelection();
     if (s <= 0)
         return;  // the first page stays until logout
+    if (RefusedUnderDialog())
+        return;
     const int count = static_cast<int>(m_notebook->GetPageCount());
     for (int i = s + 1; i < count; ++i)
         m_goMenu->SetLabel(ID_GO_FIRST - 1 + i, m_goMenu->GetLabel(ID_GO_FIRST + i));
@@ -359,8 +423,22 @@ void KAVOFrame::UpdateDoneItem()
 
 bool KAVOFrame::Close(bool force)
 {
+    const bool wasClosing = m_closing;
     m_closing = true;
-    return wxFrame::Close(force);
+    const bool closed = wxFrame::Close(force);
+    if (!closed)
+        m_closing = wasClosing;
+    return closed;
+}
+
+void KAVOFrame::OnCloseWindow(wxCloseEvent& event)
+{
+    // The window manager's close box is not held back by a dialog's input grab.
+    if (event.CanVeto() && RefusedUnderDialog()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
 }
 
 void KAVOFrame::OnButton(wxCommandEvent& event)
@@ -370,6 +448,8 @@ void KAVOFrame::OnButton(wxCommandEvent& event)
         n = LeadingNumber(button->GetName());  // the command's argument
     const int id = event.GetId();
     if (id == kCmdLogout) {
+        if (RefusedUnderDialog())
+            return;
         // Logout destroys the page that may hold the clicked button: let its click finish.
         CallAfter([this, n] {
             Dispatch(kCmdLogout, static_cast<int>(n));
@@ -386,6 +466,8 @@ void KAVOFrame::OnDoneMenu(wxCommandEvent&) { CloseCurrentPage(); }
 
 void KAVOFrame::OnLogoutMenu(wxCommandEvent&)
 {
+    if (RefusedUnderDialog())
+        return;
     Dispatch(kCmdLogout, 1);
     Dispatch(kCmdOpenReport, -1);
 }
@@ -458,6 +540,125 @@ void KAVOFrame::OnPageChanged(wxBookCtrlEvent& event)
         m_notebook->SetPageText(selection, KAVOPage::ShownName(window->GetName()));
     }
     UpdateDoneItem();
+}
+
+void KAVOFrame::ShowStatus(const wxString& text)
+{
+    if (GetStatusBar())
+        SetStatusText(text);
+}
+
+wxString KAVOFrame::ConnectionLostText(const wxString& reason)
+{
+    return wxString::Format("The connection to the database is lost, and the server does not "
+                            "answer:\n%s\n\nNothing can be read or stored until it answers "
+                            "again.\nLog out now and connect again?\n\n(No: go on here; the "
+                            "next action tries the server again.)",
+                            reason);
+}
+
+bool KAVOFrame::IsAtRest() const
+{
+    if (m_closing || m_inCycle || IsMenuActive())
+        return false;
+    // Inside a handler that yields (a progress dialog's update) a page may be in the middle
+    // of its work; inside a modal dialog a page owns what is open.
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop && (!loop->IsMain() || loop->IsYielding()))
+        return false;
+    for (const wxWindow* window : wxTopLevelWindows) {
+        const auto* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog && dialog->IsModal())
+            return false;
+    }
+    return true;
+}
+
+void KAVOFrame::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (!m_db || !IsAtRest())
+        return;
+    if (m_connectionLostUntold) {
+        TellConnectionLost();
+    } else if (m_lossTold && m_db->ReconnectCount() > m_reconnectsWhenTold && !m_db->IsLost()) {
+        m_lossTold = false;
+        ReadPagesAgain();
+    }
+}
+
+void KAVOFrame::TellConnectionLost()
+{
+    m_connectionLostUntold = false;
+    const int answer = wxMessageBox(ConnectionLostText(m_db->LostReason()),
+                                    wxString::Format("%s - Connection Lost", product::kName),
+                                    wxYES_NO | wxYES_DEFAULT | wxICON_ERROR, this);
+    if (!m_db)
+        return;
+    m_db->AllowReconnect();
+    if (answer == wxYES) {
+        Dispatch(kCmdLogout, 1);
+        Dispatch(kCmdOpenReport, -1);
+        return;
+    }
+    ShowStatus("The connection to the database is lost");
+    m_lossTold = true;
+    m_reconnectsWhenTold = m_db->ReconnectCount();
+}
+
+namespace {
+// Stores what fields under `window` hold unstored; false when one still could not.
+bool StoreUnstoredFields(wxWindow* window)
+{
+    bool stored = true;
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* item = dynamic_cast<kcItem*>(child)) {
+            if (item->IsNotStored())
+                item->Save();
+            stored = stored && !item->IsNotStored();
+        }
+        stored = StoreUnstoredFields(child) && stored;
+    }
+    return stored;
+}
+}  // namespace
+
+void KAVOFrame::ReadPagesAgain()
+{
+    // Each page is opened anew, as the menu would open it; a field's text the user typed
+    // while the server was away is stored first, and kept when it still cannot be.
+    std::vector<int> reports;
+    for (size_t i = 0; i < m_notebook->GetPageCount(); ++i) {
+        wxWindow* window = m_notebook->GetPage(i);
+        if (!StoreUnstoredFields(window))
+            return;
+        if (auto* page = wxDynamicCast(window, kfReport))
+            reports.push_back(static_cast<int>(page->GetReportId()));
+    }
+    const int selection = m_notebook->GetSelection();
+    // The control the user is in takes the focus again on the page made anew.
+    int focusId = wxID_NONE;
+    if (wxWindow* focus = FindFocus();
+        focus && selection >= 0 && m_notebook->GetPage(selection)->IsDescendant(focus))
+        focusId = focus->GetId();
+    Freeze();
+    ClosePages();
+    for (int report : reports)
+        OpenReportPage(report);
+    if (selection >= 0 && selection < static_cast<int>(m_notebook->GetPageCount())) {
+        m_notebook->SetSelection(selection);
+        wxWindow* focus = focusId == wxID_NONE
+                              ? nullptr
+                              : m_notebook->GetPage(selection)->FindWindow(focusId);
+        if (focus) {
+            focus->SetFocus();
+            if (auto* text = dynamic_cast<wxTextCtrl*>(focus))
+                text->SetInsertionPointEnd();
+        }
+    }
+    Thaw();
+    UpdateDoneItem();
+    ShowStatus("The connection to the database works again");
 }
 
 void KAVOFrame::Dump(std::ostream& out) const { out << "Dump : KAVOFrame\n"; }

@@ -19,6 +19,8 @@ class wxButton;
 class wxMenu;
 class wxMenuEvent;
 class KAVOPage;
+class KAVOModalGuard;
+class wxCloseEvent;
 
 // Commands of Dispatch.
 enum : int {
@@ -79,8 +81,12 @@ public:
     wxRect PagesScreenRect() const override;
     wxFont PageFont() const override { return GetFont(); }
     wxPrintData PageSetupPrintData() const override { return m_pageSetupData.GetPrintData(); }
+    void ShowStatus(const wxString& text) override;
     unsigned ChooseFromClass(wxWindow* parent, kcDatabase* db, const wxString& quickPickClass,
                              bool offerNew) override;
+
+    // What the frame says when the connection is lost and the server does not answer.
+    static wxString ConnectionLostText(const wxString& reason);
 
     // The key of the page that Dispatch(command, argument) opens.
     static wxString PageKey(int command, int argument);
@@ -97,9 +103,15 @@ private:
 
     void OpenReportPage(int argument);
     void Logout();
+    void ClosePages();
+    // Empties every field of the status bar.
+    void ClearStatus();
     void CloseCurrentPage();
     void UpdateDoneItem();
     void LaunchCalculator();
+    // True (and the bell rung) while a dialog runs modally: its page, or the connection it
+    // uses, must not go from under it.
+    bool RefusedUnderDialog();
 
     void OnButton(wxCommandEvent& event);
     void OnDoneButton(wxCommandEvent& event);
@@ -114,7 +126,17 @@ private:
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
     void OnMenuClose(wxMenuEvent& event);
+    void OnIdle(wxIdleEvent& event);
 
+    // True when nothing is running and no dialog is open: a question may be asked, and a
+    // logout may close the pages.
+    bool IsAtRest() const;
+    void TellConnectionLost();
+    // Builds every page again from what the database holds.
+    void ReadPagesAgain();
+    void OnCloseWindow(wxCloseEvent& event);
+
+    std::unique_ptr<KAVOModalGuard> m_modalGuard;
     std::unique_ptr<kcDatabase> m_db;
     // Installed as the one the outputs use while the frame lives.
     std::unique_ptr<krDialUpManager> m_dialUp;
@@ -127,6 +149,15 @@ private:
     bool m_closing = false;
     bool m_forwarding = false;
     bool m_inCycle = false;
+    // The connection was found lost with the server not answering; told at the next rest.
+    bool m_connectionLostUntold = false;
+    // Told, and answered with "go on": told no more for this loss, each key or click lets the
+    // connection try the server once more, and once it works again the pages are read
+    // again, since what they showed meanwhile came from failed reads.
+    bool m_lossTold = false;
+    unsigned m_reconnectsWhenTold = 0;
+    class InputWatch;
+    std::unique_ptr<InputWatch> m_inputWatch;
     int m_menusOpen = 0;
     wxLongLong m_menuClosedAt = 0;
     wxPrintData m_printData;

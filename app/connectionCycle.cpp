@@ -24,7 +24,14 @@ bool KAVOFrame::EnsureUser()
 
     for (;;) {
         if (m_db && m_db->IsConnected()) {
+            // A new connection, perhaps through another profile: nothing said before holds.
+            ClearStatus();
             KAVOUser::SetCurrent(new KAVOUser(*wxNORMAL_FONT));
+            // A connection that breaks later opens itself again when the server answers;
+            // when it does not, the user is told at the next rest and offered a logout.
+            m_connectionLostUntold = false;
+            m_lossTold = false;
+            m_db->SetLostHook([this] { m_connectionLostUntold = !m_lossTold; });
             if (m_closing)
                 return false;
             OfferReportTables();

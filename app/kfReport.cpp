@@ -26,6 +26,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/printdlg.h>
@@ -100,17 +101,20 @@ void kfReport::BuildStoredReports()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new krTarget(this, m_db, 0,
-                               [](wxWindow* parent, kcDatabase* db, unsigned id) {
-                                   const wxString name =
-                                       db->GetString(tables::kStoredReports, "name", id);
-                                   ShowStatus(RunStoredReport(parent, db, id)
-                                                  ? wxString::Format("Stored report \"%s\" ran", name)
-                                                  : wxString::Format("Stored report \"%s\" did not run to the end", name));
-                               }), 1, wxEXPAND);
+    auto* storedReports = new krTarget(this, m_db, 0, [](wxWindow* parent, kcDatabase* db, unsigned id) {
+        const wxString name = StoredReportLabel(*db, id);
+        ShowStatus(RunStoredReport(parent, db, id)
+                       ? wxString::Format("Stored report %s ran", name)
+                       : wxString::Format("Stored report %s did not run to the end", name));
+    });
+    // A report that is gone is no longer the one the status bar names.
+    storedReports->SetOnDeleted([](const wxString& name) {
+        ShowStatus(wxString::Format("Stored report \"%s\" deleted", name));
+    });
+    row->Add(storedReports, 1, wxEXPAND);
+    m_start = storedReports->GetList();
 
     auto* grid = new wxGridSizer(2, 3, 0);
-    wxButton* editor = nullptr;
     auto group = [this, grid](const wxString& title, wxButton* button) {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, this, title);
         button->Reparent(box->GetStaticBox());
@@ -121,7 +125,7 @@ void kfReport::BuildStoredReports()
     };
     // Buttons are made as children of their group's box, which the toolkit prefers.
     group("Quick Picks", ToolButton(this, kQuickPicksId, "BUTTONQUICKPICKS", "Quick Picks"));
-    editor = group("Report Editor",
+    group("Report Editor",
                    ToolButton(this, kReportEditorId, "BUTTONTOOLS", "Report Editor"));
     group("Backup Reports", ToolButton(this, kBackupReportsId, "buttonReport", "Backup Reports"));
     group("Backup Database",
@@ -150,7 +154,13 @@ void kfReport::BuildStoredReports()
     }, kLogoutId);
 
     FitInside();
-    editor->SetFocus();
+    FocusStart();
+}
+
+void kfReport::FocusStart()
+{
+    if (m_start)
+        m_start->SetFocus();
 }
 
 void kfReport::BuildDesigner()
@@ -203,7 +213,11 @@ void kfReport::BuildDesigner()
 void kfReport::OnNameChanged(wxCommandEvent& event)
 {
     event.Skip();
-    SetName(m_db->GetString(tables::kReports, "name", m_reportId));
+    const wxString name = m_db->GetString(tables::kReports, "name", m_reportId);
+    // A name that could not be read is no reason to show the page as nameless.
+    if (m_db->HasError())
+        return;
+    SetName(name);
     if (KAVOFrame* frame = MainFrame())
         frame->PageRenamed(this);
 }
@@ -334,24 +348,35 @@ void kfReport::Save()
 
 void kfReport::Send()
 {
-    const wxString connect =
-        wxGetTextFromUser("Enter the connect string in the format\nuser:password@host/path/to/file",
-                          "Ftp Destination", wxEmptyString, this, wxDefaultCoord,
-                          wxDefaultCoord, true);
-    if (connect.empty())
-        return;
-    const krFtpDestination to = SplitConnectString(connect);
+    // The same destinations a trigger reaches; one that names no server or no file is
+    // asked for again, as typed, with the reason.
+    wxString connect;
+    krFtpDestination to;
+    for (;;) {
+        connect = wxGetTextFromUser(kConnectStringForms, "Ftp Destination", connect, this,
+                                    wxDefaultCoord, wxDefaultCoord, true);
+        if (connect.empty())
+            return;
+        to = SplitConnectString(connect);
+        const wxString problem = DestinationProblem(to);
+        if (problem.empty())
+            break;
+        wxMessageBox(problem, "Ftp Destination", wxOK | wxICON_ERROR, this);
+    }
     ShowStatus(wxString());
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
     const bool sent = runner->ForEachPage([&](int page) {
         return runner->Send(m_reportId, to.remotePath, to.host, to.user, to.password,
                             to.textOnly, true, page);
     });
+    const wxString where = wxString::Format("%s on %s", to.remotePath, to.host);
     if (sent && !runner->IsCancelled() && !runner->HasFailed()) {
-        const wxString where = wxString::Format("%s on %s", to.remotePath, to.host);
         ShowStatus("Report sent to " + where);
         wxMessageBox("The report was sent to " + where + ".", "Send", wxOK | wxICON_INFORMATION,
                      this);
+    } else {
+        // Whatever went wrong has been told; the status bar must not be left saying less.
+        ShowStatus("The report was not sent to " + where);
     }
 }
 

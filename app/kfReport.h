@@ -35,6 +35,9 @@ public:
 
     unsigned GetReportId() const { return m_reportId; }
     krPreview* GetPreview() const { return m_preview; }
+    // Gives the keyboard focus to where work on the page starts: the stored reports list
+    // (not Logout, where an Enter just after connecting would log out again).
+    void FocusStart();
 
     void Dump(std::ostream& out) const;
 
@@ -52,4 +55,5 @@ private:
     kcDatabase* m_db;
     unsigned m_reportId;
     krPreview* m_preview = nullptr;
+    wxWindow* m_start = nullptr;
 };

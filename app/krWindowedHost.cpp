@@ -386,16 +386,20 @@ bool krWindowedHost::AbandonOffline(wxWindow* parent)
                         wxYES_NO, parent) == wxYES;
 }
 
-bool krWindowedHost::RetryConnect(wxWindow* parent)
+bool krWindowedHost::RetryConnect(wxWindow* parent, const wxString& reason)
 {
-    return wxMessageBox(kRetryQuestion, "Connection Error", wxYES_NO,
+    // The reason and the question in one box: a log window of its own would come up over the
+    // question and take the keyboard from it.
+    const wxString message = reason.empty() ? wxString(kRetryQuestion)
+                                            : reason + "\n\n" + kRetryQuestion;
+    return wxMessageBox(message, "Connection Error", wxYES_NO | wxICON_ERROR,
                         DialogParent(parent)) == wxYES;
 }
 
 void krWindowedHost::ShowSendError(wxWindow* parent, const wxString& message,
                                    const wxString& caption)
 {
-    wxMessageBox(message, caption, wxOK, DialogParent(parent));
+    wxMessageBox(message, caption, wxOK | wxICON_ERROR, DialogParent(parent));
 }
 
 void krWindowedHost::ShowError(wxWindow* parent, const wxString& message,

@@ -26,7 +26,7 @@ public:
     bool ChoosePageSetup(wxWindow* parent, wxPrintData& data) override;
     bool ConfirmSend(wxWindow* parent, const wxString& filePath) override;
     bool AbandonOffline(wxWindow* parent) override;
-    bool RetryConnect(wxWindow* parent) override;
+    bool RetryConnect(wxWindow* parent, const wxString& reason) override;
     void ShowSendError(wxWindow* parent, const wxString& message,
                        const wxString& caption) override;
     void ShowError(wxWindow* parent, const wxString& message, const wxString& caption,

@@ -5,6 +5,7 @@
 
 #include <wx/button.h>
 #include <wx/config.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -59,6 +60,16 @@ kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBas
 
 void kcConfigEdit::OnSave(wxCommandEvent&)
 {
+    // Refused here, not stored to be ignored at the next connection.
+    if (!profiles::IsTimeoutText(m_timeout->GetValue())) {
+        wxMessageBox(wxString::Format("The timeout must be a number of seconds (0 for no "
+                                      "limit), or empty for %u.",
+                                      kcDatabase::kDefaultTimeoutSeconds),
+                     "Database Settings", wxOK | wxICON_ERROR, this);
+        m_timeout->SetFocus();
+        m_timeout->SelectAll();
+        return;
+    }
     kcProfile p;
     p.title = m_title->GetValue();
     p.host = m_host->GetValue();

@@ -48,7 +48,8 @@ struct kcCursor::Columns {
 
 kcCursor::kcCursor(kcDatabase& db, const wxString& sql, unsigned long rowsPerFetch) : m_db(db)
 {
-    if (!db.m_handle || db.m_lost || db.m_waiting)
+    // Opens a lost connection again, as a plain statement does.
+    if (!db.ReadyToSend())
         return;
     m_stmt = mysql_stmt_init(db.m_handle);
     if (!m_stmt)
@@ -118,9 +119,11 @@ void kcCursor::Close()
 int kcCursor::Call(const std::function<int()>& blocking, const std::function<int(int*)>& start,
                    const std::function<int(int*, int)>& resume)
 {
-    // As kcDatabase::Send: lost stays lost, and nothing may cut into a call in flight.
+    // A connection lost under the cursor is not opened again here: the cursor went with it.
+    // Nothing may cut into a call in flight.
     if (!m_db.m_handle || m_db.m_lost || m_db.m_waiting)
         return 1;
+    m_db.StartCall();
     int result = 0;
     if (!m_db.m_waitHook) {
         result = blocking();

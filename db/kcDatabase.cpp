@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +25,8 @@ bool IsConnectionLoss(unsigned error)
     return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST ||
            error == CR_SERVER_LOST_EXTENDED || error == ER_CONNECTION_KILLED;
 }
+
+const char* const kClosedByServer = "The server closed the connection";
 }  // namespace
 
 std::string ToUtf8(const wxString& text)
@@ -87,6 +90,8 @@ void kcResult::Free()
     // Freeing a streamed result reads what is left of its rows, so the connection is free.
     if (m_res)
         mysql_free_result(m_res);
+    if (m_streamedBy && m_streamedBy->m_openStreams > 0)
+        --m_streamedBy->m_openStreams;
     m_table.reset();
     m_tableRow = 0;
     m_streamedBy = nullptr;
@@ -102,6 +107,8 @@ bool kcResult::Next()
     if (m_table)
         return NextTableRow();
     kcDatabase* db = m_streamedBy;
+    if (db)
+        db->StartCall();
     if (db && db->m_waitHook && !db->m_waiting) {
         // Rows of a streamed result may be slow to come: the hook is asked while they are
         // awaited, as for the statement itself.
@@ -258,27 +265,132 @@ unsigned kcResult::RowCount() const
 
 kcDatabase::kcDatabase(const wxString& host, const wxString& database, const wxString& user,
                        const wxString& password, unsigned port, unsigned timeoutSeconds)
-    : m_host(ToUtf8(host)), m_user(ToUtf8(user)), m_password(ToUtf8(password)), m_port(port),
-      m_timeoutSeconds(timeoutSeconds)
+    : m_host(ToUtf8(host)), m_database(ToUtf8(database)), m_user(ToUtf8(user)),
+      m_password(ToUtf8(password)), m_port(port), m_timeoutSeconds(timeoutSeconds)
 {
+    Open();
+}
+
+bool kcDatabase::Open()
+{
+    if (m_handle)
+        mysql_close(m_handle);
+    m_connected = false;
     m_handle = mysql_init(nullptr);
     if (!m_handle)
-        return;
-    // The character set must be known before connecting: Escape depends on it.
+        return false;
+    // Everything the session needs is set here, so that a connection opened again after a
+    // loss is the one the program started with. The character set must be known before
+    // connecting: Escape depends on it.
     mysql_options(m_handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     unsigned timeout = kConnectTimeoutSeconds;
     mysql_options(m_handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    if (timeoutSeconds > 0) {
-        mysql_options(m_handle, MYSQL_OPT_READ_TIMEOUT, &timeoutSeconds);
-        mysql_options(m_handle, MYSQL_OPT_WRITE_TIMEOUT, &timeoutSeconds);
+    if (m_timeoutSeconds > 0) {
+        mysql_options(m_handle, MYSQL_OPT_READ_TIMEOUT, &m_timeoutSeconds);
+        mysql_options(m_handle, MYSQL_OPT_WRITE_TIMEOUT, &m_timeoutSeconds);
     }
     // Lets a statement wait without blocking, for the wait hook; blocking calls still work.
     mysql_options(m_handle, MYSQL_OPT_NONBLOCK, nullptr);
-    const std::string d = ToUtf8(database);
     m_connected = mysql_real_connect(m_handle, m_host.empty() ? nullptr : m_host.c_str(),
                                      m_user.c_str(), m_password.c_str(),
-                                     d.empty() ? nullptr : d.c_str(), port, nullptr,
-                                     0) != nullptr;
+                                     m_database.empty() ? nullptr : m_database.c_str(), m_port,
+                                     nullptr, 0) != nullptr;
+    m_opened = m_opened || m_connected;
+    return m_connected;
+}
+
+bool kcDatabase::Reconnect()
+{
+    if (m_reconnectRefused)
+        return false;
+    if (Open()) {
+        m_lost = false;
+        m_timedOut = false;
+        m_lostReason.clear();
+        ++m_reconnects;
+        return true;
+    }
+    // The server is not back. The reason is now why it could not be reached; nothing tries
+    // again until the program has said so and the user goes on.
+    m_lost = true;
+    m_reconnectRefused = true;
+    if (m_handle) {
+        const char* message = mysql_error(m_handle);
+        m_lostReason = FromUtf8(message, std::strlen(message));
+    }
+    if (m_lostHook)
+        m_lostHook();
+    return false;
+}
+
+bool kcDatabase::ReadyToSend()
+{
+    // A connection that never worked is never used; a statement while another one waits
+    // (an event handled by the wait hook) would break the one in flight.
+    if (!m_handle || !m_opened || m_waiting)
+        return false;
+    if (!m_lost && ServerClosedConnection()) {
+        m_lost = true;
+        m_lostReason = kClosedByServer;
+    }
+    // Nothing was sent yet: opening the connection again cannot repeat anything.
+    return !m_lost || Reconnect();
+}
+
+bool kcDatabase::ServerClosedConnection()
+{
+    // A streamed result's rows, or the further results of a CALL, are data the connection
+    // expects: only an idle connection is asked.
+    if (!m_connected || m_openStreams > 0 || mysql_more_results(m_handle))
+        return false;
+    pollfd pfd{};
+    pfd.fd = mysql_get_socket(m_handle);
+    if (pfd.fd < 0)
+        return true;
+    pfd.events = POLLIN;
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+kcDatabase::LostHook kcDatabase::SetLostHook(LostHook hook)
+{
+    std::swap(m_lostHook, hook);
+    return hook;
+}
+
+bool kcDatabase::IsReadOnlyStatement(const char* sql, std::size_t length)
+{
+    std::size_t i = 0;
+    // Blanks, comments and opening brackets may come before the first word.
+    while (i < length) {
+        const char c = sql[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '(') {
+            ++i;
+        } else if (c == '#' || (c == '-' && i + 2 < length && sql[i + 1] == '-' &&
+                                (sql[i + 2] == ' ' || sql[i + 2] == '\t'))) {
+            while (i < length && sql[i] != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < length && sql[i + 1] == '*') {
+            // "/*!" and "/*M!" comments are statements the server runs: not a read.
+            if (i + 2 < length && (sql[i + 2] == '!' || sql[i + 2] == 'M'))
+                return false;
+            const char* end = nullptr;
+            for (std::size_t j = i + 2; j + 1 < length && !end; ++j)
+                if (sql[j] == '*' && sql[j + 1] == '/')
+                    end = sql + j + 2;
+            if (!end)
+                return false;
+            i = static_cast<std::size_t>(end - sql);
+        } else {
+            break;
+        }
+    }
+    std::string word;
+    while (i < length && std::isalpha(static_cast<unsigned char>(sql[i])))
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(sql[i++])));
+    if (i < length && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_'))
+        return false;
+    return word == "select" || word == "show" || word == "describe" || word == "desc" ||
+           word == "explain";
 }
 
 kcDatabase::~kcDatabase()
@@ -301,6 +413,12 @@ wxString kcDatabase::GetError()
     return FromUtf8(message, std::strlen(message));
 }
 
+wxString TimeoutMessage(unsigned timeoutSeconds)
+{
+    return wxString::Format("The server did not answer within the Timeout of %u second%s",
+                            timeoutSeconds, timeoutSeconds == 1 ? "" : "s");
+}
+
 void kcDatabase::NoteFailure()
 {
     if (m_lost || !m_handle || !IsConnectionLoss(mysql_errno(m_handle)))
@@ -308,6 +426,16 @@ void kcDatabase::NoteFailure()
     m_lost = true;
     const char* message = mysql_error(m_handle);
     m_lostReason = FromUtf8(message, std::strlen(message));
+    // "Lost connection to server during query" is also what a server that stopped answering
+    // gives once the read timeout runs out; a line that broke fails long before that. A
+    // quarter second of slack for the library's own timing.
+    const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - m_callStart)
+                              .count();
+    m_timedOut =
+        m_timeoutSeconds > 0 && waitedMs + 250 >= static_cast<long long>(m_timeoutSeconds) * 1000;
+    if (m_timedOut)
+        m_lostReason = TimeoutMessage(m_timeoutSeconds);
 }
 
 kcDatabase::WaitHook kcDatabase::SetWaitHook(WaitHook hook)
@@ -393,12 +521,30 @@ wxString kcDatabase::QuoteName(const wxString& name)
     return "`" + name + "`";
 }
 
-bool kcDatabase::Send(const char* sql, std::size_t length)
+bool kcDatabase::Exchange(const char* sql, std::size_t length, MYSQL_RES** result)
 {
-    // Lost stays lost: nothing would answer. A statement while another one waits (an event
-    // handled by the wait hook) would break the one in flight.
-    if (!m_handle || m_lost || m_waiting)
+    if (result)
+        *result = nullptr;
+    if (!ReadyToSend())
         return false;
+    for (bool again = false;; again = true) {
+        bool ok = SendOnce(sql, length);
+        const bool reached = ok || mysql_errno(m_handle) != CR_SERVER_GONE_ERROR;
+        if (ok && result) {
+            *result = StoreResult();
+            ok = *result || mysql_errno(m_handle) == 0;
+        }
+        if (ok || again || !m_lost)
+            return ok;
+        // A statement that waited out the Timeout may still be running on the server.
+        if (m_timedOut || (reached && !IsReadOnlyStatement(sql, length)) || !Reconnect())
+            return false;
+    }
+}
+
+bool kcDatabase::SendOnce(const char* sql, std::size_t length)
+{
+    StartCall();
     int error = 0;
     if (!m_waitHook) {
         error = mysql_real_query(m_handle, sql, length);
@@ -417,6 +563,7 @@ bool kcDatabase::Send(const char* sql, std::size_t length)
 MYSQL_RES* kcDatabase::StoreResult()
 {
     MYSQL_RES* res = nullptr;
+    StartCall();
     if (!m_waitHook) {
         res = mysql_store_result(m_handle);
     } else {
@@ -433,23 +580,21 @@ MYSQL_RES* kcDatabase::StoreResult()
 
 void kcDatabase::SendAndDiscard(const std::string& sql)
 {
-    if (Send(sql.data(), sql.size())) {
-        // Leave no unread result pending on the connection.
-        MYSQL_RES* res = StoreResult();
-        if (res)
-            mysql_free_result(res);
-    }
+    // Leave no unread result pending on the connection.
+    MYSQL_RES* res = nullptr;
+    if (Exchange(sql.data(), sql.size(), &res) && res)
+        mysql_free_result(res);
 }
 
 bool kcDatabase::Execute(const wxString& sql)
 {
     const std::string text = ToUtf8(sql);
-    if (!Send(text.data(), text.size()))
+    MYSQL_RES* res = nullptr;
+    if (!Exchange(text.data(), text.size(), &res))
         return false;
-    MYSQL_RES* res = StoreResult();
     if (res)
         mysql_free_result(res);
-    return !m_lost && mysql_errno(m_handle) == 0;
+    return true;
 }
 
 unsigned kcDatabase::LastInsertId()
@@ -573,15 +718,15 @@ kcResult kcDatabase::RunQuery(const wxString& sql)
 
 kcResult kcDatabase::RunQuery(const char* sql, std::size_t length)
 {
-    if (!Send(sql, length))
-        return kcResult();
-    return kcResult(StoreResult());
+    MYSQL_RES* res = nullptr;
+    Exchange(sql, length, &res);
+    return kcResult(res);
 }
 
 kcResult kcDatabase::RunQueryStreamed(const wxString& sql)
 {
     const std::string text = ToUtf8(sql);
-    if (!Send(text.data(), text.size()))
+    if (!Exchange(text.data(), text.size(), nullptr))
         return kcResult();
     // mysql_use_result reads nothing yet; the rows come with each fetch.
     MYSQL_RES* res = mysql_use_result(m_handle);
@@ -592,6 +737,7 @@ kcResult kcDatabase::RunQueryStreamed(const wxString& sql)
     }
     kcResult result(res);
     result.m_streamedBy = this;
+    ++m_openStreams;
     return result;
 }
 

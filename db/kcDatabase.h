@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -99,11 +100,34 @@ public:
     wxString GetError();
 
     // True once a statement failed because the connection broke: the server went away,
-    // stopped answering within the timeout, or killed the connection. It stays lost (the
-    // class never reconnects); later statements fail at once, and LostReason keeps the
-    // server's message of the first failure.
+    // stopped answering within the timeout, or killed the connection. LostReason keeps the
+    // server's message (or, when opening the connection again failed, why it failed).
+    //
+    // A lost connection heals: the next statement first opens it again, the way the
+    // constructor opens it, so that the session is set up as before (character set,
+    // timeouts). The same happens when the server closed the connection while it was idle
+    // (a restart, its idle timeout, a KILL), which is seen before anything is sent. A
+    // statement that failed because the connection broke under it is sent once more on the
+    // new connection only when it cannot have changed anything: it never reached the server,
+    // or it only reads. Never after a timeout: the server was there and did not answer, and
+    // asking again would only wait again.
+    //
+    // When opening the connection again fails (the server is not back), statements fail at
+    // once from then on, without trying again each time, until AllowReconnect; the lost
+    // hook is called then, for the program to say so.
     bool IsLost() const { return m_lost; }
     const wxString& LostReason() const { return m_lostReason; }
+    // How many times the connection was opened again since it was made.
+    unsigned ReconnectCount() const { return m_reconnects; }
+    void AllowReconnect() { m_reconnectRefused = false; }
+    // Called from inside the statement that found the server not back; it must not run
+    // statements or show windows there (it may note the loss and act later). Returns the
+    // previous hook.
+    using LostHook = std::function<void()>;
+    LostHook SetLostHook(LostHook hook);
+    // True for a statement that only reads (SELECT, SHOW, DESCRIBE, EXPLAIN), the kind that
+    // may be sent again after the connection broke under it.
+    static bool IsReadOnlyStatement(const char* sql, std::size_t length);
 
     // While set, a statement waits for the server in short slices and calls the hook after
     // each; the hook may process events (a progress dialog's Cancel). When it returns false
@@ -175,7 +199,23 @@ public:
 private:
     friend class kcResult;
     friend class kcCursor;
-    bool Send(const char* sql, std::size_t length);
+    // Makes the handle and connects it with the values the object was made with; the one
+    // way a connection is opened, at construction and after a loss.
+    bool Open();
+    // Opens the connection again after a loss, unless a failed attempt waits for
+    // AllowReconnect; true when the new connection works.
+    bool Reconnect();
+    // True when the server closed the idle connection: its socket reads (an error packet
+    // or the end) while nothing was asked.
+    bool ServerClosedConnection();
+    // Whether a statement may go out now: the connection worked once and nothing is in
+    // flight; a lost (or closed) connection is opened again first.
+    bool ReadyToSend();
+    // Sends a statement and, with `result` given, takes its result (none for an UPDATE),
+    // opening a lost connection again first and sending once more on the rules above. True
+    // when the server took it.
+    bool Exchange(const char* sql, std::size_t length, st_mysql_res** result);
+    bool SendOnce(const char* sql, std::size_t length);
     void SendAndDiscard(const std::string& sql);
     st_mysql_res* StoreResult();
     // Drives a non-blocking call to its end; `resume` continues it with the events that
@@ -184,17 +224,32 @@ private:
     void KillRunningStatement();
     // Marks the connection lost when the last call failed for a broken connection.
     void NoteFailure();
+    // A call to the server begins: NoteFailure tells a timeout from a broken line by how
+    // long the failed call waited.
+    void StartCall() { m_callStart = std::chrono::steady_clock::now(); }
 
     st_mysql* m_handle = nullptr;
     bool m_connected = false;
+    bool m_opened = false;  // a connection worked once: only then is it opened again
     bool m_lost = false;
     bool m_waiting = false;  // a statement is in flight under the wait hook
+    bool m_reconnectRefused = false;
+    unsigned m_reconnects = 0;
+    // Streamed results not yet freed: their rows are still on the way, the connection busy.
+    unsigned m_openStreams = 0;
     wxString m_lostReason;
+    bool m_timedOut = false;  // the loss came when the statement had waited out the Timeout
     WaitHook m_waitHook;
-    // What KillRunningStatement connects with.
-    std::string m_host, m_user, m_password;
+    LostHook m_lostHook;
+    // What Open and KillRunningStatement connect with.
+    std::string m_host, m_database, m_user, m_password;
     unsigned m_port = 0, m_timeoutSeconds = 0;
+    std::chrono::steady_clock::time_point m_callStart;
 };
+
+// What a statement that waited out the connection's timeout fails with: the client library
+// says only that the connection was lost.
+wxString TimeoutMessage(unsigned timeoutSeconds);
 
 // Conversions at the database edge.
 std::string ToUtf8(const wxString& text);

@@ -79,17 +79,25 @@ unsigned ParsePort(const wxString& text)
     return value > UINT_MAX ? 0 : static_cast<unsigned>(value);
 }
 
+bool IsTimeoutText(const wxString& text)
+{
+    const wxString trimmed = wxString(text).Trim(true).Trim(false);
+    if (trimmed.length() > kMaxTimeoutDigits)
+        return false;
+    for (wxUniChar c : trimmed)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
 unsigned ParseTimeout(const wxString& text)
 {
     const wxString trimmed = wxString(text).Trim(true).Trim(false);
-    if (trimmed.empty() || trimmed.length() > 9)
+    if (trimmed.empty() || !IsTimeoutText(trimmed))
         return kcDatabase::kDefaultTimeoutSeconds;
     unsigned long value = 0;
-    for (wxUniChar c : trimmed) {
-        if (c < '0' || c > '9')
-            return kcDatabase::kDefaultTimeoutSeconds;
+    for (wxUniChar c : trimmed)
         value = value * 10 + (c - '0');
-    }
     return static_cast<unsigned>(value);
 }
 

@@ -35,6 +35,11 @@ unsigned ParsePort(const wxString& text);
 // The statement timeout of a profile in seconds: its text as an unsigned decimal number
 // (0: no limit), or kcDatabase's default when the text is empty or not such a number.
 unsigned ParseTimeout(const wxString& text);
+// True for a Timeout text ParseTimeout takes as written: blanks around it aside, empty (the
+// default) or a number of up to kMaxTimeoutDigits digits. Anything else would silently be
+// the default.
+inline constexpr unsigned kMaxTimeoutDigits = 9;
+bool IsTimeoutText(const wxString& text);
 
 // The values of the profile last passed to Connect, whether it connected or not; empty at
 // first. Backup and restore build their command lines from these.

@@ -32,6 +32,9 @@ public:
     virtual unsigned ChooseFromClass(wxWindow* parent, kcDatabase* db,
                                      const wxString& quickPickClass, bool offerNew) = 0;
 
+    // A short note in the main window's status line.
+    virtual void ShowStatus(const wxString& text) { (void)text; }
+
     static kcShell* Get();
     // Null uninstalls; the caller keeps ownership.
     static void Install(kcShell* shell);

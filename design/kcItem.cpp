@@ -27,55 +27,97 @@ kcItem::kcItem(wxWindow* parent, wxWindowID id, const wxString& table, const wxS
     m_ready = true;
 }
 
-void kcItem::Load()
+bool kcItem::Load()
 {
-    m_dbValue = m_db ? m_db->GetString(m_table, m_column, m_id) : wxString();
+    if (!m_db) {
+        m_dbValue.clear();
+        return true;
+    }
+    // A read the lost connection could not make is no value: taking it for one would blank
+    // the field.
+    const wxString value = m_db->GetString(m_table, m_column, m_id);
+    if (m_db->IsLost())
+        return false;
+    m_dbValue = value;
+    return true;
 }
 
 void kcItem::ShowStored()
 {
-    if (m_table.empty())
+    if (m_table.empty() || !Load())
         return;
-    Load();
     m_lastValue = m_dbValue;
     if (GetValue() != m_dbValue)
         ChangeValue(m_dbValue);
-    ShowState(false);
+    ShowState(State::kStored);
 }
 
-void kcItem::Write(const wxString& expression)
+bool kcItem::Write(const wxString& expression)
 {
+    // A value the server refuses did reach it: reading it back tells the refusal.
     m_db->SetField(m_table, m_column, m_id, expression);
+    if (m_db->IsLost())
+        return false;
     m_db->SetField(m_table, "updated", m_id, "now()");
+    return true;
 }
 
-void kcItem::ShowState(bool refused)
+wxString kcItem::NotStoredText(const wxString& error)
 {
-    m_refused = refused;
-    SetForegroundColour(wxColour(refused ? "RED" : "BLACK"));
+    return wxString::Format("Not stored: %s", error);
+}
+
+void kcItem::ShowState(State state)
+{
+    if (m_state == State::kNotStored && state != State::kNotStored)
+        SetToolTip(m_ownToolTip);
+    m_state = state;
+    SetForegroundColour(wxColour(state == State::kStored ? "BLACK" : "RED"));
     Refresh();
-    if (!refused)
+    if (state == State::kStored)
         DiscardEdits();
+}
+
+void kcItem::ShowNotStored()
+{
+    const wxString text = NotStoredText(m_db->GetError());
+    if (m_state != State::kNotStored)
+        m_ownToolTip = GetToolTipText();
+    ShowState(State::kNotStored);
+    SetToolTip(text);
+    if (kcShell* shell = kcShell::Get())
+        shell->ShowStatus(text);
 }
 
 void kcItem::Save()
 {
     if (m_table.empty() || !m_ready || !m_db)
         return;
-    Load();
-    if (m_dbValue != m_lastValue) {
-        // Another workstation changed the column since we read it: its value wins.
-        m_lastValue = m_dbValue;
-        ChangeValue(m_dbValue);
-        SetInsertionPointEnd();  // so that typing on continues the shown text
+    // Whatever cannot reach the database leaves the typed text as it is.
+    if (!Load()) {
+        ShowNotStored();
         return;
+    }
+    if (m_dbValue != m_lastValue) {
+        if (m_state == State::kNotStored) {
+            // A store that failed may or may not have landed; the text in the field is
+            // what the user typed since, and it is what goes in now.
+            m_lastValue = m_dbValue;
+        } else {
+            // Another workstation changed the column since we read it: its value wins.
+            m_lastValue = m_dbValue;
+            ChangeValue(m_dbValue);
+            SetInsertionPointEnd();  // so that typing on continues the shown text
+            return;
+        }
     }
     wxString text = GetValue();
     text.Trim(true);
     if (text == m_lastValue) {
-        ShowState(false);
+        ShowState(State::kStored);
         return;
     }
+    const wxString before = m_lastValue;
     wxString expression;
     if (text.empty()) {
         expression = "NULL";
@@ -84,13 +126,16 @@ void kcItem::Save()
         m_lastValue = text;
         expression = m_db->Quote(text);
     }
-    Write(expression);
-    Load();
+    if (!Write(expression) || !Load()) {
+        m_lastValue = before;
+        ShowNotStored();
+        return;
+    }
     if (m_dbValue == m_lastValue) {
-        ShowState(false);
+        ShowState(State::kStored);
     } else {
         // The server refused, converted or cut the value; the typed text stays in red.
-        ShowState(true);
+        ShowState(State::kRefused);
         m_lastValue = m_dbValue;
     }
 }
@@ -104,10 +149,18 @@ void kcItem::OnFocus(wxFocusEvent& event)
         event.Skip();
         return;
     }
-    Load();
-    if (GetValue() != m_dbValue)
-        ChangeValue(m_dbValue);
-    ShowState(false);
+    if (m_state == State::kNotStored) {
+        // The typed text is not thrown away for the database's older value: storing it is
+        // tried again, and it stays in red if that fails too.
+        Save();
+        event.Skip();
+        return;
+    }
+    if (Load()) {
+        if (GetValue() != m_dbValue)
+            ChangeValue(m_dbValue);
+        ShowState(State::kStored);
+    }
     event.Skip();
 }
 

@@ -2,7 +2,9 @@
 // A text field bound to one column of one row. It reads the column when it is built and
 // writes every change at once; before each write it reads the column again, so that a change
 // another workstation made wins, and after it reads the value back and shows in red a value
-// the server did not keep.
+// the server did not keep. A store that could not reach the database (the connection is
+// lost) leaves the typed text in the field, in red, and says it was not stored; the next key,
+// or leaving the field, stores it once the database answers again.
 //
 // Owner protocol: route the field's text-changed event (by the control id given here) to a
 // handler that calls Save() of the event's source.
@@ -22,13 +24,20 @@ public:
 
     virtual void Save();
     virtual void OnFocus(wxFocusEvent& event);
-    virtual void Load();
-    virtual void Write(const wxString& expression);
+    // False when the column could not be read for a lost connection (m_dbValue is then
+    // left as it was).
+    virtual bool Load();
+    // False when the value did not reach the database for a lost connection.
+    virtual bool Write(const wxString& expression);
     // Shows the column's stored value again (after another part of the program wrote it).
     void ShowStored();
 
     // True while the field shows a value the database refused (drawn in red).
-    bool IsRefused() const { return m_refused; }
+    bool IsRefused() const { return m_state == State::kRefused; }
+    // True while the field shows typed text that could not be stored (drawn in red).
+    bool IsNotStored() const { return m_state == State::kNotStored; }
+    // What the field says of the text it could not store, from the connection's error.
+    static wxString NotStoredText(const wxString& error);
     const wxString& GetTable() const { return m_table; }
     const wxString& GetColumn() const { return m_column; }
 
@@ -37,10 +46,14 @@ public:
 private:
     void OnChar(wxKeyEvent& event);
     void MoveFocus(bool forward);
-    void ShowState(bool refused);
+    enum class State { kStored, kRefused, kNotStored };
+    void ShowState(State state);
+    void ShowNotStored();
 
     bool m_ready = false;
-    bool m_refused = false;
+    State m_state = State::kStored;
+    // The owner's tooltip, given back once the text is stored.
+    wxString m_ownToolTip;
     long m_style;
     wxString m_table;
     wxString m_column;

@@ -91,7 +91,14 @@ void krTarget::OnLead()
 
 std::vector<wxString> krTarget::DeleteStatements(unsigned id)
 {
+    m_deletingLabel = m_db->GetString(tables::kStoredReports, "name", id);
     return {wxString::Format("delete from %s where id=%u", tables::kStoredReports, id)};
+}
+
+void krTarget::AfterDelete()
+{
+    if (m_deleted)
+        m_deleted(m_deletingLabel);
 }
 
 void krTarget::Dump(std::ostream& out) const { out << "Dump : krTarget\n"; }

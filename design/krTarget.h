@@ -26,6 +26,12 @@ public:
     void OnEdit() override;
     void OnLead() override;
 
+    // Called with the label of a stored report once Delete has removed it.
+    void SetOnDeleted(std::function<void(const wxString& label)> deleted)
+    {
+        m_deleted = std::move(deleted);
+    }
+
     // The row made by New: "New Stored Report".
     static unsigned CreateStoredReport(kcDatabase* db);
 
@@ -34,7 +40,10 @@ public:
 protected:
     wxString ListStatement() const override;
     std::vector<wxString> DeleteStatements(unsigned id) override;
+    void AfterDelete() override;
 
 private:
     RunFunction m_run;
+    std::function<void(const wxString& label)> m_deleted;
+    wxString m_deletingLabel;
 };

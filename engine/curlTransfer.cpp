@@ -23,31 +23,6 @@ void InitialiseOnce()
 wxString HomeFile(const wxString& name) { return wxGetHomeDir() + "/.ssh/" + name; }
 }  // namespace
 
-krServerAddress ParseServerAddress(const wxString& server)
-{
-    krServerAddress a;
-    wxString rest = server;
-    unsigned short fallback = 21;
-    if (rest.Lower().StartsWith("ftps://")) {
-        a.scheme = krTransferScheme::kFtps;
-        rest = rest.Mid(7);
-    } else if (rest.Lower().StartsWith("sftp://")) {
-        a.scheme = krTransferScheme::kSftp;
-        rest = rest.Mid(7);
-        fallback = 22;
-    } else {
-        // Plain FTP: the stored text as it always was.
-        SplitServerPort(server, a.host, a.port);
-        return a;
-    }
-    while (rest.EndsWith("/"))
-        rest.RemoveLast();
-    SplitServerPort(rest, a.host, a.port);
-    if (a.host == rest)
-        a.port = fallback;
-    return a;
-}
-
 wxString TlsCaFile()
 {
     wxConfigBase* store = wxConfigBase::Get(false);
@@ -304,29 +279,114 @@ size_t ReadSource(char* buffer, size_t size, size_t count, void* data)
 }
 }  // namespace
 
+wxString krCurlUpload::QuotePath(const wxString& remotePath) const
+{
+    if (m_address.scheme != krTransferScheme::kSftp) {
+        // After the transfer libcurl stands in the file's folder: the name alone.
+        return remotePath.AfterLast('/');
+    }
+    // SFTP commands name whole paths; the server takes a relative one from the folder the
+    // login starts in, as the upload's "~/" does.
+    wxString path = remotePath;
+    path.Replace("\\", "\\\\");
+    path.Replace("\"", "\\\"");
+    return "\"" + path + "\"";
+}
+
+namespace {
+// The commands of one list, freed when it goes.
+class Commands {
+public:
+    explicit Commands(const std::vector<wxString>& commands)
+    {
+        for (const wxString& c : commands)
+            m_list = curl_slist_append(m_list, static_cast<const char*>(c.utf8_str()));
+    }
+    ~Commands() { curl_slist_free_all(m_list); }
+    Commands(const Commands&) = delete;
+    Commands& operator=(const Commands&) = delete;
+    curl_slist* List() const { return m_list; }
+
+private:
+    curl_slist* m_list = nullptr;
+};
+}  // namespace
+
+void krCurlUpload::RemovePartial(const wxString& partial)
+{
+    if (!m_curl || !m_curl->Handle())
+        return;
+    CURL* h = m_curl->Handle();
+    // "*": a file that is not there is no failure of the clean-up.
+    const Commands remove({(m_address.scheme == krTransferScheme::kSftp ? "*rm " : "*DELE ") +
+                           QuotePath(partial)});
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_URL, static_cast<const char*>(UrlOf(partial).utf8_str()));
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, remove.List());
+    m_curl->Perform();
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+}
+
 krUpload::Result krCurlUpload::Upload(const wxString& remotePath, const std::vector<char>& bytes,
                                       const std::function<void()>& started)
 {
     if (!m_curl && !Connect())
         return Result::kRefused;
     CURL* h = m_curl->Handle();
+    // The bytes go beside the report's name, and are renamed onto it only once the server
+    // has confirmed the transfer and holds every byte.
+    const wxString partial = PartialRemotePath(remotePath);
     Source source{&bytes, 0, false, &started};
     curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_URL, static_cast<const char*>(UrlOf(remotePath).utf8_str()));
+    curl_easy_setopt(h, CURLOPT_URL, static_cast<const char*>(UrlOf(partial).utf8_str()));
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadSource);
     curl_easy_setopt(h, CURLOPT_READDATA, &source);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-    const CURLcode code = m_curl->Perform();
+    CURLcode code = m_curl->Perform();
     curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
-    if (code == CURLE_OK && source.offset == bytes.size()) {
-        m_reply = m_curl->LastReplyLine();
+    if (code != CURLE_OK || source.offset != bytes.size()) {
+        m_reply = Describe(code);
+        // Nothing was asked of the data yet: the server refused the path itself.
+        if (!source.started)
+            return Result::kRefused;
+        RemovePartial(partial);
+        return Result::kFailed;
+    }
+    const wxString confirmed = m_curl->LastReplyLine();
+
+    // What the server holds: a transfer it confirmed may still have lost bytes on the way in.
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    code = m_curl->Perform();
+    curl_off_t held = -1;
+    if (code == CURLE_OK)
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &held);
+    if (held >= 0 && static_cast<unsigned long long>(held) != bytes.size()) {
+        m_reply = wxString::Format("The server holds %lld of the %zu bytes sent.",
+                                   static_cast<long long>(held), bytes.size());
+        RemovePartial(partial);
+        return Result::kFailed;
+    }
+
+    // An SFTP rename does not replace a file (OpenSSH): the older report goes first, now that
+    // the new one is whole on the server.
+    const bool sftp = m_address.scheme == krTransferScheme::kSftp;
+    const Commands putInPlace =
+        sftp ? Commands({"*rm " + QuotePath(remotePath),
+                         "rename " + QuotePath(partial) + " " + QuotePath(remotePath)})
+             : Commands({"RNFR " + QuotePath(partial), "RNTO " + QuotePath(remotePath)});
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, putInPlace.List());
+    code = m_curl->Perform();
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+    if (code == CURLE_OK) {
+        m_reply = confirmed;
         return Result::kSent;
     }
     m_reply = Describe(code);
-    // Nothing was asked of the data yet: the server refused the path itself.
-    return source.started ? Result::kFailed : Result::kRefused;
+    RemovePartial(partial);
+    return Result::kFailed;
 }
 
 void krCurlUpload::Dump(std::ostream& out) const { out << "Dump : krCurlUpload\n"; }

@@ -4,6 +4,7 @@
 // store or the private CA file of the settings ("TlsCaFile"); SFTP servers must be known by
 // their host key in ~/.ssh/known_hosts.
 
+#include "engine/ftpDestination.h"
 #include "engine/upload.h"
 
 #include <wx/string.h>
@@ -11,19 +12,6 @@
 #include <curl/curl.h>
 
 #include <iosfwd>
-
-enum class krTransferScheme { kFtp, kFtps, kSftp };
-
-// A send's or trigger's server text: "host", "host:port", "ftps://host[:port]" or
-// "sftp://host[:port]" (a trailing "/" is ignored). The port defaults to 21 for FTP and FTPS
-// and to 22 for SFTP; a port that is not a number from 1 to 65535 stays part of the host, as
-// SplitServerPort does.
-struct krServerAddress {
-    krTransferScheme scheme = krTransferScheme::kFtp;
-    wxString host;
-    unsigned short port = 21;
-};
-krServerAddress ParseServerAddress(const wxString& server);
 
 // The settings key of a private CA file (PEM) that TLS servers may also be verified against.
 inline constexpr const char* kTlsCaFileKey = "TlsCaFile";
@@ -63,7 +51,7 @@ private:
 };
 
 // Uploads over FTPS (AUTH TLS on the FTP port, data channel protected too, always passive) or
-// SFTP.
+// SFTP, beside the report's name (PartialRemotePath) and renamed onto it once complete.
 class krCurlUpload : public krUpload {
 public:
     krCurlUpload(const krServerAddress& address, const wxString& user, const wxString& password);
@@ -80,6 +68,11 @@ public:
 private:
     void Prepare();
     wxString UrlOf(const wxString& remotePath) const;
+    // A path as the quote commands take it: the name alone over FTP (libcurl stands in its
+    // folder then), the whole path in double quotes over SFTP.
+    wxString QuotePath(const wxString& remotePath) const;
+    // Removes an upload that was not put in place; failures are ignored.
+    void RemovePartial(const wxString& partial);
     wxString Describe(CURLcode code) const;
     static int OnHostKey(CURL*, const curl_khkey* known, const curl_khkey* found,
                          curl_khmatch match, void* self);

@@ -1,15 +1,82 @@
 #include "engine/ftpDestination.h"
 
+#include <random>
+
+const char* const kConnectStringForms =
+    "Enter where to send the report:\n"
+    "user:password@host/path/to/file  (FTP)\n"
+    "ftps://user:password@host/path/to/file  (FTP over TLS)\n"
+    "sftp://user:password@host/path/to/file  (SFTP; sftp://user@host/... logs in with your SSH key)\n"
+    "A port may follow the host (host:2121).";
+
+namespace {
+// The scheme a server text starts with ("ftps://"), empty for plain FTP.
+wxString SchemeOf(const wxString& text)
+{
+    const wxString lower = text.Lower();
+    for (const char* scheme : {"ftps://", "sftp://", "ftp://"})
+        if (lower.StartsWith(scheme))
+            return text.Left(wxStrlen(scheme));
+    return wxString();
+}
+}  // namespace
+
+krServerAddress ParseServerAddress(const wxString& server)
+{
+    krServerAddress a;
+    const wxString scheme = SchemeOf(server).Lower();
+    if (scheme.empty()) {
+        // Plain FTP: the stored text as it always was.
+        SplitServerPort(server, a.host, a.port);
+        return a;
+    }
+    unsigned short fallback = 21;
+    if (scheme == "ftps://") {
+        a.scheme = krTransferScheme::kFtps;
+    } else if (scheme == "sftp://") {
+        a.scheme = krTransferScheme::kSftp;
+        fallback = 22;
+    }
+    wxString rest = server.Mid(scheme.length());
+    while (rest.EndsWith("/"))
+        rest.RemoveLast();
+    SplitServerPort(rest, a.host, a.port);
+    if (a.host == rest)
+        a.port = fallback;
+    return a;
+}
+
 krFtpDestination SplitConnectString(const wxString& connect)
 {
     krFtpDestination d;
-    const wxString account = connect.BeforeFirst('@');
-    d.user = account.BeforeFirst(':');
-    d.password = account.AfterLast(':');
-    d.host = connect.AfterLast('@').BeforeFirst('/');
-    d.remotePath = connect.AfterFirst('/');
-    d.textOnly = IsTextOutputPath(connect);
+    wxString scheme = SchemeOf(connect);
+    const wxString rest = connect.Mid(scheme.length());
+    // "ftp://" is plain FTP, which a server text says by having no scheme.
+    if (scheme.Lower() == "ftp://")
+        scheme.clear();
+    const wxString authority = rest.BeforeFirst('/');
+    if (authority.Contains("@")) {
+        const wxString account = authority.BeforeFirst('@');
+        d.user = account.BeforeFirst(':');
+        if (account.Contains(":"))
+            d.password = account.AfterLast(':');
+    }
+    const wxString server = authority.AfterLast('@');
+    d.host = server.empty() ? server : scheme + server;
+    d.remotePath = rest.AfterFirst('/');
+    d.textOnly = IsTextOutputPath(d.remotePath);
     return d;
+}
+
+wxString DestinationProblem(const krFtpDestination& to)
+{
+    if (ParseServerAddress(to.host).host.empty())
+        return "The destination names no server: the host goes after the \"@\" "
+               "(user:password@host/path/to/file).";
+    if (to.remotePath.empty() || to.remotePath.EndsWith("/"))
+        return "The destination names no file: the path to the file goes after the host "
+               "(user:password@host/path/to/file).";
+    return wxString();
 }
 
 void SplitServerPort(const wxString& server, wxString& host, unsigned short& port)
@@ -32,6 +99,17 @@ void SplitServerPort(const wxString& server, wxString& host, unsigned short& por
         return;
     host = server.Left(colon);
     port = static_cast<unsigned short>(number);
+}
+
+wxString PartialRemotePath(const wxString& path)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
+    wxString name = path + ".partial-";
+    for (int i = 0; i < 6; ++i)
+        name += kLetters[pick(random)];
+    return name;
 }
 
 wxString PageFilePath(const wxString& path, int page)

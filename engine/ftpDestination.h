@@ -1,24 +1,46 @@
 #pragma once
-// Where a report is sent: the parts of an FTP connect string
-// "user:password@host/path/to/file", the port a server name may carry ("host:2121"), and
-// the file names of the pages of a multi-page picture report.
+// Where a report is sent: the server text of a send or a trigger ("host", "host:2121",
+// "ftps://host[:port]", "sftp://host[:port]"), the connect string Send asks for (the same
+// server text with an account and a path), and the file names of the pages of a multi-page
+// picture report. One parser for both routes, so that Send reaches every server a trigger
+// reaches.
 
 #include <wx/string.h>
+
+enum class krTransferScheme { kFtp, kFtps, kSftp };
+
+// A send's or trigger's server text: "host", "host:port", "ftps://host[:port]" or
+// "sftp://host[:port]" (a trailing "/" is ignored). The port defaults to 21 for FTP and FTPS
+// and to 22 for SFTP; a port that is not a number from 1 to 65535 stays part of the host, as
+// SplitServerPort does.
+struct krServerAddress {
+    krTransferScheme scheme = krTransferScheme::kFtp;
+    wxString host;
+    unsigned short port = 21;
+};
+krServerAddress ParseServerAddress(const wxString& server);
 
 struct krFtpDestination {
     wxString user;
     wxString password;
-    wxString host;  // as typed, with its port if it has one: split with SplitServerPort
+    // The server text as a trigger holds it: scheme (when one was typed), host and port.
+    wxString host;
     wxString remotePath;
     bool textOnly = false;
 };
 
-// The user is the text before the first "@" up to its first ":", the password the text after
-// the last ":" before the first "@", the host the text after the last "@" up to the first
-// "/", the remote path everything after the first "/". Text output is chosen when the file
-// name ends in ".txt" (OutputKindOf). User and password can therefore hold none of ":",
+// "[ftps://|sftp://]user:password@host[:port]/path/to/file". After the scheme, the text up to
+// the first "/" names the account and the server: the user is its text before the first "@"
+// up to the first ":", the password the text after the last ":" before that "@" (none without
+// a ":", which an SFTP login with the user's key wants), the host the text after its last
+// "@". The remote path is everything after that first "/". Text output is chosen when the
+// file name ends in ".txt" (OutputKindOf). User and password can therefore hold none of ":",
 // "@" and "/".
 krFtpDestination SplitConnectString(const wxString& connect);
+// Why a destination cannot be sent to (no server, no file name), empty when it can.
+wxString DestinationProblem(const krFtpDestination& to);
+// The forms SplitConnectString takes, as Send's prompt shows them.
+extern const char* const kConnectStringForms;
 
 // What a path asks to be written as, by the extension of its file name in any letter case:
 // "txt" is text, "pdf" one PDF document of every page, "xlsx" a spreadsheet workbook and
@@ -34,6 +56,12 @@ wxString ExtensionOf(krOutputKind kind);
 // "host:2121" gives host and 2121; a host without a port (or with one that is not a number
 // from 1 to 65535) is left whole, with port 21.
 void SplitServerPort(const wxString& server, wxString& host, unsigned short& port);
+
+// Where an upload to `path` goes until the server holds all of it: beside it, with
+// ".partial-" and six random letters or digits after the name, as a local output file is
+// written (krOutputFile). Only a complete file is renamed onto `path`, so a reader on the
+// server never meets half a report under the report's name.
+wxString PartialRemotePath(const wxString& path);
 
 // Page 1 keeps `path`; page p > 1 goes beside it with "-p" before the extension:
 // report.jpg, report-2.jpg, report-3.jpg. Works for local paths and remote FTP paths.

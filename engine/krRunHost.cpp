@@ -96,8 +96,9 @@ bool krUnattendedHost::AbandonOffline(wxWindow*)
     return true;
 }
 
-bool krUnattendedHost::RetryConnect(wxWindow*)
+bool krUnattendedHost::RetryConnect(wxWindow*, const wxString& reason)
 {
+    wxLogError("Connection Error: %s", reason);
     CannotAsk(wxString::Format("the answer to \"%s\"", kRetryQuestion));
     return false;
 }

@@ -91,8 +91,9 @@ public:
     virtual bool ConfirmSend(wxWindow* parent, const wxString& filePath) = 0;
     // The computer could not get online: true to abandon the send, false to dial again.
     virtual bool AbandonOffline(wxWindow* parent) = 0;
-    // The FTP server could not be reached: true to try again.
-    virtual bool RetryConnect(wxWindow* parent) = 0;
+    // The server could not be reached or refused the login, for `reason` (the server's reply,
+    // or why there was none): true to try again.
+    virtual bool RetryConnect(wxWindow* parent, const wxString& reason) = 0;
     // A send that did not go through, in the words of `caption`.
     virtual void ShowSendError(wxWindow* parent, const wxString& message,
                                const wxString& caption) = 0;
@@ -142,7 +143,7 @@ public:
     bool ChoosePageSetup(wxWindow*, wxPrintData& data) override;
     bool ConfirmSend(wxWindow*, const wxString&) override;
     bool AbandonOffline(wxWindow*) override;
-    bool RetryConnect(wxWindow*) override;
+    bool RetryConnect(wxWindow*, const wxString& reason) override;
     void ShowSendError(wxWindow*, const wxString& message, const wxString& caption) override;
     void ShowError(wxWindow*, const wxString& message, const wxString& caption,
                    const wxString& path, const wxString& reason) override;

@@ -80,8 +80,9 @@ public:
     bool WriteText(unsigned reportId, wxOutputStream* out);
     // One query's part of the text output; false for layouts that write nothing.
     bool WriteQueryText(unsigned queryId, wxOutputStream* out);
-    // Uploads the report over FTP; `host` may carry a port ("host:2121"). False when the
-    // send was abandoned.
+    // Uploads the report over FTP, FTPS or SFTP as `host` says (ParseServerAddress). False
+    // when the send was abandoned or declined, or when the server did not confirm the whole
+    // file in place (the user has been told why).
     bool Send(unsigned reportId, const wxString& remotePath, const wxString& host,
               const wxString& user, const wxString& password, bool textOnly, bool passive,
               int page);
@@ -89,7 +90,8 @@ public:
     // display; an invalid image when it cannot be made.
     wxImage ComposePicture(unsigned reportId, int widthPx, int heightPx, int page);
     // Outputs every trigger named `triggerName`; `values` (one per parameter in runOrder)
-    // and then `number` (when > 0) give the parameters their values.
+    // and then `number` (when > 0) give the parameters their values. False when an output
+    // of a page was not made (it failed, or the person declined it) or the run was cancelled.
     bool RunTrigger(unsigned number, const wxString& triggerName, const wxArrayString* values);
 
     // What a page loop does when the output of a page failed.

@@ -80,22 +80,25 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     const std::unique_ptr<krUpload> upload = MakeUpload(host, user, password, passive);
     krUpload& ftp = *upload;
     while (!ftp.Connect()) {
-        wxLogMessage("%s", ftp.LastReply());
-        if (!Host().RetryConnect(m_parent))
+        if (!Host().RetryConnect(m_parent, ftp.LastReply()))
             return false;
     }
     progress->Update(2, "Connected. Preparing Transfer");
 
     std::vector<char> bytes;
     krUpload::Result result = krUpload::Result::kFailed;
-    if (ReadWholeFile(localFile, bytes))
-        result = ftp.Upload(pdf || table ? remotePath : PageFilePath(remotePath, page), bytes, [&progress] {
-            progress->Update(3, "Connected. Ready. Sending Report");
-        });
+    wxString reason = "The report could not be read back from " + localFile;
+    if (ReadWholeFile(localFile, bytes)) {
+        result = ftp.Upload(pdf || table ? remotePath : PageFilePath(remotePath, page), bytes,
+                            [&progress] { progress->Update(3, "Connected. Ready. Sending Report"); });
+        reason = ftp.LastReply();
+    }
+    // A transfer the server did not confirm whole, in place, is not a send: the user is told
+    // with the server's words, and the caller hears of a failure.
     if (result == krUpload::Result::kRefused)
-        Host().ShowSendError(m_parent, ftp.LastReply(), "Transmit Error");
+        Host().ShowSendError(m_parent, reason, "Transmit Error");
     else if (result == krUpload::Result::kFailed)
-        Host().ShowSendError(m_parent, "Error Transmitting Report !!!", "Error");
+        Host().ShowSendError(m_parent, "Error Transmitting Report !!!\n" + reason, "Error");
     temp.Remove();
 
     progress->Update(4, "Closing Connection.");
@@ -104,5 +107,5 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
 
     if (!line.IsAlwaysOnline() && !wasOnline && line.IsOnline())
         line.HangUp();
-    return true;
+    return result == krUpload::Result::kSent;
 }

@@ -9,10 +9,19 @@
 #include <wx/log.h>
 
 
+wxString StoredReportLabel(kcDatabase& db, unsigned id)
+{
+    const wxString name = db.GetString(tables::kStoredReports, "name", id);
+    // Without the database the name is not known, but a message still has to say which.
+    if (db.HasError())
+        return wxString::Format("number %u", id);
+    return "\"" + name + "\"";
+}
+
 bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
 {
     const char* const t = tables::kStoredReports;
-    const wxString label = db->GetString(t, "name", id);
+    const wxString label = StoredReportLabel(*db, id);
     const wxString trigger = db->GetString(t, "trigger", id);
     // A job whose trigger is gone does nothing between its statements; it must say so.
     bool ok = true;
@@ -20,11 +29,11 @@ bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
                                                            tables::kReportTriggers,
                                                            db->Quote(trigger))) == "0") {
         if (db->HasError())
-            wxLogError("Cannot run the stored report \"%s\": %s", label, db->GetError());
+            wxLogError("Cannot run the stored report %s: %s", label, db->GetError());
         else if (trigger.empty())
-            wxLogError("The stored report \"%s\" runs no trigger", label);
+            wxLogError("The stored report %s runs no trigger", label);
         else
-            wxLogError("The stored report \"%s\" runs the trigger \"%s\", which does not "
+            wxLogError("The stored report %s runs the trigger \"%s\", which does not "
                        "exist",
                        label, trigger);
         ok = false;
@@ -37,19 +46,22 @@ bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
         // nothing between the statements
     } else if (paramQuery.empty()) {
         krRunner runner(parent, db, 0);
-        runner.RunTrigger(0, db->GetString(t, "trigger", id), nullptr);
-        ok = !runner.HasFailed();
+        // An output that was not made (a send the server refused, a mail that failed) is
+        // no run to the end, whatever the statements did.
+        ok = runner.RunTrigger(0, db->GetString(t, "trigger", id), nullptr);
+        ok = ok && !runner.HasFailed();
     } else if (kcResult rows = db->RunQuery(paramQuery)) {
         // One runner for every row, so a Cancel stops the remaining rows too.
         krRunner runner(parent, db, 0);
         while (!runner.RunEnded() && rows.Next()) {
             const krTriggerValues v = TriggerValuesOfRow(rows);
             // Read again for each row: a trigger run may be what renames it.
-            runner.RunTrigger(v.number, db->GetString(t, "trigger", id), &v.values);
+            if (!runner.RunTrigger(v.number, db->GetString(t, "trigger", id), &v.values))
+                ok = false;
         }
-        ok = !runner.HasFailed();
+        ok = ok && !runner.HasFailed();
     } else if (db->HasError()) {
-        wxLogError("The parameter query of the stored report \"%s\" failed: %s; no trigger ran",
+        wxLogError("The parameter query of the stored report %s failed: %s; no trigger ran",
                    label, db->GetError());
         ok = false;
     }

@@ -16,8 +16,12 @@ class wxWindow;
 // query (or one run without values when it has none), post-run statements. The runs' dialogs
 // belong to `parent`. False, with the reason logged, when the run failed: its trigger does not
 // exist (then nothing runs), its parameter query failed (no trigger ran), or a statement of a
-// trigger run failed.
+// trigger run failed; false too when an output of a trigger was not made (the host told why).
 bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id);
+
+// How messages name stored report `id`: its name in double quotes, or "number <id>" when
+// the name cannot be read.
+wxString StoredReportLabel(kcDatabase& db, unsigned id);
 
 // Runs each statement of `text` (separated by ";"; a ";" inside a quoted literal or a
 // comment belongs to its statement, see SplitStatements). Results and errors are ignored:

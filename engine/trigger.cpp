@@ -95,6 +95,7 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
 {
     FreezeWhileRunning frozen(m_parent);
     const char* const t = tables::kReportTriggers;
+    bool allOutput = true;
     kcResult triggers = m_db->RunQuery(
         wxString::Format("select id from %s where name=%s", t, m_db->Quote(triggerName)));
     if (!triggers && m_db->HasError() && CheckConnection())
@@ -133,6 +134,7 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
             wxLogError("The trigger \"%s\" of report %u has the unknown output style %s: "
                        "nothing was output",
                        triggerName, r, styleText);
+            allOutput = false;
             continue;
         }
         const long copies = LongOf(m_db->GetString(t, "runAmount", id), 1);
@@ -141,10 +143,11 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
             // is still due. Each output sets what follows from the page it composed, so a
             // page that was not composed at all (a printer setup nobody gave) ends the loop
             // instead of asking again for pages nobody knows exist.
-            ForEachPage([&](int page) {
-                return OutputTriggerPage(*this, *m_db, id, r, style, page);
-            });
+            if (!ForEachPage([&](int page) {
+                    return OutputTriggerPage(*this, *m_db, id, r, style, page);
+                }))
+                allOutput = false;
         }
     }
-    return true;
+    return allOutput && !m_cancelled && !m_failed;
 }

@@ -212,14 +212,15 @@ void KAVOSearcher::RunSearch()
             m_list->Append(texts);
         });
         m_list->Publish();
-        if (fetched > 0) {
-            m_list->SetFocus();
-            m_list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-            m_open->SetDefault();
-        } else {
-            m_text->SetFocus();
-        }
+    }
+    // Once the progress has gone: a window it holds disabled takes no focus.
+    if (fetched > 0) {
+        m_list->SetFocus();
+        m_list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        m_open->SetDefault();
+    } else {
+        m_text->SetFocus();
     }
     m_stop = false;
     m_open->Enable(m_list->GetItemCount() > 0);

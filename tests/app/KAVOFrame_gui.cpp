@@ -11,6 +11,7 @@
 #include "design/krTarget.h"
 #include "tests/app/appTest.h"
 
+#include <wx/statusbr.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
@@ -353,9 +354,12 @@ TEST_F(FrameTest, LogoutEmptiesNotebookAndGoMenuBeforeTheChoiceComesBack)
     Open(ids[0]);
     Open(ids[1]);
     const wxString before = frame->GetDatabase()->QueryValue("select connection_id()");
+    // What the status bar said belongs to the session that is ending.
+    frame->SetStatusText("Report sent to r.txt on files.example");
     wxTEST_DIALOG(ChooseMenu(frame, KAVOFrame::ID_LOGOUT),
                   ExpectWith<kcConfigChooser>([](kcConfigChooser*) {
                       KAVOFrame* f = MainFrame();
+                      EXPECT_EQ(f->GetStatusBar()->GetStatusText(), "");
                       EXPECT_EQ(f->GetNotebook()->GetPageCount(), 0u);
                       EXPECT_EQ(f->GetGoMenu()->GetMenuItemCount(), 0u);
                       EXPECT_TRUE(f->GetPageKeys().empty());

@@ -5,7 +5,10 @@
 #include "tests/support/harness.h"
 #include "tests/support/modal.h"
 
+#include "db/kcConfigChooser.h"
+
 #include <gtest/gtest.h>
+#include <wx/modalhook.h>
 
 #include <string>
 
@@ -39,5 +42,28 @@ inline ProfileText TestProfile(const std::string& title, const std::string& data
     const testing_support::ServerInfo s = testing_support::Server();
     return {title, s.host, std::to_string(s.port), database, s.user, s.password};
 }
+
+// While alive, every database choice (a sign-in after a Logout) is answered with profile
+// `number` without being shown, and counted.
+class AnswerDatabaseChoice : public wxModalDialogHook {
+public:
+    explicit AnswerDatabaseChoice(int number = 0) : m_number(number) { Register(); }
+    ~AnswerDatabaseChoice() override { Unregister(); }
+    int Asked() const { return m_asked; }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (!dynamic_cast<kcConfigChooser*>(dialog))
+            return wxID_NONE;
+        ++m_asked;
+        return m_number;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_number;
+    int m_asked = 0;
+};
 
 }  // namespace app_test

@@ -72,14 +72,18 @@ protected:
             {{"Own", "127.0.0.1", std::to_string(server.port()), kDatabase, "vexa", "vexa"}}));
         dir = testing_support::TestDir("faults");
     }
-    // Waits until the batch run's connection is running a statement that contains `part`.
+    // Waits until the batch run's connection is running a statement that contains `part`:
+    // the report's query, on a connection that is neither of the test's own (whose store of
+    // that query holds `part` too).
     bool WaitForStatement(const std::string& part)
     {
+        const wxString own = db->QueryValue("select connection_id()");
         for (int i = 0; i < 200; ++i) {
             if (admin->QueryValue(wxString::Format(
                     "select count(*) from information_schema.processlist where "
-                    "id<>connection_id() and db='%s' and info like '%%%s%%'",
-                    kDatabase, part)) != "0")
+                    "id<>connection_id() and id<>%s and db='%s' and command='Query' and "
+                    "info like 'select %%%s%%'",
+                    own, kDatabase, part)) != "0")
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -122,6 +126,10 @@ TEST_F(BatchFaults, AStoppedServerFailsTheRunWithinTheTimeout)
                     timeout);
         EXPECT_EQ(outcome.status, 1) << outcome.output;
         EXPECT_EQ(Count(outcome.output, "Lost the connection to the database"), 1u)
+            << outcome.output;
+        EXPECT_EQ(Count(outcome.output, "The server did not answer within the Timeout of 3 "
+                                        "seconds"),
+                  1u)
             << outcome.output;
         EXPECT_LT(seconds, timeout + 5.0) << outcome.output;
         // The statement is still the server's; it ends with its sleep, before the next case.

@@ -8,12 +8,14 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "design/krReport.h"
+#include "design/krTarget.h"
 #include "tests/app/appTest.h"
 #include "tools/KAVOChooser.h"
 #include "tools/KAVOQuickPicks.h"
 #include "tools/KAVOSearcher.h"
 #include "tools/kcQueryList.h"
 
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -349,4 +351,42 @@ TEST_F(FirstHourTest, EscapeClosesTheQuickPickEditorAfterADelete)
     ASSERT_EQ(yes.Messages().size(), 1u) << "Delete did not ask first";
     EXPECT_TRUE(yes.Messages()[0].Contains("\"New : New Query\"")) << yes.Messages()[0];
     EXPECT_EQ(tdb->QueryValue("select count(*) from quickpicks"), "0");
+}
+
+// Enter just after connecting, at start-up and after a Logout: the focus is on the stored
+// reports list, and the Enter does not log out.
+TEST_F(FirstHourTest, EnterJustAfterConnectingDoesNotLogOut)
+{
+    tdb.Exec("insert into storedReports(created,name) values(now(),'Nightly')");
+    StartFrame();
+    app_test::AnswerDatabaseChoice signIn;
+    testing_support::Watchdog watchdog;
+    auto list = [this] {
+        auto* target = testing_support::FindChild<krTarget>(notebook->GetPage(0));
+        return target ? static_cast<wxWindow*>(target->GetList()) : nullptr;
+    };
+    // Enter on the list opens the stored report under its cursor, which is for the list to say.
+    auto closeEditor = [] {
+        return testing_support::WhenShown<wxDialog>("Stored Report Editor",
+                                                    [](wxDialog& d) { d.EndModal(wxID_CANCEL); });
+    };
+    for (const char* when : {"at start-up", "after a Logout"}) {
+        auto editor = closeEditor();
+        SCOPED_TRACE(when);
+        PumpEvents(300);
+        ASSERT_NE(list(), nullptr);
+        EXPECT_EQ(wxWindow::FindFocus(), list());
+        // Without a window manager the keys go to the window under the pointer.
+        const wxRect rect = frame->GetScreenRect();
+        wxUIActionSimulator keys;
+        keys.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        PumpEvents(100);
+        const int before = signIn.Asked();
+        keys.Char(WXK_RETURN);
+        PumpEvents(400);
+        EXPECT_EQ(signIn.Asked(), before) << "Enter logged out";
+        RealClick(frame->FindWindow(KAVOFrame::ID_LOGOUT_BUTTON));
+        PumpEvents(300);
+        ASSERT_EQ(signIn.Asked(), before + 1) << "the Logout button did not log out";
+    }
 }

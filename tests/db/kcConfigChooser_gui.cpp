@@ -7,6 +7,7 @@
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -185,6 +186,55 @@ TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering
     EXPECT_EQ(Label(chooser, kcConfigChooser::ID_SETUP), "&Setup >>");
     EXPECT_EQ(Label(chooser, kcConfigChooser::ID_QUIT), "&Quit");
     EXPECT_FALSE(chooser.FindWindow(kcConfigChooser::ID_EDIT)->IsShown());
+}
+
+TEST_F(ConfigChooserTest, TimeoutThatIsNotANumberOfSecondsIsRefusedAndNothingStored)
+{
+    const struct {
+        const char* timeout;
+        bool saved;
+    } cases[] = {
+        {"abc", false}, {"-5", false}, {"1e3", false}, {"12 s", false},
+        {"1234567890", false}, {"45", true}, {" 45 ", true}, {"0", true}, {"", true},
+    };
+    kcConfigChooser chooser(nullptr, *myConfig::Get());
+    Click(&chooser, kcConfigChooser::ID_SETUP);
+    unsigned count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.timeout + "'");
+        wxString refusal;
+        bool stillOpen = false;
+        wxTEST_DIALOG(
+            Click(&chooser, kcConfigChooser::ID_SETUP),
+            ExpectWith<kcConfigEdit>([&](kcConfigEdit* edit) {
+                wxDynamicCast(edit->FindWindow("Title"), wxTextCtrl)->SetValue("Timed");
+                auto* timeout = wxDynamicCast(edit->FindWindow("Timeout"), wxTextCtrl);
+                timeout->SetValue(c.timeout);
+                if (c.saved) {
+                    Click(edit, kcConfigEdit::ID_SAVE);
+                    return wxID_OK;
+                }
+                wxTEST_DIALOG(Click(edit, kcConfigEdit::ID_SAVE),
+                              ExpectWith<wxMessageDialog>([&](wxMessageDialog* box) {
+                                  refusal = box->GetMessage();
+                                  EXPECT_EQ(box->GetCaption(), "Database Settings");
+                                  return wxID_OK;
+                              }));
+                // Still open, with the text to mend in front of the user.
+                stillOpen = !edit->IsBeingDeleted() && timeout->GetValue() == c.timeout;
+                Click(edit, kcConfigEdit::ID_CANCEL);
+                return wxID_CANCEL;
+            }));
+        if (c.saved) {
+            ++count;
+            EXPECT_EQ(profiles::Read(store(), count - 1).timeout, c.timeout);
+        } else {
+            EXPECT_EQ(refusal, "The timeout must be a number of seconds (0 for no limit), or "
+                               "empty for 600.");
+            EXPECT_TRUE(stillOpen);
+        }
+        EXPECT_EQ(profiles::Count(store()), count);
+    }
 }
 
 TEST_F(ConfigChooserTest, ClosingTheWindowActsAsQuitAndConnectsNothing)

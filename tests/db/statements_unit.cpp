@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 TEST(kcDatabaseNames, PlainNamesAreQuotedExpressionsPassVerbatim)
@@ -19,6 +20,31 @@ TEST(kcDatabaseNames, PlainNamesAreQuotedExpressionsPassVerbatim)
     };
     for (const auto& c : cases)
         EXPECT_EQ(kcDatabase::QuoteName(c.in), c.out) << c.in;
+}
+
+TEST(kcDatabaseStatements, OnlyReadsCountAsSafeToSendAgain)
+{
+    const struct {
+        const char* sql;
+        bool read;
+    } cases[] = {
+        {"select 1", true},
+        {"  SELECT name from reports", true},
+        {"(select 1) union (select 2)", true},
+        {"/* a note */ show tables", true},
+        {"-- a note\n describe reports", true},
+        {"# a note\nexplain select 1", true},
+        {"desc reports", true},
+        {"update reports set name='select'", false},
+        {"insert into reports select * from reports", false},
+        {"selected_rows()", false},
+        {"/*!40101 set names utf8 */ select 1", false},
+        {"/* never closed select 1", false},
+        {"kill connection connection_id()", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kcDatabase::IsReadOnlyStatement(c.sql, std::strlen(c.sql)), c.read) << c.sql;
 }
 
 TEST(SchemaStatements, SplitsOnSemicolonsOutsideQuotesAndComments)

@@ -1,6 +1,6 @@
 // A server that stops answering (SIGSTOP) fails the statement within the connection's
 // timeout, whether the statement blocks or waits under a wait hook (the windowed run's
-// progress dialog); the connection then counts as lost.
+// progress dialog); the connection then counts as lost, and heals once the server answers.
 
 #include "db/kcDatabase.h"
 #include "tests/support/ownServer.h"
@@ -37,15 +37,19 @@ TEST(Timeout, AStoppedServerFailsTheStatementWithinTheTimeout)
         EXPECT_EQ(value, "");
         EXPECT_TRUE(db.IsLost());
         EXPECT_TRUE(db.HasError());
-        EXPECT_FALSE(db.LostReason().empty());
+        // The library says only "Lost connection to server during query": the reason the
+        // user reads names the Timeout of the profile.
+        EXPECT_EQ(db.LostReason(), TimeoutMessage(timeout));
+        EXPECT_EQ(db.GetError(), "The server did not answer within the Timeout of 2 seconds");
         EXPECT_LT(seconds, timeout + 3.0);
         EXPECT_GE(seconds, timeout - 0.5);
         if (hook)
             EXPECT_GE(calls, 10);
-        // Lost stays lost: the next statement fails at once, without waiting again.
-        const Clock::time_point next = Clock::now();
-        EXPECT_EQ(db.QueryValue("select 'again'"), "");
-        EXPECT_LT(std::chrono::duration<double>(Clock::now() - next).count(), 0.5);
+        // The statement that timed out was not sent again; the server answering again, the
+        // next statement opens the connection anew.
+        EXPECT_EQ(db.ReconnectCount(), 0u);
+        EXPECT_EQ(db.QueryValue("select 'again'"), "again") << db.GetError();
+        EXPECT_EQ(db.ReconnectCount(), 1u);
     }
     // No timeout: a slow statement is waited for.
     kcDatabase patient("127.0.0.1", "", "vexa", "vexa", server.port(), 0);

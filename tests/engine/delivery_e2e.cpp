@@ -9,6 +9,7 @@
 #include "engine/ftpDestination.h"
 #include "engine/krRunner.h"
 #include "engine/mailOutput.h"
+#include "engine/storedReport.h"
 #include "engine/upload.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
@@ -32,14 +33,6 @@ using testing_support::DbTest;
 namespace fs = std::filesystem;
 
 namespace {
-wxString AllOf(const testing_support::LogRecorder& log)
-{
-    wxString all;
-    for (const wxString& m : log.Messages())
-        all += m + "\n";
-    return all;
-}
-
 std::string Env(const char* name)
 {
     const char* value = std::getenv(name);
@@ -392,10 +385,10 @@ TEST_F(Delivery, SendOverSftpAndFtpsKeepsTheRouteAndTheBytes)
 
     // A refused host key is the connection error the user is asked about, with its reason.
     ssh.Home(true, ssh.otherKnownHost);
-    testing_support::LogRecorder log;
     EXPECT_FALSE(runner.Send(report, "changed.txt", ssh.Server(), ssh.user, "", true, true, 1));
     EXPECT_EQ(host.asked.retries, 1);
-    EXPECT_TRUE(log.Contains("has changed")) << AllOf(log);
+    ASSERT_EQ(host.retryReasons.size(), 1u);
+    EXPECT_TRUE(host.retryReasons[0].Contains("has changed")) << host.retryReasons[0];
     EXPECT_FALSE(fs::exists(ssh.root + "/changed.txt"));
 }
 
@@ -497,7 +490,7 @@ TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
     wxSetEnv("TMPDIR", tmp);
     testing_support::ScriptedHost host;
     krRunner runner(nullptr, &db(), 0);
-    runner.RunTrigger(0, "Mail", nullptr);
+    EXPECT_FALSE(runner.RunTrigger(0, "Mail", nullptr));
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_TRUE(host.errors[0].StartsWith("E-mail Error: ")) << host.errors[0];
     EXPECT_TRUE(host.errors[0].Contains("Recipient address rejected")) << host.errors[0];
@@ -505,4 +498,64 @@ TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
     // No temporary copy of the report is left behind.
     EXPECT_TRUE(fs::is_empty(tmp));
     wxUnsetEnv("TMPDIR");
+
+    // A stored report that runs it did not run to the end.
+    const char* const s = tables::kStoredReports;
+    const unsigned stored = db().NewRow(s);
+    db().SetField(s, "name", stored, "'Nightly mail'");
+    db().SetField(s, "trigger", stored, "'Mail'");
+    ASSERT_TRUE(testing_support::Written(db()));
+    EXPECT_FALSE(RunStoredReport(nullptr, &db(), stored));
+    EXPECT_EQ(host.errors.size(), 2u);
+}
+
+// Over every route the bytes go beside the report's name and are renamed onto it once the
+// server holds them all: an older file of that name is replaced whole, and nothing is left
+// beside it.
+TEST_F(Delivery, UploadsReplaceTheOlderFileOnlyWhenCompleteOverEveryRoute)
+{
+    const outputs_testing::FtpServer ftp = outputs_testing::FtpServer::FromEnvironment();
+    const FtpsServer ftps;
+    const SshServer ssh;
+    Settings(ftps.ca);
+    ssh.Home(true, ssh.knownHost);
+    const struct {
+        const char* what;
+        wxString server, user, password;
+        std::string root, log;
+        const char* rename;  // the command that put the file in place, as the log shows it
+    } cases[] = {
+        {"FTP", wxString::Format("%s:%u", ftp.host, ftp.port), ftp.user, ftp.password, ftp.root,
+         ftp.log, "<- RNTO "},
+        {"FTPS", ftps.Server(), ftps.user, ftps.password, ftps.root, ftps.log, "<- RNTO "},
+        {"SFTP", ssh.Server(), ssh.user, "", ssh.root, "", nullptr},
+    };
+    const std::vector<char> bytes = SomeBytes(512 * 1024 + 9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(c.root + "/replace");
+        std::ofstream(c.root + "/replace/r.bin") << "the older report";
+        size_t offset = c.log.empty() ? 0 : FileSize(c.log);
+        auto up = MakeUpload(c.server, c.user, c.password, true);
+        ASSERT_TRUE(up->Connect()) << up->LastReply();
+        EXPECT_EQ(up->Upload("replace/r.bin", bytes), krUpload::Result::kSent) << up->LastReply();
+        up->Close();
+        const std::vector<char> stored = ReadLocal(c.root + "/replace/r.bin");
+        EXPECT_EQ(stored.size(), bytes.size());
+        EXPECT_TRUE(stored == bytes);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(c.root + "/replace"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"r.bin"});
+        if (c.rename) {
+            const std::string commands = LogSize(c.log, offset);
+            const size_t stored = commands.find("<- STOR ");
+            EXPECT_NE(stored, std::string::npos) << commands;
+            EXPECT_EQ(commands.find("r.bin.partial-"),
+                      commands.find("r.bin.partial-", stored == std::string::npos ? 0 : stored))
+                << "the bytes went to the partial name first\n" << commands;
+            EXPECT_NE(commands.find("r.bin.partial-"), std::string::npos) << commands;
+            EXPECT_NE(commands.find(c.rename), std::string::npos) << commands;
+        }
+    }
 }

@@ -26,6 +26,11 @@ TEST(ConnectString, SplitsIntoAccountHostPathAndOutputKind)
         {"joe:pw@host:/r.txt", "joe", "pw", "host:", 21, "r.txt", true},
         {"joe:pw@host:99999/r.txt", "joe", "pw", "host:99999", 21, "r.txt", true},
         {"joe:pw@host:21x/r.txt", "joe", "pw", "host:21x", 21, "r.txt", true},
+        // An "@" in the path belongs to the path.
+        {"joe:pw@host/in/a@b.txt", "joe", "pw", "host", 21, "in/a@b.txt", true},
+        // No ":" in the account: no password (an SFTP login with the user's key).
+        {"joe@host/r.txt", "joe", "", "host", 21, "r.txt", true},
+        {"ftp://joe:pw@host:2121/r.txt", "joe", "pw", "host", 2121, "r.txt", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.connect);
@@ -40,6 +45,55 @@ TEST(ConnectString, SplitsIntoAccountHostPathAndOutputKind)
         EXPECT_EQ(d.remotePath, c.path);
         EXPECT_EQ(d.textOnly, c.textOnly);
     }
+}
+
+// The connect string's server is the text a trigger's Server holds: the one parser of server
+// texts reads both.
+TEST(ConnectString, SchemesGiveTheServerTextATriggerHolds)
+{
+    const struct {
+        const char* connect;
+        const char* server;
+        krTransferScheme scheme;
+        unsigned short port;
+        const char* user;
+        const char* password;
+        const char* path;
+    } cases[] = {
+        {"sftp://joe:pw@files.example/out/r.pdf", "sftp://files.example", krTransferScheme::kSftp,
+         22, "joe", "pw", "out/r.pdf"},
+        {"SFTP://joe@127.0.0.1:2222//abs/r.txt", "SFTP://127.0.0.1:2222",
+         krTransferScheme::kSftp, 2222, "joe", "", "/abs/r.txt"},
+        {"ftps://joe:p:w@files.example:990/r.txt", "ftps://files.example:990",
+         krTransferScheme::kFtps, 990, "joe", "w", "r.txt"},
+        {"joe:pw@files.example/r.txt", "files.example", krTransferScheme::kFtp, 21, "joe", "pw",
+         "r.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connect);
+        const krFtpDestination d = SplitConnectString(c.connect);
+        EXPECT_EQ(d.host, c.server);
+        const krServerAddress a = ParseServerAddress(d.host);
+        EXPECT_EQ(a.scheme, c.scheme);
+        EXPECT_EQ(a.port, c.port);
+        EXPECT_EQ(d.user, c.user);
+        EXPECT_EQ(d.password, c.password);
+        EXPECT_EQ(d.remotePath, c.path);
+        EXPECT_TRUE(DestinationProblem(d).empty()) << DestinationProblem(d);
+    }
+    for (const char* bad : {"joe:pw@host/", "joe:pw@host/out/", "joe:pw@host", "sftp://joe@/r.txt",
+                            "joe:pw@/r.txt", "sftp://"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(DestinationProblem(SplitConnectString(bad)).empty());
+    }
+}
+
+TEST(ConnectString, PartialNamesGoBesideTheTarget)
+{
+    const wxString a = PartialRemotePath("out/r.txt"), b = PartialRemotePath("out/r.txt");
+    EXPECT_TRUE(a.StartsWith("out/r.txt.partial-")) << a;
+    EXPECT_EQ(a.length(), wxString("out/r.txt.partial-").length() + 6);
+    EXPECT_NE(a, b);
 }
 
 TEST(ConnectString, TriggerServerMayCarryAPort)

@@ -76,7 +76,12 @@ TEST(FtpUpload, WrongPasswordOrClosedPortFailsToConnect)
         EXPECT_FALSE(up.Connect());
     }
     {
-        krFtpUpload up(s.host, outputs_testing::ClosedPort(), s.user, s.password, true);
+        // Nothing answers at all: the reason still names the server, so a message about it
+        // is never empty.
+        const unsigned short closed = outputs_testing::ClosedPort();
+        krFtpUpload up(s.host, closed, s.user, s.password, true);
         EXPECT_FALSE(up.Connect());
+        EXPECT_TRUE(up.LastReply().Contains(wxString::Format("%s:%u", s.host, closed)))
+            << up.LastReply();
     }
 }

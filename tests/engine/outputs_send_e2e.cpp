@@ -173,30 +173,59 @@ TEST_F(Send, SpreadsheetsAndCsvArriveAsSavedUnderTheRemoteName)
     EXPECT_FALSE(TemporaryFilesLeft());
 }
 
-TEST_F(Send, ARefusedPathShowsTheServersReplyAndStillCountsAsSent)
+// A refusal is the end of the send: the server's reply is shown, the call fails, and
+// nothing is left on the server or here.
+TEST_F(Send, ARefusedPathShowsTheServersReplyAndFailsTheSend)
 {
-    bool sent = false;
+    bool sent = true;
     wxTEST_DIALOG(sent = SendTo("no/such/folder/r.txt", true),
                   ExpectMessage(kReview, "", wxID_NO),
                   ExpectMessage("Transmit Error", "550", wxID_OK));
-    EXPECT_TRUE(sent);
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(ftp.Exists("no"));
     EXPECT_FALSE(TemporaryFilesLeft());
 }
 
-TEST_F(Send, AWrongPasswordAsksToRetryAndNoAbandonsTheSend)
+// The reason and the question come in one error box (a log window of their own would take
+// the keyboard from the question); nothing else is shown, and the password never.
+TEST_F(Send, AFailedConnectionAsksToRetryWithTheReasonAndNoAbandonsTheSend)
 {
-    LogRecorder log;
-    bool sent = true;
     const char* const retry = "Would you like to try again?";
-    wxTEST_DIALOG(sent = SendTo(remote + ".txt", true, 1, "wrong"),
-                  ExpectMessage(kReview, "", wxID_NO),
-                  ExpectMessage("Connection Error", retry, wxID_YES),
-                  ExpectMessage("Connection Error", retry, wxID_NO));
-    EXPECT_FALSE(sent);
-    EXPECT_FALSE(ftp.Exists(remote + ".txt"));
-    EXPECT_TRUE(log.Contains("530")) << "the server's reply is logged";
-    EXPECT_FALSE(log.Contains("wrong")) << "the password is not";
-    EXPECT_FALSE(TemporaryFilesLeft());
+    const struct {
+        const char* what;
+        unsigned short port;
+        const char* password;
+        wxString reason;
+    } cases[] = {
+        {"a wrong password", ftp.port, "wrong", "530"},
+        {"a port where nothing listens", outputs_testing::ClosedPort(), "",
+         "No FTP server answers at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogRecorder log;
+        bool sent = true;
+        const auto errorBox = [&](int answer) {
+            return testing_support::ExpectWith<wxMessageDialog>([&, answer](wxMessageDialog* d) {
+                EXPECT_EQ(d->GetCaption(), "Connection Error");
+                EXPECT_TRUE(d->GetMessage().Contains(c.reason)) << d->GetMessage();
+                EXPECT_TRUE(d->GetMessage().EndsWith(retry)) << d->GetMessage();
+                EXPECT_FALSE(d->GetMessage().Contains("wrong"));
+                EXPECT_TRUE(d->GetMessageDialogStyle() & wxICON_ERROR);
+                return answer;
+            });
+        };
+        wxTEST_DIALOG(sent = runner.Send(report, remote + ".txt",
+                                         wxString::Format("%s:%u", ftp.host, c.port), ftp.user,
+                                         *c.password ? wxString(c.password) : ftp.password, true,
+                                         true, 1),
+                      ExpectMessage(kReview, "", wxID_NO), errorBox(wxID_YES),
+                      errorBox(wxID_NO));
+        EXPECT_FALSE(sent);
+        EXPECT_FALSE(ftp.Exists(remote + ".txt"));
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+        EXPECT_FALSE(TemporaryFilesLeft());
+    }
 }
 
 TEST_F(Send, TheReviewRunsTheEditorOnTheFileAndWaitsForIt)
@@ -324,8 +353,18 @@ TEST_F(Send, AnFtpTriggerSendsWithItsOwnColumns)
     db().SetField(t, "username", id, db().Quote(ftp.user));
     db().SetField(t, "password", id, db().Quote(ftp.password));
     const size_t logStart = ftp.LogSize();
-    wxTEST_DIALOG(runner.RunTrigger(0, "upload", nullptr), ExpectMessage(kReview, "", wxID_NO));
+    bool ran = false;
+    wxTEST_DIALOG(ran = runner.RunTrigger(0, "upload", nullptr),
+                  ExpectMessage(kReview, "", wxID_NO));
+    EXPECT_TRUE(ran);
     EXPECT_EQ(ftp.Read(remote + ".txt"), LocalCopy("local.txt", true));
     // Passive mode off: the server connected back to us.
     EXPECT_NE(ftp.LogSince(logStart).find("<- PORT"), std::string::npos);
+
+    // A path the server refuses is a trigger run that did not output its report.
+    db().SetField(t, "path", id, "'no/such/folder/r.txt'");
+    wxTEST_DIALOG(ran = runner.RunTrigger(0, "upload", nullptr),
+                  ExpectMessage(kReview, "", wxID_NO),
+                  ExpectMessage("Transmit Error", "550", wxID_OK));
+    EXPECT_FALSE(ran);
 }

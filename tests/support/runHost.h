@@ -80,6 +80,7 @@ public:
     } asked;
     std::vector<wxString> questions;  // parameter names in the order they were asked
     std::vector<wxString> errors;     // "caption: message"
+    std::vector<wxString> retryReasons;  // why each connection failed
     std::vector<wxString> progressMessages;
 
     bool AskDate(wxWindow*, const krParameterQuestion& q, wxDateTime& date) override
@@ -124,9 +125,10 @@ public:
         Take(abandons, yes);
         return yes;
     }
-    bool RetryConnect(wxWindow*) override
+    bool RetryConnect(wxWindow*, const wxString& reason) override
     {
         ++asked.retries;
+        retryReasons.push_back(reason);
         bool yes = false;
         return Take(retries, yes) && yes;
     }
