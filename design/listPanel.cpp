@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -41,6 +42,11 @@ krListPanel::krListPanel(wxWindow* parent, kcDatabase* db, unsigned reportId,
     }
     m_list = new wxListBox(this, setup.listId, wxDefaultPosition, wxSize(-1, 80), 0, nullptr,
                            wxLB_SINGLE);
+    // A run's progress disables the windows behind it, and GTK draws a disabled list in pale
+    // grey that cannot be read. Colours of our own are kept in every state, so the lines stay
+    // as they were; the list still takes no input.
+    m_list->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
+    m_list->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
     box->Add(m_list, 1, wxEXPAND | wxALL, setup.listBorder);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     if (setup.leadId != wxID_NONE)
