@@ -2,6 +2,7 @@
 
 #include "app/KAVOFrame.h"
 #include "app/myConfig.h"
+#include "app/product.h"
 #include "db/KAVOUser.h"
 
 #include <wx/crt.h>
@@ -49,6 +50,13 @@ void LogAssertion(const wxString& file, int line, const wxString& func, const wx
               msg);
 }
 }  // namespace
+
+KAVOApp::KAVOApp()
+{
+    // Log dialogs are captioned with it ("... Warning"); without it the toolkit uses the
+    // executable's file name.
+    SetAppDisplayName(product::kName);
+}
 
 bool KAVOApp::OnInit()
 {

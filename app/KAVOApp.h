@@ -11,6 +11,7 @@ class wxKeyEvent;
 
 class KAVOApp : public wxApp {
 public:
+    KAVOApp();
     bool OnInit() override;
     int OnExit() override;
     void OnFatalException() override;

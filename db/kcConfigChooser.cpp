@@ -19,6 +19,9 @@
 namespace {
 const char* const kChooseTitle = "Choose Database";
 const char* const kSetupTitle = "Database Setup";
+// Each names a button the dialog shows in its mode.
+const char* const kChooseHint = "No database is set up yet: press \"Setup >>\", then \"New\".";
+const char* const kSetupHint = "No database is set up yet: press \"New\".";
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(kcConfigChooser, wxDialog)
@@ -51,8 +54,7 @@ kcConfigChooser::kcConfigChooser(wxWindow* parent, wxConfigBase& store)
         buttons->Add(b, 0, wxALL, 5);
     m_edit->Hide();
 
-    m_hint = new wxStaticText(this, wxID_ANY,
-                              "No database is set up yet: press \"Setup >>\", then \"New\".");
+    m_hint = new wxStaticText(this, wxID_ANY, kChooseHint);
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(m_list, 1, wxEXPAND);
     box->Add(m_hint, 0, wxALL, 5);
@@ -120,6 +122,7 @@ void kcConfigChooser::SetSetupMode(bool setup)
     m_setupButton->SetLabel(setup ? "&New" : "&Setup >>");
     m_quitButton->SetLabel(setup ? "&Delete" : "&Quit");
     m_edit->Show(setup);
+    m_hint->SetLabel(setup ? kSetupHint : kChooseHint);
     Layout();
     GetSizer()->SetSizeHints(this);
 }

@@ -47,6 +47,7 @@ void kcItem::ShowStored()
     if (m_table.empty() || !Load())
         return;
     m_lastValue = m_dbValue;
+    m_undo.clear();
     if (GetValue() != m_dbValue)
         ChangeValue(m_dbValue);
     ShowState(State::kStored);
@@ -93,6 +94,7 @@ void kcItem::Save()
 {
     if (m_table.empty() || !m_ready || !m_db)
         return;
+    ++m_saves;
     // Whatever cannot reach the database leaves the typed text as it is.
     if (!Load()) {
         ShowNotStored();
@@ -104,8 +106,10 @@ void kcItem::Save()
             // what the user typed since, and it is what goes in now.
             m_lastValue = m_dbValue;
         } else {
-            // Another workstation changed the column since we read it: its value wins.
+            // Another workstation changed the column since we read it: its value wins, and
+            // our older values are not to be put back over it.
             m_lastValue = m_dbValue;
+            m_undo.clear();
             ChangeValue(m_dbValue);
             SetInsertionPointEnd();  // so that typing on continues the shown text
             return;
@@ -131,6 +135,8 @@ void kcItem::Save()
         ShowNotStored();
         return;
     }
+    // The write reached the database, kept or not: what it replaced can be put back.
+    RememberForUndo(before);
     if (m_dbValue == m_lastValue) {
         ShowState(State::kStored);
     } else {
@@ -138,6 +144,36 @@ void kcItem::Save()
         ShowState(State::kRefused);
         m_lastValue = m_dbValue;
     }
+}
+
+void kcItem::RememberForUndo(const wxString& replaced)
+{
+    if (m_undoing)
+        return;
+    if (m_undo.size() >= kUndoDepth)
+        m_undo.erase(m_undo.begin());
+    m_undo.push_back(replaced);
+}
+
+bool kcItem::CanUndo() const { return !m_table.empty() && !m_undo.empty(); }
+
+void kcItem::Undo()
+{
+    if (!CanUndo() || m_undoing)
+        return;
+    const wxString previous = m_undo.back();
+    const unsigned saves = m_saves;
+    m_undoing = true;
+    // SetValue raises the text-changed event, so the owner stores it (and redraws what
+    // follows the field) as for a key; an owner that routes nothing gets it stored here.
+    SetValue(previous);
+    if (m_saves == saves)
+        Save();
+    m_undoing = false;
+    SetInsertionPointEnd();
+    // A value that did not reach the database stays to be undone again.
+    if (m_state != State::kNotStored && !m_undo.empty())
+        m_undo.pop_back();
 }
 
 void kcItem::OnFocus(wxFocusEvent& event)
@@ -166,6 +202,11 @@ void kcItem::OnFocus(wxFocusEvent& event)
 
 void kcItem::OnChar(wxKeyEvent& event)
 {
+    // Ctrl+Z is ours: inside a dialog no Edit menu sees it, and GTK's control does nothing.
+    if (event.GetKeyCode() == WXK_CONTROL_Z && event.GetModifiers() == wxMOD_CONTROL) {
+        Undo();
+        return;
+    }
     if (event.AltDown() || event.ControlDown()) {
         event.Skip();
         return;

@@ -8,11 +8,17 @@
 //
 // Owner protocol: route the field's text-changed event (by the control id given here) to a
 // handler that calls Save() of the event's source.
+//
+// GTK's text controls keep no undo of their own, so the field keeps one: the value each
+// stored change replaced. Undo (Ctrl+Z in the field, or Edit > Undo) shows the newest of them
+// and stores it the way typing does, so a change another workstation made meanwhile still
+// wins.
 
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
 #include <iosfwd>
+#include <vector>
 
 class kcDatabase;
 
@@ -30,7 +36,13 @@ public:
     // False when the value did not reach the database for a lost connection.
     virtual bool Write(const wxString& expression);
     // Shows the column's stored value again (after another part of the program wrote it).
+    // Forgets what Undo could put back: it would go over the value shown now.
     void ShowStored();
+
+    void Undo() override;
+    bool CanUndo() const override;
+    // How many stored changes Undo can take back, newest first.
+    static constexpr size_t kUndoDepth = 100;
 
     // True while the field shows a value the database refused (drawn in red).
     bool IsRefused() const { return m_state == State::kRefused; }
@@ -49,6 +61,7 @@ private:
     enum class State { kStored, kRefused, kNotStored };
     void ShowState(State state);
     void ShowNotStored();
+    void RememberForUndo(const wxString& replaced);
 
     bool m_ready = false;
     State m_state = State::kStored;
@@ -59,6 +72,10 @@ private:
     wxString m_column;
     wxString m_lastValue;
     wxString m_dbValue;
+    // The values that stored changes replaced, oldest first.
+    std::vector<wxString> m_undo;
+    bool m_undoing = false;
+    unsigned m_saves = 0;
     kcDatabase* m_db;
     unsigned m_id;
 };

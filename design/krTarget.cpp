@@ -60,10 +60,14 @@ unsigned krTarget::CreateStoredReport(kcDatabase* db)
 void krTarget::OnNew()
 {
     const unsigned id = CreateStoredReport(m_db);
-    if (id == 0)
+    if (id == 0) {
+        TellNotMade("stored report");
         return;
+    }
     { krTargetEditor editor(this, m_db, id); }
     FillList();
+    // Run and Edit act on the entry just made.
+    SelectId(id);
 }
 
 void krTarget::OnEdit()

@@ -50,10 +50,14 @@ unsigned krTrigger::CreateTrigger(kcDatabase* db, unsigned reportId)
 void krTrigger::OnNew()
 {
     const unsigned id = CreateTrigger(m_db, m_reportId);
-    if (id == 0)
+    if (id == 0) {
+        TellNotMade("trigger");
         return;
+    }
     { krTriggerEditor editor(this, m_db, id); }
     FillList();
+    // Run and Edit act on the entry just made.
+    SelectId(id);
 }
 
 void krTrigger::OnEdit()

@@ -1,10 +1,12 @@
 #include "design/listPanel.h"
 
 #include "db/kcDatabase.h"
+#include "db/schema.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -40,6 +42,11 @@ krListPanel::krListPanel(wxWindow* parent, kcDatabase* db, unsigned reportId,
     }
     m_list = new wxListBox(this, setup.listId, wxDefaultPosition, wxSize(-1, 80), 0, nullptr,
                            wxLB_SINGLE);
+    // A run's progress disables the windows behind it, and GTK draws a disabled list in pale
+    // grey that cannot be read. Colours of our own are kept in every state, so the lines stay
+    // as they were; the list still takes no input.
+    m_list->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
+    m_list->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
     box->Add(m_list, 1, wxEXPAND | wxALL, setup.listBorder);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     if (setup.leadId != wxID_NONE)
@@ -95,6 +102,14 @@ void krListPanel::Select(int line)
 {
     if (line >= 0 && static_cast<unsigned>(line) < m_list->GetCount())
         m_list->SetSelection(line);
+}
+
+void krListPanel::SelectId(unsigned id)
+{
+    const int line = m_ids.Index(static_cast<int>(id));
+    if (line != wxNOT_FOUND)
+        Select(line);
+    OnSelect();
 }
 
 void krListPanel::FillList()
@@ -184,6 +199,18 @@ void krListPanel::OnDown()
 {
     if (GetSelection() >= 0)
         Move(+1);
+}
+
+void krListPanel::TellNotMade(const wxString& what)
+{
+    const wxString error = m_db->GetError();
+    const wxString why =
+        ReportTablesExist(*m_db)
+            ? error
+            : wxString("This database has no report tables. Log out and in again, and "
+                       "answer Yes when asked to create them.");
+    wxMessageBox(wxString::Format("No %s was made.\n%s", what, why), m_setup.title,
+                 wxOK | wxICON_WARNING, this);
 }
 
 void krListPanel::Dump(std::ostream& out) const { out << "Dump : krListPanel\n"; }

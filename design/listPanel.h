@@ -61,6 +61,8 @@ public:
     unsigned GetSelectedId() const;
     int GetSelection() const;
     void Select(int line);
+    // Selects the line of row `id` (when it is listed) and updates the buttons.
+    void SelectId(unsigned id);
     wxListBox* GetList() const { return m_list; }
     const wxArrayInt& GetIds() const { return m_ids; }
     wxButton* GetButton(int id) const;
@@ -71,6 +73,9 @@ protected:
     virtual wxString ListStatement() const = 0;
     virtual std::vector<wxString> DeleteStatements(unsigned id) = 0;
     virtual void AfterDelete() {}
+    // Tells the user why New made no `what` ("stored report"): the server's error, or that
+    // the database has no report tables (they were declined at login).
+    void TellNotMade(const wxString& what);
 
     wxArrayInt m_ids;
     kcDatabase* m_db;

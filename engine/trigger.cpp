@@ -16,24 +16,6 @@
 #include <wx/window.h>
 
 namespace {
-// Keeps the window behind a run from repainting until the run ends.
-class FreezeWhileRunning {
-public:
-    explicit FreezeWhileRunning(wxWindow* window) : m_window(window)
-    {
-        if (m_window)
-            m_window->Freeze();
-    }
-    ~FreezeWhileRunning()
-    {
-        if (m_window)
-            m_window->Thaw();
-    }
-
-private:
-    wxWindow* m_window;
-};
-
 long LongOf(const wxString& text, long fallback)
 {
     long value = fallback;
@@ -93,7 +75,8 @@ bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, uns
 bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
                           const wxArrayString* values)
 {
-    FreezeWhileRunning frozen(m_parent);
+    // The window behind the run is not frozen: GTK does not draw a frozen window at all, and
+    // what its dialogs uncover showed the grey of the page beneath, not the window's lines.
     const char* const t = tables::kReportTriggers;
     bool allOutput = true;
     kcResult triggers = m_db->RunQuery(

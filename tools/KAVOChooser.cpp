@@ -122,8 +122,12 @@ void KAVOChooser::OnFind(wxCommandEvent&)
                               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
         id = searcher.Search(m_table, m_columns, wxString());
     }
-    if (id != 0)
+    if (id != 0) {
         EndWith(id);
+        return;
+    }
+    // Back from Find, the keys go to the list again, not to the Find button.
+    m_tree->SetFocus();
 }
 
 void KAVOChooser::OnNew(wxCommandEvent&)

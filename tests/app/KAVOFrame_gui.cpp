@@ -8,6 +8,9 @@
 #include "db/kcConfigChooser.h"
 #include "db/kcDatabase.h"
 #include "db/schema.h"
+#include "design/kcItem.h"
+#include "design/krReport.h"
+#include "design/krTarget.h"
 #include "tests/app/appTest.h"
 
 #include <wx/statusbr.h>
@@ -19,6 +22,7 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/tokenzr.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -184,6 +188,29 @@ TEST_F(StartUpTest, MissingReportTablesStayMissingOnNo)
     EXPECT_EQ(tdb->QueryValue("show tables"), "");
     EXPECT_TRUE(KAVOUser::Current()->IsSignedIn());
     EXPECT_EQ(frame->GetNotebook()->GetPageCount(), 1u);
+
+    // The page's New cannot make a stored report there, and says why.
+    frame->Show();
+    testing_support::PumpEvents(200);
+    auto* stored = testing_support::FindChild<krTarget>(frame);
+    ASSERT_NE(stored, nullptr);
+    const wxRect button = stored->GetButton(krTarget::kNewId)->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(button.x + button.width / 2, button.y + button.height / 2);
+    testing_support::PumpEvents(100);
+    wxString told;
+    wxTEST_DIALOG(
+        {
+            mouse.MouseClick();
+            testing_support::PumpEvents(300);
+        },
+        ExpectWith<wxMessageDialog>([&](wxMessageDialog* box) {
+            told = box->GetMessage();
+            return wxID_OK;
+        }));
+    EXPECT_EQ(told.ToStdString(),
+              "No stored report was made.\nThis database has no report tables. Log out and in "
+              "again, and answer Yes when asked to create them.");
 }
 
 // A frame signed in to a fresh database that holds three reports.
@@ -372,6 +399,87 @@ TEST_F(FrameTest, EditMenuGoesToTheFocusedControl)
     PumpEvents(50);
     ChooseMenu(frame, wxID_PASTE);  // nothing to forward to; must not loop
     EXPECT_EQ(text->GetValue(), "world");
+}
+
+// Opens the menu bar's `title` menu and clicks its item `id`, with the pointer, as a user
+// does: the menu's place is found by moving over the bar, the item's by moving down the menu.
+bool RealMenuClick(KAVOFrame* frame, const wxString& title, int id)
+{
+    wxMenuBar* bar = frame->GetMenuBar();
+    wxMenu* wanted = bar->GetMenu(bar->FindMenu(title));
+    wxMenu* open = nullptr;
+    int highlighted = wxID_NONE;
+    auto opened = [&](wxMenuEvent& e) {
+        if (e.GetMenu())
+            open = e.GetMenu();
+        e.Skip();
+    };
+    auto lit = [&](wxMenuEvent& e) {
+        highlighted = e.GetMenuId();
+        e.Skip();
+    };
+    frame->Bind(wxEVT_MENU_OPEN, opened);
+    frame->Bind(wxEVT_MENU_HIGHLIGHT, lit);
+    wxUIActionSimulator mouse;
+    const wxRect rect = bar->GetScreenRect();
+    const int y = rect.y + rect.height / 2;
+    mouse.MouseMove(rect.x + 15, y);
+    PumpEvents(50);
+    mouse.MouseClick();
+    PumpEvents(200);
+    int x = rect.x + 15;
+    for (; open != wanted && x < rect.x + 400; x += 8) {
+        mouse.MouseMove(x, y);
+        PumpEvents(60);
+    }
+    // Down the open menu, a little right of where its title was found.
+    for (int itemY = rect.GetBottom() + 4;
+         open == wanted && highlighted != id && itemY < rect.GetBottom() + 300; itemY += 4) {
+        mouse.MouseMove(x + 10, itemY);
+        PumpEvents(40);
+    }
+    const bool found = open == wanted && highlighted == id;
+    if (found)
+        mouse.MouseClick();
+    else
+        mouse.Char(WXK_ESCAPE);
+    PumpEvents(300);
+    frame->Unbind(wxEVT_MENU_OPEN, opened);
+    frame->Unbind(wxEVT_MENU_HIGHLIGHT, lit);
+    return found;
+}
+
+// GTK's text controls have no undo; the bound fields keep their own, for the keys and the menu.
+TEST_F(FrameTest, CtrlZAndEditUndoPutBackWhatTheFieldStored)
+{
+    Open(ids[0]);
+    auto* name = dynamic_cast<kcItem*>(notebook->GetPage(1)->FindWindow(krReport::kNameId));
+    ASSERT_NE(name, nullptr);
+    const auto stored = [&] { return tdb->QueryValue(wxString::Format(
+                                  "select name from reports where id=%u", ids[0])); };
+    frame->Raise();
+    wxUIActionSimulator keys;
+    const wxRect at = name->GetScreenRect();
+    keys.MouseMove(at.x + at.width / 2, at.y + at.height / 2);
+    name->SetFocus();
+    name->SetInsertionPointEnd();
+    PumpEvents(200);
+    ASSERT_EQ(wxWindow::FindFocus(), name) << "the display gives no keyboard focus";
+    for (char key : {'x', 'y'}) {
+        keys.Char(key);
+        PumpEvents(100);
+    }
+    ASSERT_EQ(stored(), "Alphaxy");
+
+    keys.Char('z', wxMOD_CONTROL);
+    PumpEvents(200);
+    EXPECT_EQ(name->GetValue(), "Alphax");
+    EXPECT_EQ(stored(), "Alphax");
+
+    ASSERT_TRUE(RealMenuClick(frame, "Edit", wxID_UNDO)) << "Edit > Undo was not reached";
+    EXPECT_EQ(name->GetValue(), "Alpha");
+    EXPECT_EQ(stored(), "Alpha");
+    EXPECT_EQ(notebook->GetPageText(1), "Alpha");  // the tab follows, as for a key
 }
 
 TEST_F(FrameTest, AboutBoxNamesUs)

@@ -8,7 +8,9 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -291,3 +293,37 @@ TEST_F(ConfigChooserTest, ScreenshotOfChooseDatabase)
 }
 
 }  // namespace
+
+TEST_F(ConfigChooserTest, TheEmptyStoresHintNamesTheButtonsOfEachMode)
+{
+    kcConfigChooser chooser(nullptr, *myConfig::Get());
+    chooser.Show();
+    testing_support::PumpEvents(200);
+    auto* hint = testing_support::FindChild<wxStaticText>(&chooser);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->GetLabel(), "No database is set up yet: press \"Setup >>\", then \"New\".");
+    // Pressed as a user presses them: "Setup >>" turns into "New", where there is no
+    // "Setup >>" to press; "Ok" goes back.
+    const struct {
+        int press;
+        const char* button;  // the label of the Setup button afterwards
+        const char* hint;
+    } modes[] = {
+        {kcConfigChooser::ID_SETUP, "&New", "No database is set up yet: press \"New\"."},
+        {kcConfigChooser::ID_OK, "&Setup >>",
+         "No database is set up yet: press \"Setup >>\", then \"New\"."},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.button);
+        const wxRect button = chooser.FindWindow(mode.press)->GetScreenRect();
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(button.x + button.width / 2, button.y + button.height / 2);
+        testing_support::PumpEvents(100);
+        mouse.MouseClick();
+        testing_support::PumpEvents(300);
+        EXPECT_EQ(Label(chooser, kcConfigChooser::ID_SETUP), mode.button);
+        EXPECT_EQ(hint->GetLabel().ToStdString(), mode.hint);
+        EXPECT_TRUE(hint->IsShown());
+    }
+    chooser.Hide();
+}

@@ -5,6 +5,7 @@
 #include "tests/design/designFixture.h"
 
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 using design_testing::DesignTest;
 using testing_support::LogRecorder;
@@ -147,6 +148,98 @@ TEST_F(BoundFieldTest, EnterAndArrowsMoveTheFocusExceptEnterInMultiLineText)
         testing_support::PumpEvents(30);
         EXPECT_EQ(wxWindow::FindFocus(), c.focused);
     }
+}
+
+// Real keys into a field whose owner stores it as the designer's editors do.
+TEST_F(BoundFieldTest, CtrlZPutsBackAndStoresTheValuesBeforeEachStoredChange)
+{
+    db().SetField(tables::kReports, "name", report, "'Invoices'");
+    db().SetField(tables::kReportQueries, "query", query, "'select 1'");
+    panel->Bind(wxEVT_TEXT, SaveSendingItem);
+    auto* name = new kcItem(panel, 1, tables::kReports, "name", &db(), report);
+    auto* text = new kcItem(panel, 2, tables::kReportQueries, "query", &db(), query,
+                            wxDefaultValidator, wxTE_MULTILINE);
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(name, 0, wxEXPAND);
+    box->Add(text, 1, wxEXPAND);
+    panel->SetSizer(box);
+    frame->Layout();
+    testing_support::PumpEvents(50);
+
+    struct Case {
+        kcItem* field;
+        const char* table;
+        const char* column;
+        unsigned id;
+        wxString shown;
+    } cases[] = {
+        {name, tables::kReports, "name", report, "Invoices"},
+        {text, tables::kReportQueries, "query", query, "select 1"},
+    };
+    wxUIActionSimulator keys;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        auto stored = [&] { return db().GetString(c.table, c.column, c.id); };
+        // Without a window manager the keyboard goes to the window under the pointer.
+        const wxRect at = c.field->GetScreenRect();
+        keys.MouseMove(at.x + at.width / 2, at.y + at.height / 2);
+        c.field->SetFocus();
+        c.field->SetInsertionPointEnd();
+        testing_support::PumpEvents(100);
+        ASSERT_EQ(wxWindow::FindFocus(), c.field) << "the display gives no keyboard focus";
+        EXPECT_FALSE(c.field->CanUndo());
+        for (char key : {'a', 'b'}) {
+            keys.Char(key);
+            testing_support::PumpEvents(50);
+        }
+        ASSERT_EQ(stored(), c.shown + "ab");
+        EXPECT_TRUE(c.field->CanUndo());
+
+        const wxString steps[] = {c.shown + "a", c.shown};
+        for (const wxString& step : steps) {
+            keys.Char('z', wxMOD_CONTROL);
+            testing_support::PumpEvents(100);
+            EXPECT_EQ(c.field->GetValue(), step);
+            EXPECT_EQ(stored(), step);
+            EXPECT_FALSE(IsRed(c.field));
+        }
+        EXPECT_FALSE(c.field->CanUndo());
+        keys.Char('z', wxMOD_CONTROL);  // nothing left: nothing changes
+        testing_support::PumpEvents(100);
+        EXPECT_EQ(stored(), c.shown);
+
+        // Typing goes on at the end of what Undo put back.
+        keys.Char('c');
+        testing_support::PumpEvents(50);
+        EXPECT_EQ(stored(), c.shown + "c");
+    }
+}
+
+TEST_F(BoundFieldTest, UndoKeepsItsDepthAndYieldsToAnotherWorkstation)
+{
+    auto* width = new kcItem(panel, 1, tables::kReportLayouts, "width", &db(), report);
+    const auto stored = [&] { return db().GetString(tables::kReportLayouts, "width", report); };
+    const size_t changes = kcItem::kUndoDepth + 5;
+    for (size_t n = 1; n <= changes; ++n) {
+        width->ChangeValue(wxString::Format("%zu", n));
+        width->Save();
+    }
+    for (size_t n = 0; n < kcItem::kUndoDepth; ++n)
+        width->Undo();
+    EXPECT_EQ(stored(), "5");  // the first five changes are beyond the depth
+    EXPECT_FALSE(width->CanUndo());
+
+    // Another workstation's value is not undone: the undo finds it, shows it and stores nothing.
+    width->ChangeValue("7");
+    width->Save();
+    ASSERT_TRUE(width->CanUndo());
+    auto other = tdb.SecondConnection();
+    ASSERT_TRUE(other->IsConnected());
+    other->SetField(tables::kReportLayouts, "width", report, "'9'");
+    width->Undo();
+    EXPECT_EQ(width->GetValue(), "9");
+    EXPECT_EQ(stored(), "9");
+    EXPECT_FALSE(width->CanUndo());
 }
 
 TEST_F(BoundFieldTest, InertFieldWithoutTableStoresNothing)

@@ -19,8 +19,11 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
+#include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include <filesystem>
 
@@ -327,4 +330,52 @@ TEST_F(TriggerPanels, PrintSetupStoresWhatThePrintDialogChose)
     for (const char* column : {"printColor", "printDuplex", "printCollate", "printQuality",
                                "paperSize"})
         EXPECT_NE(Trigger(id, column), "") << column;
+}
+
+TEST_F(TriggerPanels, NewSelectsTheEntryItMade)
+{
+    // An entry is selected before New; the new one lands after it (triggers by id, stored
+    // reports by name), so a selection kept by line would stay on the old one.
+    const char* s = tables::kStoredReports;
+    const unsigned stored = db().NewRow(s);
+    db().SetField(s, "name", stored, "'Alpha'");
+    AddTrigger(report, "Alpha");
+    const struct {
+        const char* name;
+        std::function<krListPanel*()> make;
+        int newId, editId;
+    } panels[] = {
+        {"Triggers", [&] { return new krTrigger(panel, &db(), report); }, krTrigger::kNewId,
+         krTrigger::kEditId},
+        {"Stored Reports", [&] { return new krTarget(panel, &db(), 0, RunStoredReport); },
+         krTarget::kNewId, krTarget::kEditId},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.name);
+        krListPanel* list = p.make();
+        Place(list);
+        list->Select(0);
+        list->OnSelect();
+        const std::vector<int> before(list->GetIds().begin(), list->GetIds().end());
+        const wxRect button = list->GetButton(p.newId)->GetScreenRect();
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(button.x + button.width / 2, button.y + button.height / 2);
+        testing_support::PumpEvents(100);
+        // The editor opens on the new entry and is closed at once.
+        wxTEST_DIALOG(
+            {
+                mouse.MouseClick();
+                testing_support::PumpEvents(300);
+            },
+            wxExpectDismissableModal<wxDialog>(wxID_CANCEL));
+        ASSERT_EQ(list->GetIds().size(), before.size() + 1);
+        unsigned made = 0;
+        for (int id : list->GetIds())
+            if (std::find(before.begin(), before.end(), id) == before.end())
+                made = static_cast<unsigned>(id);
+        EXPECT_EQ(list->GetSelectedId(), made);
+        EXPECT_TRUE(list->GetButton(p.editId)->IsEnabled());
+        list->Destroy();
+        testing_support::PumpEvents(20);
+    }
 }

@@ -628,3 +628,48 @@ TEST_F(ChooserTest, ABigEntryClosedAndOpenedAgainListsEachRowOnce)
     });
     EXPECT_EQ(chooser.Choose(false, "", false), kBigEntry + 1);
 }
+
+TEST_F(ChooserTest, AfterFindIsClosedTheTreeTakesTheNextKey)
+{
+    AddQuickPick("People", "A first", "select 1,'a'");
+    AddQuickPick("People", "B second", "select 2,'b'");
+    testing_support::Watchdog watchdog(30);
+    KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
+    chooser.SetTable("people", {"last"});
+    chooser.LoadClass("People");
+    wxString selectedAfter;
+    bool searched = false;
+    WhenModal<KAVOChooser>([&](KAVOChooser& d) {
+        kcQueryList& tree = *d.GetTree();
+        tree.SelectItem(FirstChildOf(tree, tree.GetRootItem()));
+        testing_support::PumpEvents(200);
+        // Find, pressed with the mouse; its dialog closed with Escape once it runs.
+        testing_support::WhenShownTimer closer([&] {
+            auto* searcher = testing_support::ModalDialog<KAVOSearcher>();
+            if (!searcher)
+                return false;
+            searched = true;
+            testing_support::PumpEvents(200);
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            testing_support::PumpEvents(200);
+            if (searcher->IsModal())
+                searcher->EndModal(wxID_CANCEL);
+            return true;
+        });
+        const wxRect find = d.FindWindow(KAVOChooser::ID_FIND)->GetScreenRect();
+        wxUIActionSimulator input;
+        input.MouseMove(find.x + find.width / 2, find.y + find.height / 2);
+        testing_support::PumpEvents(100);
+        input.MouseClick();
+        testing_support::PumpEvents(500);
+        // The first key after it moves in the list.
+        input.Char(WXK_DOWN);
+        testing_support::PumpEvents(300);
+        if (tree.GetSelection().IsOk())
+            selectedAfter = tree.GetItemText(tree.GetSelection());
+        Click(&d, KAVOChooser::ID_CANCEL);
+    });
+    EXPECT_EQ(chooser.Choose(false, "", true), 0u);
+    EXPECT_TRUE(searched);
+    EXPECT_EQ(selectedAfter.ToStdString(), "B second");
+}
