@@ -60,7 +60,7 @@ struct NativeList {
 
 }  // namespace
 
-void* FindNativeWidget(void* widget, const char* typeName)
+void* FindNativeWidget(void* widget, const char* typeName, bool (*accept)(void*))
 {
     auto typeOf = Native<const char* (*)(void*)>("g_type_name_from_instance");
     auto containerType = Native<unsigned long (*)()>("gtk_container_get_type");
@@ -69,14 +69,14 @@ void* FindNativeWidget(void* widget, const char* typeName)
     auto freeList = Native<void (*)(NativeList*)>("g_list_free");
     if (!widget || !typeOf || !containerType || !isA || !children || !freeList)
         return nullptr;
-    if (wxString(typeOf(widget)) == typeName)
+    if (wxString(typeOf(widget)) == typeName && (!accept || accept(widget)))
         return widget;
     if (!isA(widget, containerType()))
         return nullptr;
     void* found = nullptr;
     NativeList* list = children(widget);
     for (NativeList* i = list; i && !found; i = i->next)
-        found = FindNativeWidget(i->data, typeName);
+        found = FindNativeWidget(i->data, typeName, accept);
     freeList(list);
     return found;
 }

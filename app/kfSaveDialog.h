@@ -35,9 +35,9 @@ wxString PathForSaveType(const wxString& path, int typeIndex);
 // that it fits there with room for the window's title bar.
 wxSize SaveDialogSize(const wxSize& natural, const wxSize& area);
 
-// The first native widget below `widget` whose toolkit type is `typeName`, depth first;
-// null when there is none.
-void* FindNativeWidget(void* widget, const char* typeName);
+// The first native widget below `widget` whose toolkit type is `typeName` (and which
+// `accept`, when given, takes), depth first; null when there is none.
+void* FindNativeWidget(void* widget, const char* typeName, bool (*accept)(void*) = nullptr);
 
 #include <string>
 

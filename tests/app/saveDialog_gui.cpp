@@ -32,6 +32,22 @@ F Native(const char* name)
     return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
 }
 
+// The dialog's list of file types, not the CSV separator's beside it: the one that shows a
+// type.
+bool ShowsASaveType(void* combo)
+{
+    auto activeText = Native<char* (*)(void*)>("gtk_combo_box_text_get_active_text");
+    auto freeText = Native<void (*)(void*)>("g_free");
+    if (!activeText || !freeText)
+        return false;
+    char* text = activeText(combo);
+    bool type = false;
+    for (int i = 0; text && i < kSaveTypeCount; ++i)
+        type = type || wxString::FromUTF8(text) == kSaveTypes[i].label;
+    freeText(text);
+    return type;
+}
+
 // Where a native widget of the dialog stands on the screen.
 wxRect NativeScreenRect(void* dialog, void* widget)
 {
@@ -181,7 +197,7 @@ TEST_F(SaveDialogTest, TypeAndNameFollowEachOtherAndTheDialogFitsTheScreen)
         // The type: a click opens its list (near the screen's edge it is moved, and the
         // pointer may stand on any entry); Home goes to "Text File", Down twice past
         // "Jpeg Image" to "PDF Document", Enter takes it.
-        if (ClickAt(NativeScreenRect(handle, FindNativeWidget(handle, "GtkComboBoxText")))) {
+        if (ClickAt(NativeScreenRect(handle, FindNativeWidget(handle, "GtkComboBoxText", ShowsASaveType)))) {
             keys.Char(WXK_HOME);
             PumpEvents(150);
             keys.Char(WXK_DOWN);
