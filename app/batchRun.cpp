@@ -7,6 +7,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/headless.h"
+#include "engine/krOutputFile.h"
 #include "engine/krRunHost.h"
 
 #include <wx/app.h>
@@ -128,6 +129,8 @@ int RunBatch(const BatchOptions& options)
     krUnattendedHost host;
     krRunHostScope hosted(host);
     wxSetAssertHandler(ReportAssert);
+    // A run stopped by SIGTERM or Ctrl-C leaves no temporary copy of a report behind.
+    krTempFiles::RemoveOnSignals();
     StartHeadless();
     wxInitAllImageHandlers();
 

@@ -5,6 +5,7 @@
 #include "engine/curlTransfer.h"
 #include "engine/ftpDestination.h"
 #include "engine/ftpUpload.h"
+#include "engine/krOutputFile.h"
 #include "engine/krRunHost.h"
 #include "engine/krRunner.h"
 
@@ -588,20 +589,19 @@ bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
     const bool text = kind == krOutputKind::kText;
     const bool onePicture = kind == krOutputKind::kJpeg;
 
-    const wxString temp = wxFileName::CreateTempFileName("KAVOMail");
-    const wxString saveTo = temp + "-" + LocalName(attachmentName);
-    const wxString localFile = onePicture ? PageFilePath(saveTo, page) : saveTo;
-    struct Cleanup {
-        wxString a, b;
-        ~Cleanup()
-        {
-            wxLogNull quiet;
-            for (const wxString& f : {a, b})
-                if (!f.empty() && wxFileExists(f))
-                    wxRemoveFile(f);
-        }
-    } cleanup{temp, localFile};
-    if (temp.empty() || !runner.Save(reportId, saveTo, text, page))
+    // The copy stays in a folder of its own, for its owner alone, and goes with it.
+    krScratchFolder folder("KAVOMail");
+    const wxString saveTo = folder.File(LocalName(attachmentName));
+    const wxString localFile = onePicture ? folder.File(PageFilePath(LocalName(attachmentName), page)) : saveTo;
+    if (saveTo.empty()) {
+        runner.Host().ShowError(runner.GetParent(),
+                                wxString::Format("The report \"%s\" was not e-mailed to %s: no "
+                                                 "temporary folder could be made",
+                                                 reportName, recipients),
+                                "E-mail Error");
+        return false;
+    }
+    if (!runner.Save(reportId, saveTo, text, page))
         return false;
 
     krMail mail;
@@ -611,7 +611,7 @@ bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
     bool sent = false;
     if (!ParseRecipients(recipients, mail.to, error))
         mail.to.clear();  // said in `error`; nothing is sent to part of a list
-    else if (!ReadWholeFile(localFile, mail.attachment))
+    else if (!krScratchFolder::MakePrivate(localFile) || !ReadWholeFile(localFile, mail.attachment))
         error = "Cannot read the saved report " + localFile;
     else if (wxConfigBase* store = wxConfigBase::Get(false))
         sent = SendMail(ReadMailServer(*store), mail, error);
