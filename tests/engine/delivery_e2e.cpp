@@ -593,6 +593,15 @@ TEST_F(Delivery, EmailTriggerSendsTheReportAsItsAttachment)
     EXPECT_EQ(r.attachments[0].type, "application/pdf");
     EXPECT_EQ(std::string(r.attachments[0].bytes.data(), 5), "%PDF-");
     EXPECT_FALSE(runner.HasFailed());
+
+    // Display names, one with a comma in its quotes: the mail goes to both addresses.
+    AddTrigger("Mail named", {{"outputStyle", "4"},
+                              {"path", db().Quote("\"Doe, Ann\" <ann@example.org>; Bob <bob@example.org>")},
+                              {"device", "'Lines.txt'"}});
+    r = OneMessage(smtp, [&] { EXPECT_TRUE(runner.RunTrigger(0, "Mail named", nullptr)); });
+    EXPECT_EQ(r.to, (std::vector<std::string>{"ann@example.org", "bob@example.org"}));
+    EXPECT_NE(ParsedMessage(smtp.Summaries().back()).find("to: Doe, Ann\tann@example.org\n"),
+              std::string::npos);
 }
 
 TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
@@ -616,6 +625,32 @@ TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
     EXPECT_TRUE(fs::is_empty(tmp));
     wxUnsetEnv("TMPDIR");
 
+    // A list with anything that is no address sends nothing, and says which entry it was.
+    const struct {
+        const char* recipients;
+        const char* named;
+    } hostile[] = {
+        {"ann@example.org, x@y> NOTIFY=SUCCESS,FAILURE", "\"x@y> NOTIFY=SUCCESS\""},
+        {"ann@example.org\r\nRCPT TO:<evil@example.org>", "RCPT TO:<evil@example.org>"},
+        {"Ann <ann@example.org> Bob", "Ann <ann@example.org> Bob"},
+    };
+    for (const auto& h : hostile) {
+        SCOPED_TRACE(h.recipients);
+        AddTrigger("Hostile", {{"outputStyle", "4"},
+                               {"path", db().Quote(h.recipients)},
+                               {"device", "'lines.txt'"}});
+        krRunner hostileRun(nullptr, &db(), 0);
+        host.errors.clear();
+        EXPECT_FALSE(hostileRun.RunTrigger(0, "Hostile", nullptr));
+        ASSERT_EQ(host.errors.size(), 1u);
+        EXPECT_TRUE(host.errors[0].Contains(h.named)) << host.errors[0];
+        EXPECT_TRUE(host.errors[0].Contains("is not an e-mail address")) << host.errors[0];
+        EXPECT_EQ(smtp.Summaries().size(), before);
+        db().Execute(wxString::Format("delete from %s where name='Hostile'",
+                                      tables::kReportTriggers));
+    }
+    host.errors.clear();
+
     // A stored report that runs it did not run to the end.
     const char* const s = tables::kStoredReports;
     const unsigned stored = db().NewRow(s);
@@ -623,7 +658,7 @@ TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
     db().SetField(s, "trigger", stored, "'Mail'");
     ASSERT_TRUE(testing_support::Written(db()));
     EXPECT_FALSE(RunStoredReport(nullptr, &db(), stored));
-    EXPECT_EQ(host.errors.size(), 2u);
+    EXPECT_EQ(host.errors.size(), 1u);
 }
 
 // Over every route the bytes go beside the report's name and are renamed onto it once the
