@@ -11,10 +11,7 @@
 
 #include <wx/base64.h>
 #include <wx/config.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/tokenzr.h>
 
 #include <algorithm>
 #include <cctype>

@@ -11,8 +11,6 @@
 #include "engine/krRunHost.h"
 #include "engine/upload.h"
 
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 
 #include <memory>
