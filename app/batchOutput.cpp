@@ -1,7 +1,7 @@
 #include "app/batchOutput.h"
 
 #include "app/batchOptions.h"
-#include "app/batchParams.h"
+#include "engine/parameterValue.h"
 #include "app/batchRun.h"
 #include "db/kcDatabase.h"
 #include "db/tables.h"
@@ -50,7 +50,7 @@ bool GiveParameters(kcDatabase& db, unsigned reportId, const BatchOptions& optio
             continue;
         }
         wxString value, why;
-        if (!BatchParameterValue(found->second.type, given, &value, &why)) {
+        if (!CheckParameterValue(found->second.type, given, &value, &why)) {
             wxLogError("--param %s: \"%s\" %s", name, given, why);
             ok = false;
             continue;

@@ -7,6 +7,7 @@
 #include "db/kcDatabase.h"
 #include "db/tables.h"
 #include "engine/headless.h"
+#include "engine/krOutputFile.h"
 #include "engine/krRunHost.h"
 
 #include <wx/app.h>
@@ -129,6 +130,8 @@ int RunBatch(const BatchOptions& options)
     host.SetSendWithoutReview(options.sendWithoutReview);
     krRunHostScope hosted(host);
     wxSetAssertHandler(ReportAssert);
+    // A run stopped by SIGTERM or Ctrl-C leaves no temporary copy of a report behind.
+    krTempFiles::RemoveOnSignals();
     StartHeadless();
     wxInitAllImageHandlers();
 

@@ -54,16 +54,16 @@ INSERT INTO reportQueryLayouts (ID, created, type, x, y, width, height, recordsP
   VALUES (@q, now(), 0, 5.2, 0.8, 2.3, 9.5, 1, 0, 0, 0.4, 'Sans', 10, 90, 90);
 
 -- 4. Customer Cards: a Report layout; every customer record fills a card, a sub-report whose
---    two parameters take the record's two columns by runOrder.
+--    parameter takes the record's first column (the name beside it has no parameter: the card
+--    reads it by the id, as every value is held to its parameter's type).
 INSERT INTO reports (created, name) VALUES (now(), 'Customer Card');
 SET @card = LAST_INSERT_ID();
 INSERT INTO reportLayouts (ID, created, width, height, mLeft, mRight, mTop, mBottom)
   VALUES (@card, now(), '3.5', '1.6', '0.15', '0.15', '0.15', '0.15');
 INSERT INTO reportParameters (created, reportId, name, prompt, paramType, runOrder)
-  VALUES (now(), @card, 'customerId', 'Customer number', 2, 1),
-         (now(), @card, 'customerName', 'Customer name', 2, 2);
+  VALUES (now(), @card, 'customerId', 'Customer number', 2, 1);
 INSERT INTO reportQueries (created, reportId, name, runOrder, query)
-  VALUES (now(), @card, 'Name', 1, 'select ''%customerName%''');
+  VALUES (now(), @card, 'Name', 1, 'select name from customers where id=%customerId%');
 SET @q = LAST_INSERT_ID();
 INSERT INTO reportQueryLayouts (ID, created, type, x, y, width, height, recordsPerRow, RecordsPerPage, DisplayPage, lineSpace, fontName, fontSize, fontStyle, fontWeight)
   VALUES (@q, now(), 0, 0, 0, 3.2, 0.4, 1, 0, 0, 0, 'Sans', 14, 90, 92);

@@ -1,6 +1,11 @@
 #include "engine/krOutputFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <random>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +52,21 @@ krOutputFile::krOutputFile(const wxString& target) : m_target(target)
         // A replaced file keeps who may read it.
         mode = st.st_mode & 07777;
     }
+    // An unnamed file in the target's folder: nothing is left if the run is killed.
+    const size_t slash = m_final.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : m_final.substr(0, slash);
+    m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd >= 0) {
+        m_unnamed = true;
+        if (::fchmod(m_fd, mode) != 0)
+            Fail(errno);
+        return;
+    }
     m_temp = m_final + ".partial-XXXXXX";
     m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd >= 0)
+        krTempFiles::Register(m_temp);
     if (m_fd < 0) {
         Fail(errno);
         m_temp.clear();
@@ -116,10 +134,49 @@ bool krOutputFile::WriteAll(const void* bytes, size_t length)
     return true;
 }
 
+// Gives the unnamed file its name: straight as the target when there is none yet, or as a
+// temporary name that is then renamed onto the older file.
+bool krOutputFile::LinkUnnamed()
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_final.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST) {
+        Fail(errno);
+        return false;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".partial-%06x", random() & 0xFFFFFF);
+        m_temp = m_final + suffix;
+        krTempFiles::Register(m_temp);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        const int error = errno;
+        krTempFiles::Unregister(m_temp);
+        m_temp.clear();
+        if (error != EEXIST) {
+            Fail(error);
+            return false;
+        }
+    }
+    Fail(EEXIST);
+    return false;
+}
+
 bool krOutputFile::Commit()
 {
     if (m_done)
         return m_committed;
+    // An unnamed file is linked in while it is open (a closed one could not be); an error
+    // the close reports then takes it away again.
+    bool linkedAsTarget = false;
+    if (m_fd >= 0 && m_unnamed) {
+        Flush();
+        if (IsOk() && LinkUnnamed() && m_temp.empty())
+            linkedAsTarget = true;
+    }
     if (m_fd >= 0) {
         Flush();
         // Errors of delayed writes (NFS, quotas) are reported only here.
@@ -130,9 +187,14 @@ bool krOutputFile::Commit()
     if (IsOk() && !m_temp.empty() && ::rename(m_temp.c_str(), m_final.c_str()) != 0)
         Fail(errno);
     if (!IsOk()) {
+        // A file that failed is not left under the target's name, which had none before.
+        if (linkedAsTarget)
+            ::unlink(m_final.c_str());
         Discard();
         return false;
     }
+    if (!m_temp.empty())
+        krTempFiles::Unregister(m_temp);
     m_temp.clear();
     m_done = m_committed = true;
     return true;
@@ -147,6 +209,7 @@ void krOutputFile::Discard()
     }
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
+        krTempFiles::Unregister(m_temp);
         m_temp.clear();
     }
     m_done = true;
@@ -159,4 +222,108 @@ size_t krOutputFile::FileStream::OnSysWrite(const void* buffer, size_t size)
         return 0;
     }
     return size;
+}
+
+namespace {
+// Fixed slots, so that the handler reads only memory that is always there.
+constexpr int kSlots = 64;
+char g_paths[kSlots][PATH_MAX];
+std::atomic<int> g_used[kSlots];
+std::atomic<int> g_order{0};
+
+void RemoveRegistered(int signal)
+{
+    // Latest first: the files of a folder before the folder.
+    for (int i = kSlots - 1; i >= 0; --i) {
+        int latest = -1, at = -1;
+        for (int k = 0; k < kSlots; ++k) {
+            const int used = g_used[k].load();
+            if (used > latest) {
+                latest = used;
+                at = k;
+            }
+        }
+        if (at < 0 || latest <= 0)
+            break;
+        if (::unlink(g_paths[at]) != 0)
+            ::rmdir(g_paths[at]);
+        g_used[at].store(0);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+}  // namespace
+
+namespace krTempFiles {
+void Register(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        return;
+    for (int k = 0; k < kSlots; ++k) {
+        if (g_used[k].load() != 0)
+            continue;
+        std::memcpy(g_paths[k], path.c_str(), path.size() + 1);
+        g_used[k].store(++g_order);
+        return;
+    }
+}
+
+void Unregister(const std::string& path)
+{
+    for (int k = 0; k < kSlots; ++k)
+        if (g_used[k].load() != 0 && path == g_paths[k])
+            g_used[k].store(0);
+}
+
+void RemoveOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = RemoveRegistered;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(s, &action, nullptr);
+}
+}  // namespace krTempFiles
+
+krScratchFolder::krScratchFolder(const char* prefix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (::mkdtemp(folder.data())) {
+        m_path = wxString::FromUTF8(folder);
+        krTempFiles::Register(folder);
+    }
+}
+
+wxString krScratchFolder::File(const wxString& name)
+{
+    if (m_path.empty())
+        return wxString();
+    const wxString path = m_path + "/" + name;
+    m_files.push_back(path.utf8_string());
+    krTempFiles::Register(m_files.back());
+    return path;
+}
+
+bool krScratchFolder::MakePrivate(const wxString& file)
+{
+    return ::chmod(file.utf8_string().c_str(), 0600) == 0;
+}
+
+krScratchFolder::~krScratchFolder() { Remove(); }
+
+void krScratchFolder::Remove()
+{
+    for (const std::string& f : m_files) {
+        ::unlink(f.c_str());
+        krTempFiles::Unregister(f);
+    }
+    if (!m_path.empty()) {
+        const std::string folder = m_path.utf8_string();
+        ::rmdir(folder.c_str());
+        krTempFiles::Unregister(folder);
+    }
+    m_files.clear();
+    m_path.clear();
 }

@@ -5,47 +5,325 @@
 #include "engine/curlTransfer.h"
 #include "engine/ftpDestination.h"
 #include "engine/ftpUpload.h"
+#include "engine/krOutputFile.h"
 #include "engine/krRunHost.h"
 #include "engine/krRunner.h"
 
 #include <wx/base64.h>
 #include <wx/config.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/tokenzr.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <unistd.h>
 #include <memory>
 
 namespace {
 const char* const kGroup = "/Mail";
 
-// Releases what a message's transfer was given.
-struct MailParts {
-    curl_mime* mime = nullptr;
-    curl_slist* headers = nullptr;
-    curl_slist* recipients = nullptr;
-    ~MailParts()
+// The message as curl reads it for the DATA command.
+struct MessageReader {
+    const std::string& message;
+    size_t at = 0;
+    static size_t Read(char* buffer, size_t size, size_t count, void* self)
     {
-        curl_mime_free(mime);
-        curl_slist_free_all(headers);
-        curl_slist_free_all(recipients);
+        auto* r = static_cast<MessageReader*>(self);
+        const size_t n = std::min(size * count, r->message.size() - r->at);
+        std::memcpy(buffer, r->message.data() + r->at, n);
+        r->at += n;
+        return n;
     }
 };
 
-bool HasLineBreak(const wxString& text) { return text.find_first_of("\r\n") != wxString::npos; }
-
-// A header value as RFC 2047 asks when it is not plain ASCII.
-wxString HeaderText(const wxString& text)
+bool HasControl(const wxString& text)
 {
-    if (text.IsAscii())
-        return text;
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return "=?UTF-8?B?" + wxBase64Encode(utf8.data(), utf8.length()) + "?=";
+    for (wxUniChar c : text)
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    return false;
 }
 
-// The Date header, in English whatever the locale.
+bool IsAtomChar(wxUniChar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c.IsAscii() && std::strchr("!#$%&'*+-/=?^_`{|}~", static_cast<char>(c)) &&
+            c != 0);
+}
+
+bool IsDotAtom(const wxString& text)
+{
+    if (text.empty() || text[0] == '.' || text.Last() == '.' || text.Contains(".."))
+        return false;
+    for (wxUniChar c : text)
+        if (c != '.' && !IsAtomChar(c))
+            return false;
+    return true;
+}
+
+// Splits at commas and semicolons that stand outside quotes, comments and angle brackets.
+std::vector<wxString> SplitAddressList(const wxString& list)
+{
+    std::vector<wxString> entries;
+    wxString entry;
+    bool quoted = false, escaped = false, angle = false;
+    int comment = 0;
+    for (wxUniChar c : list) {
+        if (escaped)
+            escaped = false;
+        else if (c == '\\' && (quoted || comment))
+            escaped = true;
+        else if (quoted)
+            quoted = c != '"';
+        else if (comment)
+            comment += c == '(' ? 1 : c == ')' ? -1 : 0;
+        else if (c == '"')
+            quoted = true;
+        else if (c == '(')
+            comment = 1;
+        else if (c == '<')
+            angle = true;
+        else if (c == '>')
+            angle = false;
+        else if ((c == ',' || c == ';') && !angle) {
+            entries.push_back(entry);
+            entry.clear();
+            continue;
+        }
+        entry += c;
+    }
+    entries.push_back(entry);
+    return entries;
+}
+
+// The entry without its comments; false when a quote or comment does not end.
+bool WithoutComments(const wxString& entry, wxString& out)
+{
+    bool quoted = false, escaped = false;
+    int comment = 0;
+    for (wxUniChar c : entry) {
+        if (comment) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '(')
+                ++comment;
+            else if (c == ')' && --comment == 0)
+                out += ' ';
+            continue;
+        }
+        if (escaped)
+            escaped = false;
+        else if (quoted && c == '\\')
+            escaped = true;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '(') {
+            comment = 1;
+            continue;
+        }
+        out += c;
+    }
+    return !quoted && !comment && !escaped;
+}
+
+// A display name (atoms and quoted strings) as the reader sees it; false for anything else.
+bool PhraseText(const wxString& phrase, wxString& name)
+{
+    bool quoted = false, escaped = false, space = false;
+    for (wxUniChar c : phrase) {
+        if (escaped) {
+            escaped = false;
+        } else if (quoted && c == '\\') {
+            escaped = true;
+            continue;
+        } else if (c == '"') {
+            quoted = !quoted;
+            continue;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            space = !name.empty();
+            continue;
+        } else if (!quoted && c != '.' && c.IsAscii() && !IsAtomChar(c)) {
+            return false;
+        }
+        if (space)
+            name += ' ';
+        space = false;
+        name += c;
+    }
+    return !quoted && !escaped;
+}
+
+bool ParseMailbox(const wxString& entry, krMailbox& mailbox)
+{
+    wxString text;
+    if (HasControl(entry) || !WithoutComments(entry, text))
+        return false;
+    text.Trim(true).Trim(false);
+    // The last "<" outside quotes opens the address.
+    bool quoted = false, escaped = false;
+    size_t open = wxString::npos;
+    for (size_t i = 0; i < text.length(); ++i) {
+        const wxUniChar c = text[i];
+        if (escaped)
+            escaped = false;
+        else if (quoted && c == '\\')
+            escaped = true;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '<' && open == wxString::npos)
+            open = i;
+    }
+    if (open == wxString::npos) {
+        mailbox = krMailbox(text);
+        return IsMailAddress(text);
+    }
+    const size_t close = text.find('>', open);
+    if (close == wxString::npos || close + 1 != text.length())
+        return false;
+    wxString name;
+    if (!PhraseText(text.substr(0, open), name))
+        return false;
+    const wxString address = text.substr(open + 1, close - open - 1).Strip(wxString::both);
+    mailbox = krMailbox(name, address);
+    return IsMailAddress(address);
+}
+
+// RFC 2047 encoded words of at most 75 characters, never splitting a character.
+std::vector<wxString> EncodedWords(const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    const char* bytes = utf8.data();
+    const size_t length = utf8.length();
+    constexpr size_t kBytesPerWord = 39;  // 52 base64 characters: a word of 64
+    std::vector<wxString> words;
+    for (size_t at = 0; at < length;) {
+        size_t end = std::min(length, at + kBytesPerWord);
+        while (end < length && end > at + 1 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        words.push_back("=?UTF-8?B?" + wxBase64Encode(bytes + at, end - at) + "?=");
+        at = end;
+    }
+    return words;
+}
+
+bool IsPlainAtoms(const wxString& text)
+{
+    for (wxUniChar c : text)
+        if (c != ' ' && !IsAtomChar(c))
+            return false;
+    return true;
+}
+
+// The tokens of a display name, each kept whole on a line.
+std::vector<wxString> NameTokens(const wxString& name)
+{
+    if (!name.IsAscii())
+        return EncodedWords(name);
+    if (IsPlainAtoms(name) && !name.Contains("=?"))
+        return {name};
+    wxString quoted = name;
+    quoted.Replace("\\", "\\\\");
+    quoted.Replace("\"", "\\\"");
+    return {"\"" + quoted + "\""};
+}
+
+// A header of tokens joined by spaces, folded before a token that would pass 76 characters.
+std::string FoldedHeader(const wxString& field, const std::vector<wxString>& tokens)
+{
+    constexpr size_t kLine = 76;
+    std::string header = (field + ":").utf8_string();
+    size_t lineLength = header.size();
+    for (const wxString& token : tokens) {
+        const std::string t = token.utf8_string();
+        if (lineLength > field.length() + 1 && lineLength + 1 + t.size() > kLine) {
+            header += "\r\n";
+            lineLength = 0;
+        }
+        header += " " + t;
+        lineLength += 1 + t.size();
+    }
+    return header + "\r\n";
+}
+
+std::vector<wxString> MailboxTokens(const std::vector<krMailbox>& boxes)
+{
+    std::vector<wxString> tokens;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const wxString comma = i + 1 < boxes.size() ? "," : "";
+        if (boxes[i].name.empty()) {
+            tokens.push_back(boxes[i].address + comma);
+            continue;
+        }
+        for (const wxString& t : NameTokens(boxes[i].name))
+            tokens.push_back(t);
+        tokens.push_back("<" + boxes[i].address + ">" + comma);
+    }
+    return tokens;
+}
+
+// Base64 in lines of 76 characters, each ended by CRLF.
+void AppendBase64(std::string& out, const char* bytes, size_t length)
+{
+    static const char* const kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    size_t column = 0;
+    for (size_t i = 0; i < length; i += 3) {
+        const size_t n = std::min<size_t>(3, length - i);
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (n > 1)
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (n > 2)
+            v |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += n > 1 ? kDigits[(v >> 6) & 63] : '=';
+        out += n > 2 ? kDigits[v & 63] : '=';
+        column += 4;
+        if (column == 76) {
+            out += "\r\n";
+            column = 0;
+        }
+    }
+    if (column)
+        out += "\r\n";
+}
+
+// Content-Disposition with the name by RFC 2231, in continuations of at most 48 encoded characters.
+std::string DispositionHeader(const wxString& fileName)
+{
+    const wxScopedCharBuffer utf8 = fileName.utf8_str();
+    std::vector<std::string> pieces(1);
+    for (size_t i = 0; i < utf8.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8.data()[i]);
+        char item[4] = {static_cast<char>(c), 0, 0, 0};
+        if (!(std::isalnum(c) && c < 0x80) && !std::strchr("!#$&+-.^_`|~", c) )
+            std::snprintf(item, sizeof item, "%%%02X", c);
+        if (pieces.back().size() + std::strlen(item) > 48)
+            pieces.emplace_back();
+        pieces.back() += item;
+    }
+    std::string header = "Content-Disposition: attachment";
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string name =
+            pieces.size() == 1 ? "filename*" : "filename*" + std::to_string(i) + "*";
+        header += ";\r\n " + name + "=" + (i == 0 ? "UTF-8''" : "") + pieces[i];
+    }
+    return header + "\r\n";
+}
+
+// A boundary no base64 line and no header of ours can hold ("=" and "_" never start one).
+wxString MessageBoundary()
+{
+    return wxString::Format("=_vexa_%08lx%08lx", static_cast<unsigned long>(std::time(nullptr)),
+                            static_cast<unsigned long>(std::rand()) ^ static_cast<unsigned long>(::getpid()));
+}
+
+// The Date header's value, in English whatever the locale.
 wxString DateHeader()
 {
     static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -54,7 +332,7 @@ wxString DateHeader()
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     gmtime_r(&now, &t);
-    return wxString::Format("Date: %s, %02d %s %04d %02d:%02d:%02d +0000", days[t.tm_wday],
+    return wxString::Format("%s, %02d %s %04d %02d:%02d:%02d +0000", days[t.tm_wday],
                             t.tm_mday, months[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min,
                             t.tm_sec);
 }
@@ -101,16 +379,64 @@ bool WriteMailServer(wxConfigBase& store, const krMailServer& s)
     return store.Flush() && ok;
 }
 
-std::vector<wxString> SplitRecipients(const wxString& list)
+bool IsMailAddress(const wxString& address)
 {
-    std::vector<wxString> to;
-    wxStringTokenizer parts(list, ",;");
-    while (parts.HasMoreTokens()) {
-        const wxString address = parts.GetNextToken().Strip(wxString::both);
-        if (!address.empty())
-            to.push_back(address);
+    if (address.length() < 3 || address.length() > 254 || !address.IsAscii() ||
+        HasControl(address))
+        return false;
+    size_t at = 0;
+    if (address[0] == '"') {
+        // A quoted local part: printable characters, "\" escaping the next one; no "@" or
+        // angle bracket, which the server's command would read as its own.
+        bool escaped = false;
+        for (at = 1; at < address.length(); ++at) {
+            const wxUniChar c = address[at];
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                break;
+            if (c == '@' || c == '<' || c == '>')
+                return false;
+        }
+        if (at >= address.length() || at + 1 >= address.length() || address[++at] != '@')
+            return false;
+    } else {
+        at = address.find('@');
+        if (at == wxString::npos || !IsDotAtom(address.substr(0, at)))
+            return false;
     }
-    return to;
+    const wxString domain = address.substr(at + 1);
+    if (domain.StartsWith("[") && domain.EndsWith("]")) {
+        if (domain.length() < 3)
+            return false;
+        for (wxUniChar c : domain.substr(1, domain.length() - 2))
+            if (c < 0x21 || c > 0x7E || c == '[' || c == ']' || c == '\\')
+                return false;
+        return true;
+    }
+    return IsDotAtom(domain);
+}
+
+bool ParseRecipients(const wxString& list, std::vector<krMailbox>& to, wxString& error)
+{
+    to.clear();
+    for (const wxString& entry : SplitAddressList(list)) {
+        if (entry.Strip(wxString::both).empty())
+            continue;
+        krMailbox mailbox;
+        if (!ParseMailbox(entry, mailbox)) {
+            wxString shown = entry.Strip(wxString::both);
+            shown.Replace("\r", "\\r");
+            shown.Replace("\n", "\\n");
+            error = wxString::Format("\"%s\" is not an e-mail address", shown);
+            to.clear();
+            return false;
+        }
+        to.push_back(mailbox);
+    }
+    return true;
 }
 
 wxString AttachmentType(const wxString& fileName)
@@ -134,14 +460,11 @@ wxString AttachmentType(const wxString& fileName)
     return "application/octet-stream";
 }
 
-bool SendMail(const krMailServer& server, const krMail& mail, wxString& error,
-              unsigned timeoutSeconds)
+bool ComposeMessage(const wxString& sender, const krMail& mail, const wxString& date,
+                    const wxString& boundary, std::string& message, wxString& error)
 {
-    if (server.host.empty()) {
-        error = "No mail server is set in the settings";
-        return false;
-    }
-    if (server.sender.empty() || HasLineBreak(server.sender)) {
+    std::vector<krMailbox> from;
+    if (!ParseRecipients(sender, from, error) || from.size() != 1) {
         error = "No sender address is set for the mail server in the settings";
         return false;
     }
@@ -149,41 +472,84 @@ bool SendMail(const krMailServer& server, const krMail& mail, wxString& error,
         error = "The message has no recipient";
         return false;
     }
+    for (const krMailbox& box : mail.to) {
+        if (!IsMailAddress(box.address) || HasControl(box.name)) {
+            error = wxString::Format("\"%s\" is not an e-mail address", box.address);
+            error.Replace("\r", "\\r");
+            error.Replace("\n", "\\n");
+            return false;
+        }
+    }
+    if (HasControl(mail.attachmentName)) {
+        wxString shown = mail.attachmentName;
+        shown.Replace("\r", "\\r");
+        shown.Replace("\n", "\\n");
+        error = wxString::Format("The attachment's name \"%s\" holds a control character",
+                                 shown);
+        return false;
+    }
+    wxString subject = mail.subject;
+    for (wxUniChar c : mail.subject)
+        if (c < 0x20 || c == 0x7F)
+            subject.Replace(wxString(c), " ");
+    std::vector<wxString> subjectTokens;
+    if (subject.IsAscii() && subject.length() + 9 <= 76 && !subject.Contains("=?"))
+        subjectTokens = {subject};
+    else
+        subjectTokens = EncodedWords(subject);
+
+    const std::string mark = boundary.utf8_string();
+    message.clear();
+    message.reserve(mail.attachment.size() / 57 * 78 + 4096);
+    message += FoldedHeader("From", MailboxTokens(from));
+    message += FoldedHeader("To", MailboxTokens(mail.to));
+    message += FoldedHeader("Subject", subjectTokens);
+    message += ("Date: " + date + "\r\n").utf8_string();
+    message += "MIME-Version: 1.0\r\n";
+    message += "Content-Type: multipart/mixed;\r\n boundary=\"" + mark + "\"\r\n\r\n";
+
+    message += "--" + mark + "\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+               "Content-Transfer-Encoding: base64\r\n\r\n";
+    const wxScopedCharBuffer text =
+        wxString::Format("The report \"%s\" is attached.\r\n", subject).utf8_str();
+    AppendBase64(message, text.data(), text.length());
+
+    message += "--" + mark + "\r\nContent-Type: " +
+               AttachmentType(mail.attachmentName).utf8_string() +
+               "\r\nContent-Transfer-Encoding: base64\r\n" +
+               DispositionHeader(mail.attachmentName) + "\r\n";
+    AppendBase64(message, mail.attachment.data(), mail.attachment.size());
+    message += "--" + mark + "--\r\n";
+    return true;
+}
+
+bool SendMail(const krMailServer& server, const krMail& mail, wxString& error,
+              unsigned timeoutSeconds)
+{
+    if (server.host.empty()) {
+        error = "No mail server is set in the settings";
+        return false;
+    }
+    std::vector<krMailbox> from;
+    if (!ParseRecipients(server.sender, from, error) || from.size() != 1) {
+        error = "No sender address is set for the mail server in the settings";
+        return false;
+    }
+    std::string message;
+    if (!ComposeMessage(server.sender, mail, DateHeader(), MessageBoundary(), message, error))
+        return false;
     krCurl curl(timeoutSeconds);
     CURL* h = curl.Handle();
     if (!h) {
         error = curl_easy_strerror(CURLE_FAILED_INIT);
         return false;
     }
-    MailParts parts;
-    wxString toHeader;
-    for (const wxString& address : mail.to) {
-        if (HasLineBreak(address)) {
-            error = "A recipient address holds a line break";
-            return false;
-        }
-        parts.recipients = curl_slist_append(parts.recipients, address.utf8_str());
-        toHeader += (toHeader.empty() ? "" : ", ") + address;
-    }
-    wxString subject = mail.subject;
-    subject.Replace("\r", " ");
-    subject.Replace("\n", " ");
-    for (const wxString& header : {"From: " + server.sender, "To: " + toHeader,
-                                   "Subject: " + HeaderText(subject), DateHeader()})
-        parts.headers = curl_slist_append(parts.headers, header.utf8_str());
-
-    parts.mime = curl_mime_init(h);
-    curl_mimepart* body = curl_mime_addpart(parts.mime);
-    const wxString bodyText = wxString::Format("The report \"%s\" is attached.\r\n", subject);
-    const wxScopedCharBuffer text = bodyText.utf8_str();
-    curl_mime_data(body, text.data(), text.length());
-    curl_mime_type(body, "text/plain; charset=UTF-8");
-    curl_mime_encoder(body, "quoted-printable");
-    curl_mimepart* file = curl_mime_addpart(parts.mime);
-    curl_mime_data(file, mail.attachment.data(), mail.attachment.size());
-    curl_mime_filename(file, mail.attachmentName.utf8_str());
-    curl_mime_type(file, AttachmentType(mail.attachmentName).utf8_str());
-    curl_mime_encoder(file, "base64");
+    struct Recipients {
+        curl_slist* list = nullptr;
+        ~Recipients() { curl_slist_free_all(list); }
+    } recipients;
+    for (const krMailbox& box : mail.to)
+        recipients.list = curl_slist_append(recipients.list, box.address.utf8_str());
 
     const bool tls = server.security == krMailServer::Security::kTls;
     const wxString url = wxString::Format("%s://%s:%u", tls ? "smtps" : "smtp", server.host,
@@ -199,10 +565,12 @@ bool SendMail(const krMailServer& server, const krMail& mail, wxString& error,
                          static_cast<const char*>(server.password.utf8_str()));
     }
     curl_easy_setopt(h, CURLOPT_MAIL_FROM,
-                     static_cast<const char*>(("<" + server.sender + ">").utf8_str()));
-    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, parts.recipients);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, parts.headers);
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, parts.mime);
+                     static_cast<const char*>(("<" + from[0].address + ">").utf8_str()));
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.list);
+    MessageReader reader{message};
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &MessageReader::Read);
+    curl_easy_setopt(h, CURLOPT_READDATA, &reader);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     const CURLcode code = curl.Perform();
     if (code == CURLE_OK)
         return true;
@@ -219,29 +587,29 @@ bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
     const bool text = kind == krOutputKind::kText;
     const bool onePicture = kind == krOutputKind::kJpeg;
 
-    const wxString temp = wxFileName::CreateTempFileName("KAVOMail");
-    const wxString saveTo = temp + "-" + LocalName(attachmentName);
-    const wxString localFile = onePicture ? PageFilePath(saveTo, page) : saveTo;
-    struct Cleanup {
-        wxString a, b;
-        ~Cleanup()
-        {
-            wxLogNull quiet;
-            for (const wxString& f : {a, b})
-                if (!f.empty() && wxFileExists(f))
-                    wxRemoveFile(f);
-        }
-    } cleanup{temp, localFile};
-    if (temp.empty() || !runner.Save(reportId, saveTo, text, page))
+    // The copy stays in a folder of its own, for its owner alone, and goes with it.
+    krScratchFolder folder("KAVOMail");
+    const wxString saveTo = folder.File(LocalName(attachmentName));
+    const wxString localFile = onePicture ? folder.File(PageFilePath(LocalName(attachmentName), page)) : saveTo;
+    if (saveTo.empty()) {
+        runner.Host().ShowError(runner.GetParent(),
+                                wxString::Format("The report \"%s\" was not e-mailed to %s: no "
+                                                 "temporary folder could be made",
+                                                 reportName, recipients),
+                                "E-mail Error");
+        return false;
+    }
+    if (!runner.Save(reportId, saveTo, text, page))
         return false;
 
     krMail mail;
     mail.subject = reportName;
-    mail.to = SplitRecipients(recipients);
     mail.attachmentName = onePicture ? PageFilePath(attachmentName, page) : attachmentName;
     wxString error;
     bool sent = false;
-    if (!ReadWholeFile(localFile, mail.attachment))
+    if (!ParseRecipients(recipients, mail.to, error))
+        mail.to.clear();  // said in `error`; nothing is sent to part of a list
+    else if (!krScratchFolder::MakePrivate(localFile) || !ReadWholeFile(localFile, mail.attachment))
         error = "Cannot read the saved report " + localFile;
     else if (wxConfigBase* store = wxConfigBase::Get(false))
         sent = SendMail(ReadMailServer(*store), mail, error, db.TimeoutSeconds());

@@ -6,9 +6,94 @@
 #include "db/storedCodes.h"
 #include "db/tables.h"
 #include "engine/krRunHost.h"
+#include "engine/parameterValue.h"
 
 #include <wx/datetime.h>
 #include <wx/log.h>
+#include <wx/tokenzr.h>
+
+namespace {
+
+// The number dialog's range.
+constexpr unsigned long kLargestNumber = 999999;
+
+bool AllDigits(const wxString& text, size_t maxLength)
+{
+    if (text.empty() || text.length() > maxLength)
+        return false;
+    for (wxUniChar c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// " HH:MM:SS" with an optional fraction, as a DATETIME column follows its date.
+bool IsTimeOfDay(const wxString& text)
+{
+    const wxArrayString parts = wxStringTokenize(text, ":", wxTOKEN_RET_EMPTY_ALL);
+    if (parts.size() != 3)
+        return false;
+    unsigned long h = 0, m = 0, s = 0;
+    const wxString seconds = parts[2].BeforeFirst('.');
+    const wxString fraction = parts[2].Contains(".") ? parts[2].AfterFirst('.') : wxString("0");
+    return AllDigits(parts[0], 2) && AllDigits(parts[1], 2) && AllDigits(seconds, 2) &&
+           AllDigits(fraction, 6) && parts[0].ToULong(&h) && parts[1].ToULong(&m) &&
+           seconds.ToULong(&s) && h < 24 && m < 60 && s < 60;
+}
+
+}  // namespace
+
+bool CheckParameterValue(storedCodes::ParameterType type, const wxString& given,
+                         wxString* value, wxString* why)
+{
+    using storedCodes::ParameterType;
+    switch (type) {
+    case ParameterType::kDate: {
+        const wxString date = given.BeforeFirst(' ');
+        const wxString time = given.Contains(" ") ? given.AfterFirst(' ') : wxString();
+        const wxArrayString parts = wxStringTokenize(date, "-", wxTOKEN_RET_EMPTY_ALL);
+        unsigned long y = 0, m = 0, d = 0;
+        if (parts.size() != 3 || !AllDigits(parts[0], 4) || !AllDigits(parts[1], 2) ||
+            !AllDigits(parts[2], 2) || !parts[0].ToULong(&y) || !parts[1].ToULong(&m) ||
+            !parts[2].ToULong(&d) || y < 1 || m < 1 || m > 12 || d < 1 ||
+            d > wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(m - 1),
+                                            static_cast<int>(y)) ||
+            (given.Contains(" ") && !IsTimeOfDay(time))) {
+            *why = "is not a date (YEAR-MONTH-DAY, such as 2024-03-31)";
+            return false;
+        }
+        *value = wxString::Format("%lu-%lu-%lu", y, m, d);
+        if (!time.empty())
+            *value += " " + time;
+        return true;
+    }
+    case ParameterType::kMoney:
+    case ParameterType::kNumber: {
+        unsigned long n = 0;
+        if (!AllDigits(given, 6) || !given.ToULong(&n) || n > kLargestNumber) {
+            *why = "is not a whole number from 0 to 999999";
+            return false;
+        }
+        *value = wxString::Format("%lu", n);
+        return true;
+    }
+    case ParameterType::kQuickPick: {
+        unsigned long id = 0;
+        if (!AllDigits(given, 10) || !given.ToULong(&id) || id == 0 || id > 0xFFFFFFFFul) {
+            *why = "is not a row id (a whole number above 0)";
+            return false;
+        }
+        *value = wxString::Format("%lu", id);
+        return true;
+    }
+    default:
+        // No dialog asks for it, so it has no value: a text from elsewhere would go into the
+        // statement as it stands.
+        *why = "is refused: the parameter's type is not one of date, money, number and quick "
+               "pick, so it takes no value";
+        return false;
+    }
+}
 
 void krRunner::ClearParameters()
 {
@@ -140,7 +225,9 @@ wxArrayString krRunner::ReadParameterNames(unsigned reportId)
 void krRunner::SubstituteParameters(wxString& text, const wxArrayString& names)
 {
     // Values come from users and from stored data (an outer record, a parameter query), so
-    // each is escaped as it goes in; the query text supplies the quotes around it.
+    // each is escaped as it goes in; the query text supplies the quotes around it. Values
+    // from outside a report's own data (the command line, a stored report) have passed
+    // CheckParameterValue before they were set.
     for (const wxString& name : names) {
         // "%%" is no placeholder: a parameter without a name replaces nothing.
         if (const wxString* value = name.empty() ? nullptr : FindParameter(name))

@@ -9,35 +9,27 @@
 #include "engine/dialup.h"
 #include "engine/ftpDestination.h"
 #include "engine/ftpUpload.h"
+#include "engine/krOutputFile.h"
 #include "engine/krRunHost.h"
 #include "engine/upload.h"
 
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 
 #include <memory>
 
 namespace {
-// The temporary files of one send: the file made for it, and the file the report went to
-// beside it (a later page's picture, a PDF document, which need their own names).
+// The temporary files of one send: in a folder of its own (krScratchFolder), the file the
+// report is saved as and the one it went to (a later page's picture has its own name).
 class TemporaryFiles {
 public:
-    TemporaryFiles() : m_path(wxFileName::CreateTempFileName("KAVOTransmit")) {}
-    ~TemporaryFiles() { Remove(); }
-    const wxString& Path() const { return m_path; }
-    void SetSaved(const wxString& saved) { m_saved = saved; }
-    void Remove()
-    {
-        wxLogNull quiet;
-        for (const wxString& file : {m_path, m_saved})
-            if (!file.empty() && wxFileExists(file))
-                wxRemoveFile(file);
-    }
+    TemporaryFiles() : m_folder("KAVOTransmit") {}
+    // The saved report's path for a name ending in `extension`; empty without a folder.
+    wxString SaveTo(const wxString& extension) { return m_folder.File("report" + extension); }
+    void SetSaved(const wxString& saved) { m_folder.File(saved.AfterLast('/')); }
+    void Remove() { m_folder.Remove(); }
 
 private:
-    wxString m_path;
-    wxString m_saved;
+    krScratchFolder m_folder;
 };
 }  // namespace
 
@@ -53,10 +45,11 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     const bool pdf = kind == krOutputKind::kPdf;
     // A spreadsheet or CSV file, like a PDF document, is saved under a name of its kind.
     const bool table = kind == krOutputKind::kXlsx || kind == krOutputKind::kCsv;
-    const wxString saveTo = pdf || table ? temp.Path() + ExtensionOf(kind) : temp.Path();
+    const wxString saveTo = temp.SaveTo(pdf || table ? ExtensionOf(kind) : wxString());
     const wxString localFile = text || pdf || table ? saveTo : PageFilePath(saveTo, page);
     temp.SetSaved(localFile);
-    if (temp.Path().empty() || !Save(reportId, saveTo, text, page)) {
+    if (saveTo.empty() || !Save(reportId, saveTo, text, page) ||
+        !krScratchFolder::MakePrivate(localFile)) {
         wxLogMessage("Could not generate report");
         return false;
     }

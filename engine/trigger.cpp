@@ -10,6 +10,7 @@
 #include "db/krTriggerRules.h"
 #include "db/storedCodes.h"
 #include "engine/krRunHost.h"
+#include "engine/parameterValue.h"
 
 #include <wx/cmndata.h>
 #include <wx/log.h>
@@ -96,19 +97,37 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
 
         ClearParameters();
         kcResult params = m_db->RunQuery(wxString::Format(
-            "select id from %s where reportId=%u order by runOrder", tables::kReportParameters, r));
+            "select name, paramType from %s where reportId=%u order by runOrder",
+            tables::kReportParameters, r));
         size_t k = 0;
+        bool valuesOk = true;
         while (params && !m_cancelled && params.Next()) {
-            const wxString name =
-                m_db->GetString(tables::kReportParameters, "name", params.Id(0));
+            const wxString name = params.Field(0);
             if (name.empty())
                 continue;
-            wxString value;
-            if (triggerRules::ParameterValue(k, number, values, value))
-                SetParameter(name, value);
+            wxString given, value, why;
+            // A stored value is stored data, not SQL: it passes the same check as a value
+            // from the command line. "%PAGE%" itself becomes the page number.
+            if (triggerRules::ParameterValue(k, number, values, given)) {
+                if (given == "%PAGE%")
+                    SetParameter(name, given);
+                else if (CheckParameterValue(storedCodes::ParameterTypeOf(params.Field(1)),
+                                             given, &value, &why))
+                    SetParameter(name, value);
+                else {
+                    wxLogError("The trigger \"%s\" of report %u was not run: the value \"%s\" "
+                               "of the parameter \"%s\" %s",
+                               triggerName, r, given, name, why);
+                    valuesOk = false;
+                }
+            }
             ++k;
         }
         params.Free();
+        if (!valuesOk) {
+            allOutput = false;
+            continue;
+        }
 
         const wxString styleText = m_db->GetString(t, "outputStyle", id);
         const storedCodes::OutputStyle style = storedCodes::OutputStyleOf(styleText);

@@ -384,7 +384,7 @@ TEST_F(Batch, EveryDemoReportIsWrittenInEveryKindWithoutADisplay)
 {
     // Values for the demo reports' parameters, by name.
     const std::map<std::string, std::string> values = {
-        {"customerId", "8"}, {"customerName", "1"}, {"since", "2026-01-01"},
+        {"customerId", "8"}, {"since", "2026-01-01"},
         {"minimum", "100"},  {"customer", "8"}};
     kcResult reports = tdb->RunQuery("select id, name from reports order by id");
     int seen = 0;

@@ -181,3 +181,80 @@ TEST_F(BatchFaults, AKilledServerFailsALongPdfRun)
         ASSERT_TRUE(server.Start());
     }
 }
+
+TEST_F(BatchFaults, AKilledRunLeavesNoTemporaryFile)
+{
+    engine_test::Reports reports(*db);
+    const unsigned report = reports.NewReport("Many pages", 2, 1);
+    reports.AddQuery(report, "Pages", "select concat('page ', seq) from seq_1_to_200000", 1, 0,
+                     0, 2, 0.5, {{"RecordsPerPage", "1"}});
+    // The same report mailed by a stored report: its copy goes to TMPDIR first.
+    const unsigned trigger = db->NewRow(tables::kReportTriggers);
+    db->SetUnsigned(tables::kReportTriggers, "reportId", trigger, report);
+    db->SetField(tables::kReportTriggers, "name", trigger, "'mail'");
+    db->SetField(tables::kReportTriggers, "outputStyle", trigger, "4");
+    db->SetField(tables::kReportTriggers, "path", trigger, "'ann@example.org'");
+    db->SetField(tables::kReportTriggers, "device", trigger, "'many.pdf'");
+    const unsigned stored = db->NewRow(tables::kStoredReports);
+    db->SetField(tables::kStoredReports, "name", stored, "'Nightly'");
+    db->SetField(tables::kStoredReports, "trigger", stored, "'mail'");
+
+    const std::string output = dir + "/out", temp = dir + "/tmp";
+    std::filesystem::create_directories(output);
+    std::filesystem::create_directories(temp);
+    const std::string older = output + "/many.pdf";
+    ASSERT_TRUE(testing_support::WriteFile(older, "older"));
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } routes[] = {
+        {"save", {"--save", "Many pages", "--output", older}},
+        {"mail", {"--run-stored", "Nightly"}},
+    };
+    for (const auto& route : routes) {
+        for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(route.what) + " " + strsignal(signal));
+            const std::string pidFile = dir + "/pid";
+            std::filesystem::remove(pidFile);
+            // The shell gives its pid to the program it becomes: the test kills that one.
+            std::string command = "echo $$ >" + ShellQuoted(pidFile) + "; TMPDIR=" +
+                                  ShellQuoted(temp) +
+                                  " exec env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                  ShellQuoted(testing_support::ProgramPath()) +
+                                  " --batch --profile Own";
+            for (const std::string& a : route.args)
+                command += " " + ShellQuoted(a);
+            std::future<Outcome> run = std::async(std::launch::async, [command] {
+                Outcome outcome;
+                outcome.output = CommandOutput("sh -c " + ShellQuoted(command) + " 2>&1",
+                                               &outcome.status);
+                return outcome;
+            });
+            // Well into the pages: the temporary file holds many of them by then.
+            ASSERT_TRUE(WaitForStatement("concat('page ', seq)")) << run.get().output;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+                << "the run ended before the kill:\n" << run.get().output;
+            const pid_t pid = static_cast<pid_t>(
+                std::stol(testing_support::FileBytes(pidFile)));
+            ASSERT_EQ(::kill(pid, signal), 0);
+            ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+            const Outcome outcome = run.get();
+            EXPECT_NE(outcome.status, 0) << outcome.output;
+            std::vector<std::string> left;
+            for (const std::string& folder : {output, temp})
+                for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                    // SIGKILL runs nothing: the copy's own folder stays, but empty, as the
+                    // copy in it had no name yet.
+                    if (signal == SIGKILL && entry.is_directory() &&
+                        std::filesystem::is_empty(entry.path())) {
+                        std::filesystem::remove(entry.path());
+                        continue;
+                    }
+                    left.push_back(entry.path().string());
+                }
+            EXPECT_EQ(left, std::vector<std::string>{older});
+            EXPECT_EQ(testing_support::FileBytes(older), "older");
+        }
+    }
+}

@@ -1,7 +1,7 @@
 // The batch command line and the profile lookup: plain logic, no server, no window.
 
 #include "app/batchOptions.h"
-#include "app/batchParams.h"
+#include "engine/parameterValue.h"
 #include "app/batchProfile.h"
 #include "app/myConfig.h"
 #include "tests/support/harness.h"
@@ -215,6 +215,7 @@ TEST(BatchParameters, ValuesTakeTheFormsTheirDialogsAllowAndAreWrittenAsTheyWrit
         {0, "2024-03-31", "2024-3-31"}, {0, "2024-2-29", "2024-2-29"}, {0, "2023-02-29", nullptr},
         {0, "2024-13-01", nullptr},     {0, "2024-03", nullptr},        {0, "2024-03-31 '", nullptr},
         {0, "31.03.2024", nullptr},     {0, "", nullptr},
+        {0, "2024-03-31 23:59:59", "2024-3-31 23:59:59"}, {0, "2024-03-31 24:00:00", nullptr},
         {1, "120", "120"},              {2, "007", "7"},                {2, "999999", "999999"},
         {2, "1000000", nullptr},        {2, "-1", nullptr},             {2, "1 or 1=1", nullptr},
         {2, "1.5", nullptr},            {3, "42", "42"},                {3, "0", nullptr},
@@ -225,7 +226,7 @@ TEST(BatchParameters, ValuesTakeTheFormsTheirDialogsAllowAndAreWrittenAsTheyWrit
     };
     for (const Case& c : cases) {
         wxString value, why;
-        const bool ok = BatchParameterValue(storedCodes::ParameterTypeFromCode(c.type), c.given,
+        const bool ok = CheckParameterValue(storedCodes::ParameterTypeFromCode(c.type), c.given,
                                             &value, &why);
         EXPECT_EQ(ok, c.value != nullptr) << c.type << " " << c.given;
         if (ok && c.value)

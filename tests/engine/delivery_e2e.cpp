@@ -13,6 +13,7 @@
 #include "engine/upload.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
+#include "tests/support/command.h"
 #include "tests/support/harness.h"
 #include "tests/support/ownServer.h"
 #include "tests/support/runHost.h"
@@ -425,6 +426,122 @@ TEST_F(Delivery, MailArrivesWithTheAttachmentByteForByte)
     }
 }
 
+// The received message as Python's email package reads it (tests/engine/mailRead.py).
+std::string ParsedMessage(const std::string& summary)
+{
+    const std::string eml = summary.substr(0, summary.size() - 4) + ".eml";
+    int status = -1;
+    const std::string out = testing_support::CommandOutput(
+        "/usr/bin/python3 " +
+            testing_support::ShellQuoted(std::string(VEXA_SOURCE_DIR) +
+                                         "/tests/engine/mailRead.py") +
+            " " + testing_support::ShellQuoted(eml) + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+TEST_F(Delivery, NamesSubjectsAndRecipientsArriveAsSentInFoldedHeaders)
+{
+    Settings(smtp.ca);
+    // 255 CJK characters: 765 bytes of UTF-8, far past one header line.
+    std::string cjk;
+    for (int i = 0; i < 255; ++i)
+        cjk += i % 2 ? "\xE5\xA0\xB1" : "\xE5\x91\x8A";
+    std::string longName;
+    for (int i = 0; i < 40; ++i)
+        longName += "Ums\xC3\xA4tze ";
+    longName += "\xE5\xA0\xB1.pdf";
+    std::vector<krMailbox> many;
+    std::string manyTo;
+    for (int i = 0; i < 200; ++i) {
+        const std::string a = "r" + std::to_string(i) + "@example.org";
+        many.push_back(krMailbox(wxString::FromUTF8("Empf\xC3\xA4nger " + std::to_string(i)), a));
+        manyTo += "to: Empf\xC3\xA4nger " + std::to_string(i) + "\t" + a + "\n";
+    }
+    const struct {
+        const char* what;
+        std::string subject, name;
+        std::vector<krMailbox> to;
+        std::string parsedTo;  // as the reader lists them
+    } cases[] = {
+        {"a long CJK subject and display names", cjk, "Ums\xC3\xA4tze M\xC3\xA4rz \xE5\xA0\xB1.pdf",
+         {krMailbox("Doe, Ann", "ann@example.org"),
+          krMailbox(wxString::FromUTF8("\xC3\x89lise \"E\" M\xC3\xBCller"), "elise@example.org"),
+          krMailbox("bob@example.org")},
+         "to: Doe, Ann\tann@example.org\nto: \xC3\x89lise \"E\" M\xC3\xBCller\telise@example.org\n"
+         "to: \tbob@example.org\n"},
+        {"200 recipients and a long name", "Sales", longName, many, manyTo},
+        {"a name that looks like a header", "=?UTF-8?B?eA==?= plain", "x\"; filename=evil.exe",
+         {krMailbox("ann@example.org")}, "to: \tann@example.org\n"},
+    };
+    krMail mail;
+    mail.attachment = SomeBytes(70 * 1024 + 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mail.subject = wxString::FromUTF8(c.subject);
+        mail.attachmentName = wxString::FromUTF8(c.name);
+        mail.to = c.to;
+        wxString error;
+        const size_t before = smtp.Summaries().size();
+        const Received r = OneMessage(smtp, [&] {
+            EXPECT_TRUE(SendMail(smtp.Settings(krMailServer::Security::kStartTls), mail, error))
+                << error;
+        });
+        ASSERT_EQ(r.attachments.size(), 1u);
+        EXPECT_EQ(r.subject, c.subject);
+        EXPECT_EQ(r.to.size(), c.to.size());
+        EXPECT_EQ(r.attachments[0].name, c.name);
+        EXPECT_EQ(r.attachments[0].bytes, mail.attachment);
+        const std::string parsed = ParsedMessage(smtp.Summaries()[before]);
+        // Exactly the parts sent, with every header a reader needs and no other.
+        const std::string expected =
+            "defects: 0\nheader: From\nheader: To\nheader: Subject\nheader: Date\n"
+            "header: MIME-Version\nheader: Content-Type\nsubject: " + c.subject + "\n" +
+            c.parsedTo + "part: text/plain\t-\t" +
+            std::to_string(std::string("The report \"" + c.subject + "\" is attached.\r\n").size()) +
+            "\npart: application/" + (c.name.size() > 4 && c.name.substr(c.name.size() - 4) == ".pdf"
+                                          ? "pdf" : "octet-stream") +
+            "\t" + c.name + "\t" + std::to_string(mail.attachment.size()) + "\n";
+        EXPECT_EQ(parsed.substr(parsed.find('\n') + 1), expected);
+        const int longest = std::atoi(parsed.substr(std::string("longest: ").size()).c_str());
+        EXPECT_LE(longest, 78) << parsed.substr(0, parsed.find('\n'));
+    }
+
+    // A line break in the name would end the header it stands in: nothing is sent.
+    const struct {
+        const char* name;
+        const char* subject;
+    } hostile[] = {
+        {"nl.txt\r\nBcc: evil@example.org", "x"},
+        {"nl.txt\nBcc: evil@example.org", "x"},
+        {"tab\x01.txt", "x"},
+    };
+    mail.to = {krMailbox("ann@example.org")};
+    for (const auto& h : hostile) {
+        SCOPED_TRACE(h.name);
+        mail.attachmentName = h.name;
+        mail.subject = h.subject;
+        const size_t before = smtp.Summaries().size();
+        wxString error;
+        EXPECT_FALSE(SendMail(smtp.Settings(krMailServer::Security::kStartTls), mail, error));
+        EXPECT_TRUE(error.Contains("holds a control character")) << error;
+        EXPECT_EQ(smtp.Summaries().size(), before);
+    }
+    // A subject's line break is a space: it cannot start a header either.
+    mail.attachmentName = "r.txt";
+    mail.subject = "Sales\r\nBcc: evil@example.org";
+    wxString error;
+    const size_t before = smtp.Summaries().size();
+    const Received r = OneMessage(smtp, [&] {
+        EXPECT_TRUE(SendMail(smtp.Settings(krMailServer::Security::kStartTls), mail, error))
+            << error;
+    });
+    EXPECT_EQ(r.subject, "Sales  Bcc: evil@example.org");
+    EXPECT_EQ(r.to, (std::vector<std::string>{"ann@example.org"}));
+    EXPECT_EQ(ParsedMessage(smtp.Summaries()[before]).find("header: Bcc"), std::string::npos);
+}
+
 TEST_F(Delivery, RefusalsFailWithTheReasonAndNeverShowThePassword)
 {
     krMail mail;
@@ -434,7 +551,7 @@ TEST_F(Delivery, RefusalsFailWithTheReasonAndNeverShowThePassword)
     const struct {
         const char* what;
         std::string caFile;
-        std::vector<wxString> to;
+        std::vector<krMailbox> to;
         const char* password;  // empty: the right one
         const char* message;
     } cases[] = {
@@ -485,6 +602,15 @@ TEST_F(Delivery, EmailTriggerSendsTheReportAsItsAttachment)
     EXPECT_EQ(r.attachments[0].type, "application/pdf");
     EXPECT_EQ(std::string(r.attachments[0].bytes.data(), 5), "%PDF-");
     EXPECT_FALSE(runner.HasFailed());
+
+    // Display names, one with a comma in its quotes: the mail goes to both addresses.
+    AddTrigger("Mail named", {{"outputStyle", "4"},
+                              {"path", db().Quote("\"Doe, Ann\" <ann@example.org>; Bob <bob@example.org>")},
+                              {"device", "'Lines.txt'"}});
+    r = OneMessage(smtp, [&] { EXPECT_TRUE(runner.RunTrigger(0, "Mail named", nullptr)); });
+    EXPECT_EQ(r.to, (std::vector<std::string>{"ann@example.org", "bob@example.org"}));
+    EXPECT_NE(ParsedMessage(smtp.Summaries().back()).find("to: Doe, Ann\tann@example.org\n"),
+              std::string::npos);
 }
 
 TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
@@ -508,6 +634,32 @@ TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
     EXPECT_TRUE(fs::is_empty(tmp));
     wxUnsetEnv("TMPDIR");
 
+    // A list with anything that is no address sends nothing, and says which entry it was.
+    const struct {
+        const char* recipients;
+        const char* named;
+    } hostile[] = {
+        {"ann@example.org, x@y> NOTIFY=SUCCESS,FAILURE", "\"x@y> NOTIFY=SUCCESS\""},
+        {"ann@example.org\r\nRCPT TO:<evil@example.org>", "RCPT TO:<evil@example.org>"},
+        {"Ann <ann@example.org> Bob", "Ann <ann@example.org> Bob"},
+    };
+    for (const auto& h : hostile) {
+        SCOPED_TRACE(h.recipients);
+        AddTrigger("Hostile", {{"outputStyle", "4"},
+                               {"path", db().Quote(h.recipients)},
+                               {"device", "'lines.txt'"}});
+        krRunner hostileRun(nullptr, &db(), 0);
+        host.errors.clear();
+        EXPECT_FALSE(hostileRun.RunTrigger(0, "Hostile", nullptr));
+        ASSERT_EQ(host.errors.size(), 1u);
+        EXPECT_TRUE(host.errors[0].Contains(h.named)) << host.errors[0];
+        EXPECT_TRUE(host.errors[0].Contains("is not an e-mail address")) << host.errors[0];
+        EXPECT_EQ(smtp.Summaries().size(), before);
+        db().Execute(wxString::Format("delete from %s where name='Hostile'",
+                                      tables::kReportTriggers));
+    }
+    host.errors.clear();
+
     // A stored report that runs it did not run to the end.
     const char* const s = tables::kStoredReports;
     const unsigned stored = db().NewRow(s);
@@ -515,7 +667,7 @@ TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
     db().SetField(s, "trigger", stored, "'Mail'");
     ASSERT_TRUE(testing_support::Written(db()));
     EXPECT_FALSE(RunStoredReport(nullptr, &db(), stored));
-    EXPECT_EQ(host.errors.size(), 2u);
+    EXPECT_EQ(host.errors.size(), 1u);
 }
 
 // Over every route the bytes go beside the report's name and are renamed onto it once the

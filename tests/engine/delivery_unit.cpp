@@ -36,12 +36,57 @@ TEST(ServerAddress, SchemeHostAndPortOfEveryForm)
     }
 }
 
-TEST(MailRules, RecipientsAttachmentTypesAndSettings)
+TEST(MailRules, RecipientsAreAddressesAsMailWritesThemAndNothingElse)
 {
-    const std::vector<wxString> to = SplitRecipients(" ann@example.org,bob@example.org ,, ;cy@x");
-    EXPECT_EQ(to, (std::vector<wxString>{"ann@example.org", "bob@example.org", "cy@x"}));
-    EXPECT_TRUE(SplitRecipients(" , ").empty());
+    // Each recipient as {name, address}.
+    using Boxes = std::vector<std::pair<const char*, const char*>>;
+    const struct {
+        const char* list;
+        Boxes to;  // empty with `refused` set: the list is refused
+        const char* refused;
+    } cases[] = {
+        {" ann@example.org,bob@example.org ,, ;cy@x.y", {{"", "ann@example.org"}, {"", "bob@example.org"}, {"", "cy@x.y"}}, nullptr},
+        {" , ", {}, nullptr},
+        {"Ann Doe <ann@example.org>", {{"Ann Doe", "ann@example.org"}}, nullptr},
+        {"\"Doe, Ann\" <ann@example.org>, bob@example.org",
+         {{"Doe, Ann", "ann@example.org"}, {"", "bob@example.org"}}, nullptr},
+        {"\"Ann \\\"A\\\" Doe\" < ann@example.org >", {{"Ann \"A\" Doe", "ann@example.org"}}, nullptr},
+        {"ann@example.org (Ann, sales)", {{"", "ann@example.org"}}, nullptr},
+        {"\xC3\x89lise M\xC3\xBCller <elise@example.org>", {{"\xC3\x89lise M\xC3\xBCller", "elise@example.org"}}, nullptr},
+        {"\"a b\"@example.org, o'brien+x@[127.0.0.1]", {{"", "\"a b\"@example.org"}, {"", "o'brien+x@[127.0.0.1]"}}, nullptr},
+        {"x@y> NOTIFY=SUCCESS,FAILURE ORCPT=rfc822;x@evil", {}, "\"x@y> NOTIFY=SUCCESS\""},
+        {"ann@example.org, x@y NOTIFY=NEVER", {}, "\"x@y NOTIFY=NEVER\""},
+        {"<x@y> NOTIFY=NEVER", {}, "\"<x@y> NOTIFY=NEVER\""},
+        {"ann@example.org\r\nRCPT TO:<evil@x>", {}, "\"ann@example.org\\r\\nRCPT TO:<evil@x>\""},
+        {"Ann <ann@example.org", {}, "Ann <ann@example.org"},
+        {"\"Ann <ann@example.org>", {}, "\"Ann <ann@example.org>"},
+        {"ann", {}, "\"ann\""},
+        {"ann@", {}, "\"ann@\""},
+        {"ann..doe@example.org", {}, "ann..doe"},
+        {"\xC3\xA9@example.org", {}, "@example.org"},
+        {"Ann: ann@x.y", {}, "Ann: ann@x.y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::vector<krMailbox> to;
+        wxString error;
+        EXPECT_EQ(ParseRecipients(wxString::FromUTF8(c.list), to, error), c.refused == nullptr);
+        if (c.refused) {
+            EXPECT_TRUE(to.empty());
+            EXPECT_TRUE(error.Contains(wxString::FromUTF8(c.refused))) << error;
+            EXPECT_TRUE(error.Contains("is not an e-mail address")) << error;
+            continue;
+        }
+        ASSERT_EQ(to.size(), c.to.size());
+        for (size_t i = 0; i < to.size(); ++i) {
+            EXPECT_EQ(to[i].name, wxString::FromUTF8(c.to[i].first)) << i;
+            EXPECT_EQ(to[i].address, c.to[i].second) << i;
+        }
+    }
+}
 
+TEST(MailRules, AttachmentTypesAndSettings)
+{
     EXPECT_EQ(AttachmentType("Sales.PDF"), "application/pdf");
     EXPECT_EQ(AttachmentType("rows.txt"), "text/plain; charset=UTF-8");
     EXPECT_EQ(AttachmentType("rows.csv"), "text/csv; charset=UTF-8");

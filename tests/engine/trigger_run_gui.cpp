@@ -84,6 +84,43 @@ TEST_F(Triggers, CopiesRepeatTheWholeOutput)
     EXPECT_EQ(viewers, 3);
 }
 
+TEST_F(Triggers, AStoredValueIsHeldToItsParametersType)
+{
+    // The Number placeholder stands unquoted: escaping alone let this value print the login.
+    const unsigned r = TextReport("Typed", "select %n%, '%d%'");
+    reports.AddParameter(r, "n", 2, 1);
+    reports.AddParameter(r, "d", 0, 2);
+    FileTrigger(r, "typed", "typed.txt");
+    const struct {
+        const char* n;
+        const char* d;
+        const char* text;  // nullptr: refused, nothing written
+    } cases[] = {
+        {"42", "2024-03-31", "42|2024-3-31\n"},
+        {"0 union select user(), 1", "2024-03-31", nullptr},
+        {"1 or 1=1", "2024-03-31", nullptr},
+        {"7", "2024-03-31' union select user(), '", nullptr},
+        {"7", "2024-02-30", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n + std::string(" ") + c.d);
+        std::filesystem::remove(dir + "/typed.txt");
+        wxArrayString row;
+        row.Add(c.n);
+        row.Add(c.d);
+        testing_support::LogRecorder log;
+        krRunner runner(nullptr, &db(), 0);
+        EXPECT_EQ(runner.RunTrigger(0, "typed", &row), c.text != nullptr) << log.All();
+        if (c.text) {
+            EXPECT_EQ(Text("typed.txt"), c.text);
+            continue;
+        }
+        EXPECT_FALSE(Exists("typed.txt"));
+        EXPECT_TRUE(log.Contains("was not run: the value", wxLOG_Error)) << log.All();
+        EXPECT_FALSE(log.Contains("root@")) << log.All();
+    }
+}
+
 TEST_F(Triggers, ParameterValuesComeFromTheListThenTheNumber)
 {
     const unsigned three = TextReport("Three", "select '%a%', '%b%', '%c%'");
@@ -98,9 +135,9 @@ TEST_F(Triggers, ParameterValuesComeFromTheListThenTheNumber)
     krRunner runner(nullptr, &db(), 0);
     wxArrayString row;
     row.Add("7");
-    row.Add("text");
+    row.Add("008");
     runner.RunTrigger(7, "three", &row);
-    EXPECT_EQ(Text("three.txt"), "7|text|7\n");
+    EXPECT_EQ(Text("three.txt"), "7|8|7\n");
 
     wxArrayString zero;
     zero.Add("0");
@@ -161,14 +198,14 @@ TEST_F(Triggers, AStoredReportRunsItsStatementsAndOneTriggerRunPerRow)
                   db().Quote("insert into runlog values (1,'pre');insert into runlog values "
                              "(2,'pre');"));
     db().SetField(s, "paramQuery", id,
-                  db().Quote("select what from (select 'x' what union all select 'y' union "
-                             "all select 'z') t order by what"));
+                  db().Quote("select what from (select '3' what union all select '1' union "
+                             "all select '2') t order by what"));
     db().SetField(s, "cleanQuery", id, db().Quote("insert into runlog values (3,'post')"));
 
     RunStoredReport(nullptr, &db(), id);
     EXPECT_EQ(db().QueryValue("select group_concat(n,what order by n) from runlog"),
               "1pre,2pre,3post");
-    EXPECT_EQ(Text("row.txt"), "z\n");
+    EXPECT_EQ(Text("row.txt"), "3\n");
 
     // Three rows, a screen trigger: three viewers in turn, no parameter asked.
     AddTrigger(r, "screen", 0);
