@@ -2,6 +2,7 @@
 
 #include "db/kcDatabase.h"
 #include "engine/saveText.h"
+#include "engine/utf8.h"
 
 #include <wx/log.h>
 
@@ -47,38 +48,6 @@ void AppendField(std::string& out, const char* bytes, size_t length, const std::
     out += '"';
 }
 
-namespace {
-// Bytes of the UTF-8 character at `bytes` (no NUL, no overlong form, no surrogate, nothing
-// beyond U+10FFFF), 0 when there is none.
-size_t CharacterBytes(const unsigned char* bytes, size_t length)
-{
-    const unsigned char c = bytes[0];
-    if (c == 0)
-        return 0;
-    if (c < 0x80)
-        return 1;
-    size_t more = 0;
-    if (c >= 0xC2 && c < 0xE0)
-        more = 1;
-    else if (c >= 0xE0 && c < 0xF0)
-        more = 2;
-    else if (c >= 0xF0 && c < 0xF5)
-        more = 3;
-    else
-        return 0;
-    if (more >= length)
-        return 0;
-    const unsigned char next = bytes[1];
-    if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next >= 0xA0) || (c == 0xF0 && next < 0x90) ||
-        (c == 0xF4 && next >= 0x90))
-        return 0;
-    for (size_t k = 1; k <= more; ++k)
-        if ((bytes[k] & 0xC0) != 0x80)
-            return 0;
-    return more + 1;
-}
-}  // namespace
-
 bool AppendCleanText(std::string& out, const char* bytes, size_t length)
 {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -89,7 +58,8 @@ bool AppendCleanText(std::string& out, const char* bytes, size_t length)
             ++i;
             continue;
         }
-        const size_t n = CharacterBytes(b + i, length - i);
+        // A NUL byte is no character a reader keeps.
+        const size_t n = b[i] == 0 ? 0 : Utf8CharacterBytes(b + i, length - i);
         if (n > 0) {
             i += n;
             continue;

@@ -3,6 +3,7 @@
 #include "db/kcDatabase.h"
 #include "engine/krOutputFile.h"
 #include "engine/krZipWriter.h"
+#include "engine/utf8.h"
 
 #include <wx/log.h>
 
@@ -55,32 +56,10 @@ size_t Utf16Units(const char* bytes, size_t length)
 
 bool IsUtf8(const char* bytes, size_t length)
 {
-    size_t i = 0;
-    while (i < length) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        size_t more = 0;
-        if (c < 0x80)
-            more = 0;
-        else if (c >= 0xC2 && c < 0xE0)
-            more = 1;
-        else if (c >= 0xE0 && c < 0xF0)
-            more = 2;
-        else if (c >= 0xF0 && c < 0xF5)
-            more = 3;
-        else
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+    for (size_t i = 0, n = 0; i < length; i += n)
+        if ((n = Utf8CharacterBytes(b + i, length - i)) == 0)
             return false;
-        if (more > 0 && i + 1 < length) {
-            // Overlong forms, UTF-16 surrogates and code points beyond U+10FFFF.
-            const unsigned char next = static_cast<unsigned char>(bytes[i + 1]);
-            if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next >= 0xA0) ||
-                (c == 0xF0 && next < 0x90) || (c == 0xF4 && next >= 0x90))
-                return false;
-        }
-        for (size_t k = 1; k <= more; ++k)
-            if (i + k >= length || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
-    }
     return true;
 }
 
