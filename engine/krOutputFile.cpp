@@ -2,13 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <random>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <random>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
