@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,11 +34,17 @@ void FailOnPdfComplaints(const std::string& path, const std::string& complaints)
     ADD_FAILURE() << "the readers complain about " << path << ":\n" << complaints;
 }
 
-// Each test program gets a home of its own, so no test touches the user's settings.
+// Each test program gets a home of its own, so no test touches the user's settings. A new
+// folder each time: one another account's run left under the same name would be in the way.
 void IsolateHome()
 {
-    const std::string base = std::filesystem::temp_directory_path().string() + "/vexa-test-" +
-                             std::to_string(::getpid());
+    std::string base = std::filesystem::temp_directory_path().string() + "/vexa-test-XXXXXX";
+    if (!::mkdtemp(base.data())) {
+        std::perror("cannot make the tests' home folder");
+        std::exit(1);
+    }
+    // As readable as a home folder: the test servers may read what a test puts there.
+    ::chmod(base.c_str(), 0755);
     std::filesystem::create_directories(base + "/config");
     ::setenv("HOME", base.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
