@@ -84,7 +84,7 @@ private:
 
     void ConnectNameAndType();
     void FitToScreen();
-    static void OnTypeChanged(void* chooser, void* spec, void* self);
+    static void OnTypeChanged(void* chooser, void* property, void* self);
     static void OnNameChanged(void* entry, void* self);
 
     CsvChoices m_csv;

@@ -47,7 +47,7 @@ struct krMailbox {
 // is no address, when any is not: a text that is no address must never reach the server's
 // RCPT command, where "x@y> NOTIFY=..." would be one more parameter.
 bool ParseRecipients(const wxString& list, std::vector<krMailbox>& to, wxString& error);
-// True for an addr-spec: a dot-atom or quoted local part, "@", a dot-atom or [literal]
+// True for a bare mail address: a dot-atom or quoted local part, "@", a dot-atom or [literal]
 // domain, printable ASCII only.
 bool IsMailAddress(const wxString& address);
 
