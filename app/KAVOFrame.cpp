@@ -11,9 +11,9 @@
 #include "db/kcBell.h"
 #include "db/kcDatabase.h"
 #include "db/programPath.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/kcItem.h"
-#include "engine/dialup.h"
+#include "delivery/krDialUpManager.h"
 #include "resources/images.h"
 #include "tools/KAVOChooser.h"
 

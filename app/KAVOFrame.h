@@ -97,7 +97,7 @@ private:
     void BuildMenus();
     void BuildLayout();
 
-    // The connection cycle (db/connectionCycle.cpp): false when the frame was closed meanwhile.
+    // The connection cycle (app/connectionCycle.cpp): false when the frame was closed meanwhile.
     bool EnsureUser();
     void OfferReportTables();
 

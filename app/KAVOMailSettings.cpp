@@ -1,8 +1,8 @@
 #include "app/KAVOMailSettings.h"
 
 #include "db/settings.h"
-#include "engine/curlTransfer.h"
-#include "engine/mailOutput.h"
+#include "delivery/krCurl.h"
+#include "delivery/krMail.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

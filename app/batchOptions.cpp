@@ -1,6 +1,6 @@
 #include "app/batchOptions.h"
 
-#include "engine/csvOutput.h"
+#include "output/krCsvSink.h"
 
 namespace {
 

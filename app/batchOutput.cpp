@@ -4,8 +4,8 @@
 #include "engine/parameterValue.h"
 #include "app/batchRun.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
-#include "engine/ftpDestination.h"
+#include "report/tables.h"
+#include "delivery/krFtpDestination.h"
 #include "engine/krRunner.h"
 #include "engine/storedReport.h"
 

@@ -5,9 +5,9 @@
 #include "app/batchProfile.h"
 #include "app/myConfig.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
-#include "engine/headless.h"
-#include "engine/krOutputFile.h"
+#include "report/tables.h"
+#include "output/headless.h"
+#include "output/krOutputFile.h"
 #include "engine/krRunHost.h"
 
 #include <wx/app.h>

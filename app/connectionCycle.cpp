@@ -4,9 +4,9 @@
 #include "app/myConfig.h"
 #include "app/product.h"
 #include "db/KAVOUser.h"
-#include "db/kcConfigChooser.h"
+#include "app/kcConfigChooser.h"
 #include "db/kcDatabase.h"
-#include "db/schema.h"
+#include "report/schema.h"
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>

@@ -1,8 +1,8 @@
 #include "bench/benchSupport.h"
 
 #include "db/kcDatabase.h"
-#include "db/schema.h"
-#include "db/tables.h"
+#include "report/schema.h"
+#include "report/tables.h"
 #include "app/krWindowedHost.h"
 
 #include <wx/app.h>

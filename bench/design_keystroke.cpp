@@ -6,7 +6,7 @@
 
 #include "bench/benchSupport.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/kcItem.h"
 #include "design/krPreview.h"
 #include "design/krQuery.h"

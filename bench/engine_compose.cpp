@@ -12,7 +12,7 @@
 
 #include "bench/benchSupport.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/krRunner.h"
 
 #include <wx/bitmap.h>

@@ -12,9 +12,9 @@
 
 #include "bench/benchSupport.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/krRunner.h"
-#include "engine/pdfOutput.h"
+#include "output/pdf/krPdfDocument.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>

@@ -10,7 +10,7 @@
 
 #include "bench/benchSupport.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/krRunner.h"
 #include "tests/support/command.h"
 

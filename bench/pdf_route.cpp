@@ -6,8 +6,8 @@
 
 #include "bench/benchSupport.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
-#include "engine/headless.h"
+#include "report/tables.h"
+#include "output/headless.h"
 #include "tests/support/pdf.h"
 
 #include <wx/dcgraph.h>

@@ -4,7 +4,7 @@
 // costs. No database, no display.
 
 #include "bench/benchSupport.h"
-#include "engine/pdfWriter.h"
+#include "output/pdf/krPdfWriter.h"
 
 #include <hb.h>
 #include <zlib.h>

@@ -1,8 +1,8 @@
 #include "design/krParam.h"
 
 #include "db/kcDatabase.h"
-#include "db/storedCodes.h"
-#include "db/tables.h"
+#include "report/storedCodes.h"
+#include "report/tables.h"
 #include "design/krParamEditor.h"
 
 #include <ostream>

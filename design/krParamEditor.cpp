@@ -1,8 +1,8 @@
 #include "design/krParamEditor.h"
 
 #include "db/kcDatabase.h"
-#include "db/storedCodes.h"
-#include "db/tables.h"
+#include "report/storedCodes.h"
+#include "report/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
 

@@ -1,7 +1,7 @@
 #include "design/krPreview.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/previewGeometry.h"
 #include "db/kcPicture.h"
 

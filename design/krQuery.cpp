@@ -1,7 +1,7 @@
 #include "design/krQuery.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/krPreview.h"
 #include "design/krQueryEditor.h"
 

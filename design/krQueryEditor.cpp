@@ -2,13 +2,13 @@
 
 #include "db/kcShell.h"
 #include "db/kcDatabase.h"
-#include "db/storedCodes.h"
-#include "db/tables.h"
+#include "report/storedCodes.h"
+#include "report/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
 #include "design/kcQuery.h"
 #include "design/krPreview.h"
-#include "db/fontCodes.h"
+#include "report/fontCodes.h"
 
 #include <wx/button.h>
 #include <wx/fontdlg.h>

@@ -2,7 +2,7 @@
 
 #include "db/kcShell.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/kcItem.h"
 #include "design/krPreview.h"
 #include "db/kcPicture.h"

@@ -1,7 +1,7 @@
 #include "design/krTarget.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/krTargetEditor.h"
 
 #include <wx/listbox.h>

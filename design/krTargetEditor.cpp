@@ -1,7 +1,7 @@
 #include "design/krTargetEditor.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
 

@@ -1,7 +1,7 @@
 #include "design/krTrigger.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/krTriggerEditor.h"
 
 #include <ostream>

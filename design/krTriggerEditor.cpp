@@ -1,10 +1,10 @@
 #include "design/krTriggerEditor.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
-#include "db/krTriggerRules.h"
+#include "report/krTriggerRules.h"
 #include "db/settings.h"
 
 #include <wx/button.h>
@@ -13,7 +13,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/printdlg.h>
-#include "db/storedCodes.h"
+#include "report/storedCodes.h"
 
 #include <wx/sizer.h>
 #include <wx/statline.h>

@@ -1,7 +1,7 @@
 #include "design/listPanel.h"
 
 #include "db/kcDatabase.h"
-#include "db/schema.h"
+#include "report/schema.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>

@@ -1,7 +1,7 @@
 #include "design/reportRows.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 
 bool DeleteReportRows(kcDatabase& db, unsigned reportId, wxString* error)
 {

@@ -1,7 +1,7 @@
 #include "engine/KAVOReport.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/krRunner.h"
 
 #include <wx/dc.h>

@@ -4,10 +4,10 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/krRunHost.h"
 #include "engine/layoutMath.h"
-#include "engine/progress.h"
+#include "engine/krCancelStatements.h"
 #include "db/kcPicture.h"
 
 #include <wx/bitmap.h>

@@ -1,7 +1,7 @@
 #include "engine/krRunHost.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 
 #include <wx/cmndata.h>
 #include <wx/log.h>

@@ -6,7 +6,7 @@
 // print.cpp (the screen and printer outputs), save.cpp and send.cpp (files and FTP),
 // trigger.cpp (stored output routes); queryLayouts.cpp reads the layouts of a page.
 
-#include "db/storedCodes.h"
+#include "report/storedCodes.h"
 
 #include <wx/arrstr.h>
 #include <wx/gdicmn.h>

@@ -5,7 +5,7 @@
 // unquoted), so escaping alone does not keep a value from being SQL: each is held to the form
 // its parameter's dialog gives.
 
-#include "db/storedCodes.h"
+#include "report/storedCodes.h"
 
 #include <wx/string.h>
 

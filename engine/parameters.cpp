@@ -3,8 +3,8 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/storedCodes.h"
-#include "db/tables.h"
+#include "report/storedCodes.h"
+#include "report/tables.h"
 #include "engine/krRunHost.h"
 #include "engine/parameterValue.h"
 

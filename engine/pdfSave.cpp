@@ -4,10 +4,10 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/krRunHost.h"
-#include "engine/pdfOutput.h"
-#include "engine/runFailure.h"
+#include "output/pdf/krPdfDocument.h"
+#include "engine/krRunFailureWatch.h"
 #include "engine/saveErrors.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/KAVOReport.h"
 #include "engine/krRunHost.h"
 

@@ -5,7 +5,7 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/layoutMath.h"
 
 #include <wx/log.h>

@@ -4,7 +4,7 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/gridCursor.h"
 #include "engine/layoutMath.h"
 

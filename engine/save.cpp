@@ -7,16 +7,16 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
-#include "engine/ftpDestination.h"
-#include "engine/headless.h"
+#include "report/tables.h"
+#include "delivery/krFtpDestination.h"
+#include "output/headless.h"
 #include "engine/krRunHost.h"
 #include "engine/layoutMath.h"
-#include "engine/krOutputFile.h"
-#include "engine/progress.h"
-#include "engine/runFailure.h"
+#include "output/krOutputFile.h"
+#include "engine/krCancelStatements.h"
+#include "engine/krRunFailureWatch.h"
 #include "engine/saveErrors.h"
-#include "engine/saveText.h"
+#include "output/saveText.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcgraph.h>

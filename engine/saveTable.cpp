@@ -6,14 +6,14 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
-#include "engine/csvOutput.h"
-#include "engine/krOutputFile.h"
+#include "report/tables.h"
+#include "output/krCsvSink.h"
+#include "output/krOutputFile.h"
 #include "engine/krRunHost.h"
-#include "engine/runFailure.h"
+#include "engine/krRunFailureWatch.h"
 #include "engine/saveErrors.h"
-#include "engine/saveText.h"
-#include "engine/xlsxOutput.h"
+#include "output/saveText.h"
+#include "output/sheets/krXlsxSink.h"
 
 #include <wx/log.h>
 

@@ -5,13 +5,13 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "engine/curlTransfer.h"
-#include "engine/dialup.h"
-#include "engine/ftpDestination.h"
-#include "engine/ftpUpload.h"
-#include "engine/krOutputFile.h"
+#include "delivery/krCurl.h"
+#include "delivery/krDialUpManager.h"
+#include "delivery/krFtpDestination.h"
+#include "delivery/ftpUpload.h"
+#include "output/krOutputFile.h"
 #include "engine/krRunHost.h"
-#include "engine/upload.h"
+#include "delivery/krUpload.h"
 
 #include <wx/log.h>
 

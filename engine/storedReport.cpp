@@ -1,9 +1,9 @@
 #include "engine/storedReport.h"
 
 #include "db/kcDatabase.h"
-#include "db/schema.h"
+#include "report/schema.h"
 
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/krRunner.h"
 
 #include <wx/log.h>

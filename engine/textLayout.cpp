@@ -4,10 +4,10 @@
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
-#include "db/fontCodes.h"
+#include "report/fontCodes.h"
 #include "engine/gridCursor.h"
 #include "engine/layoutMath.h"
-#include "engine/textShaping.h"
+#include "output/shaping/krShapeCache.h"
 
 #include <wx/dc.h>
 #include <wx/font.h>

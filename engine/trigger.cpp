@@ -5,10 +5,10 @@
 
 #include "db/kcShell.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
-#include "engine/mailOutput.h"
-#include "db/krTriggerRules.h"
-#include "db/storedCodes.h"
+#include "report/tables.h"
+#include "engine/mailReport.h"
+#include "report/krTriggerRules.h"
+#include "report/storedCodes.h"
 #include "engine/krRunHost.h"
 #include "engine/parameterValue.h"
 

@@ -2,7 +2,7 @@
 
 #include "db/kcDatabase.h"
 #include "db/loggedQuery.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "tools/KAVOChooser.h"
 #include "tools/fetchRows.h"
 

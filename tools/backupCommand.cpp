@@ -1,7 +1,7 @@
 #include "tools/backupCommand.h"
 
 #include "db/kcProfile.h"
-#include "db/tables.h"
+#include "report/tables.h"
 
 #include <wx/filename.h>
 #include <wx/tokenzr.h>

@@ -5,7 +5,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/modal.h"
 
-#include "db/kcConfigChooser.h"
+#include "app/kcConfigChooser.h"
 
 #include <gtest/gtest.h>
 #include <wx/modalhook.h>

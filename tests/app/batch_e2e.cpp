@@ -3,7 +3,7 @@
 
 #include "app/kfReport.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/krRunner.h"
 #include "tests/app/appTest.h"
 #include "tests/design/designFixture.h"

@@ -3,7 +3,7 @@
 // own (scripts/dbserver in a folder of the test's), so that stopping it disturbs no other test.
 
 #include "db/kcDatabase.h"
-#include "db/schema.h"
+#include "report/schema.h"
 #include "tests/app/appTest.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/command.h"

@@ -2,7 +2,7 @@
 
 #include "app/batchRun.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "tests/support/harness.h"
 
 using testing_support::DbTest;

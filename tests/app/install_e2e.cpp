@@ -4,7 +4,7 @@
 
 #include "app/batchOptions.h"
 #include "db/kcDatabase.h"
-#include "db/schema.h"
+#include "report/schema.h"
 #include "tests/app/appTest.h"
 #include "tests/support/command.h"
 #include "tests/support/harness.h"

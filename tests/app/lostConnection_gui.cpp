@@ -7,7 +7,7 @@
 
 #include "app/KAVOFrame.h"
 #include "app/kfReport.h"
-#include "db/kcConfigChooser.h"
+#include "app/kcConfigChooser.h"
 #include "db/kcDatabase.h"
 #include "design/kcItem.h"
 #include "design/krReport.h"

@@ -4,7 +4,7 @@
 #include "app/KAVOFrame.h"
 #include "app/krWindowedHost.h"
 #include "app/kfReport.h"
-#include "db/kcConfigChooser.h"
+#include "app/kcConfigChooser.h"
 #include "engine/krRunner.h"
 #include "tests/app/appTest.h"
 #include "tests/engine/reportFixture.h"

@@ -7,7 +7,7 @@
 #include "app/kfSaveDialog.h"
 #include "app/myConfig.h"
 #include "db/settings.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "tests/design/designFixture.h"
 #include "tests/support/modal.h"
 

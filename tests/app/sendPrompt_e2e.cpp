@@ -4,10 +4,10 @@
 
 #include "app/KAVOFrame.h"
 #include "app/kfReport.h"
-#include "db/kcConfigChooser.h"
-#include "db/tables.h"
+#include "app/kcConfigChooser.h"
+#include "report/tables.h"
 #include "design/krTarget.h"
-#include "engine/curlTransfer.h"
+#include "delivery/krCurl.h"
 #include "tests/app/appTest.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"

@@ -4,8 +4,8 @@
 #include "app/KAVOMailSettings.h"
 #include "app/kfSaveDialog.h"
 #include "app/myConfig.h"
-#include "engine/curlTransfer.h"
-#include "engine/mailOutput.h"
+#include "delivery/krCurl.h"
+#include "delivery/krMail.h"
 #include "tests/app/appTest.h"
 #include "tests/support/command.h"
 

@@ -3,9 +3,9 @@
 
 #include "app/KAVOFrame.h"
 #include "app/kfReport.h"
-#include "db/kcConfigChooser.h"
+#include "app/kcConfigChooser.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/krTarget.h"
 #include "tests/app/appTest.h"
 #include "tests/support/runHost.h"

@@ -7,8 +7,8 @@
 
 #include "app/batchOptions.h"
 #include "db/kcDatabase.h"
-#include "db/schema.h"
-#include "db/tables.h"
+#include "report/schema.h"
+#include "report/tables.h"
 #include "design/kcItem.h"
 #include "tests/app/appTest.h"
 #include "tests/design/designFixture.h"

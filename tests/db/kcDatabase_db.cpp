@@ -1,6 +1,6 @@
 #include "db/kcDatabase.h"
-#include "db/schema.h"
-#include "db/tables.h"
+#include "report/schema.h"
+#include "report/tables.h"
 #include "tests/support/harness.h"
 
 #include <chrono>

@@ -4,7 +4,7 @@
 
 #include "db/kcCursor.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "tests/support/harness.h"
 #include "tests/support/ownServer.h"
 

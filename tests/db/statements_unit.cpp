@@ -1,5 +1,5 @@
 #include "db/kcDatabase.h"
-#include "db/schema.h"
+#include "report/schema.h"
 
 #include <gtest/gtest.h>
 

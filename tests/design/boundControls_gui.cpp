@@ -1,4 +1,4 @@
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
 #include "design/kcQuery.h"

@@ -2,7 +2,7 @@
 
 #include "app/KAVOFrame.h"
 #include "app/kfReport.h"
-#include "db/kcConfigChooser.h"
+#include "app/kcConfigChooser.h"
 #include "db/kcDatabase.h"
 #include "design/krPreview.h"
 #include "design/krQuery.h"

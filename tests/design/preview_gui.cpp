@@ -1,4 +1,4 @@
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/krPreview.h"
 #include "design/krQuery.h"
 #include "tests/design/designFixture.h"

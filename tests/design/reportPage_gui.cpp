@@ -1,5 +1,5 @@
 #include "app/kfReport.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/kcItem.h"
 #include "design/krPreview.h"
 #include "design/krQuery.h"

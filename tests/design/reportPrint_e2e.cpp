@@ -1,7 +1,7 @@
 // Print from a report's page into the private print server (scripts/servers.d/cups.sh).
 
 #include "app/kfReport.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/krQuery.h"
 #include "tests/design/designFixture.h"
 #include "tests/support/printServer.h"

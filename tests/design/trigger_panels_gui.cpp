@@ -1,7 +1,7 @@
 // The triggers panel and editor of a report's page, the stored reports panel and editor of
 // the "Stored Reports" page.
 
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
 #include "design/krTarget.h"

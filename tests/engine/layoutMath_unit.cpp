@@ -1,4 +1,4 @@
-#include "db/fontCodes.h"
+#include "report/fontCodes.h"
 #include "engine/layoutMath.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // object): files are still written, and what would need a person fails with a message.
 
 #include "engine/krRunner.h"
-#include "engine/ftpDestination.h"
+#include "delivery/krFtpDestination.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"

@@ -3,7 +3,7 @@
 
 #include "app/KAVOFrame.h"
 #include "app/kfReport.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "design/krTarget.h"
 #include "design/krTargetEditor.h"
 #include "design/krTrigger.h"

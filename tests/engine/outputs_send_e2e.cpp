@@ -3,9 +3,9 @@
 // is brought up and dropped only when this call dialled it.
 
 #include "app/myConfig.h"
-#include "db/tables.h"
-#include "engine/dialup.h"
-#include "engine/ftpDestination.h"
+#include "report/tables.h"
+#include "delivery/krDialUpManager.h"
+#include "delivery/krFtpDestination.h"
 #include "engine/krRunner.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"

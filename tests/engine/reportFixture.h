@@ -3,7 +3,7 @@
 // bitmaps, for the engine's tests.
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "db/kcPicture.h"
 #include "engine/krRunner.h"
 #include "tests/support/harness.h"

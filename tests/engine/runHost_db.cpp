@@ -2,7 +2,7 @@
 // a declined question that stops the output, a missing printer, and the review before a send.
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/krRunner.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/engine/triggerFixture.h"

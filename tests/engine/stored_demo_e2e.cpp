@@ -1,7 +1,7 @@
 // The demo's stored reports run as a new user would run them.
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/storedReport.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/support/demo.h"

@@ -2,7 +2,7 @@
 // The fixture of the trigger tests: a folder of the test's own, text reports and triggers.
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/support/harness.h"

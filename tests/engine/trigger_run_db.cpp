@@ -2,8 +2,8 @@
 // trigger stores.
 
 #include "db/kcDatabase.h"
-#include "db/krTriggerRules.h"
-#include "db/tables.h"
+#include "report/krTriggerRules.h"
+#include "report/tables.h"
 #include "engine/krRunner.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"

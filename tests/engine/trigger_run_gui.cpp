@@ -4,9 +4,9 @@
 
 #include "app/krWindowedHost.h"
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "engine/krRunner.h"
-#include "db/krTriggerRules.h"
+#include "report/krTriggerRules.h"
 #include "engine/storedReport.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"

@@ -1,4 +1,4 @@
-#include "db/krTriggerRules.h"
+#include "report/krTriggerRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/support/demo.h"
 
 #include "db/kcDatabase.h"
-#include "db/schema.h"
+#include "report/schema.h"
 
 #include <wx/dir.h>
 #include <wx/ffile.h>

@@ -2,7 +2,7 @@
 
 #include "app/myConfig.h"
 #include "db/kcDatabase.h"
-#include "db/schema.h"
+#include "report/schema.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>

@@ -1,7 +1,7 @@
 // Backup and restore with Debian's mysqldump and mysql against the private server.
 
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "tests/support/harness.h"
 #include "tools/backupCommand.h"
 

@@ -1,4 +1,4 @@
-#include "db/tables.h"
+#include "report/tables.h"
 #include "tests/support/harness.h"
 #include "tools/backupCommand.h"
 

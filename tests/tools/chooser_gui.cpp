@@ -1,5 +1,5 @@
 #include "db/kcDatabase.h"
-#include "db/tables.h"
+#include "report/tables.h"
 #include "tests/support/harness.h"
 #include "tests/support/modal.h"
 #include "tests/tools/progressRecorder.h"

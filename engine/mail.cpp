@@ -1,0 +1,67 @@
+#include "engine/mailReport.h"
+
+#include "db/kcDatabase.h"
+#include "delivery/ftpUpload.h"
+#include "delivery/krMail.h"
+#include "engine/krRunHost.h"
+#include "engine/krRunner.h"
+#include "output/krOutputFile.h"
+#include "output/krOutputKind.h"
+#include "report/tables.h"
+
+#include <wx/config.h>
+
+namespace {
+// A file name for the temporary copy: the attachment's own, without any folder.
+wxString LocalName(const wxString& attachmentName)
+{
+    wxString name = attachmentName.AfterLast('/');
+    name.Replace("\\", "_");
+    return name.empty() ? wxString("report.txt") : name;
+}
+}  // namespace
+
+bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
+                const wxString& attachmentName, bool textOnly, int page)
+{
+    kcDatabase& db = *runner.GetDatabase();
+    const wxString reportName = db.GetString(tables::kReports, "name", reportId);
+    const krOutputKind kind = textOnly ? krOutputKind::kText : OutputKindOf(attachmentName);
+    const bool text = kind == krOutputKind::kText;
+    const bool onePicture = kind == krOutputKind::kJpeg;
+
+    // The copy stays in a folder of its own, for its owner alone, and goes with it.
+    krScratchFolder folder("KAVOMail");
+    const wxString saveTo = folder.File(LocalName(attachmentName));
+    const wxString localFile = onePicture ? folder.File(PageFilePath(LocalName(attachmentName), page)) : saveTo;
+    if (saveTo.empty()) {
+        runner.Host().ShowError(runner.GetParent(),
+                                wxString::Format("The report \"%s\" was not e-mailed to %s: no "
+                                                 "temporary folder could be made",
+                                                 reportName, recipients),
+                                "E-mail Error");
+        return false;
+    }
+    if (!runner.Save(reportId, saveTo, text, page))
+        return false;
+
+    krMail mail;
+    mail.subject = reportName;
+    mail.attachmentName = onePicture ? PageFilePath(attachmentName, page) : attachmentName;
+    wxString error;
+    bool sent = false;
+    if (!ParseRecipients(recipients, mail.to, error))
+        mail.to.clear();  // said in `error`; nothing is sent to part of a list
+    else if (!krScratchFolder::MakePrivate(localFile) || !ReadWholeFile(localFile, mail.attachment))
+        error = "Cannot read the saved report " + localFile;
+    else if (wxConfigBase* store = wxConfigBase::Get(false))
+        sent = SendMail(ReadMailServer(*store), mail, error, db.TimeoutSeconds());
+    else
+        error = "No mail server is set in the settings";
+    if (!sent)
+        runner.Host().ShowError(runner.GetParent(),
+                                wxString::Format("The report \"%s\" was not e-mailed to %s: %s",
+                                                 reportName, recipients, error),
+                                "E-mail Error");
+    return sent;
+}
