@@ -4,7 +4,7 @@
 #include "app/printJobs.h"
 #include "db/kcBell.h"
 #include "tools/KAVOChooser.h"
-#include "tools/progressDialog.h"
+#include "tools/kcProgressDialog.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>

@@ -4,7 +4,7 @@
 // message boxes, and the "Gathering Data" style progress dialogs.
 
 #include "engine/krRunHost.h"
-#include "tools/progressDialog.h"
+#include "tools/kcProgressDialog.h"
 
 #include <wx/dialog.h>
 

@@ -2,7 +2,7 @@
 // The parameters panel of a report's page: the values a report asks for before it runs, in
 // the order a sub-report receives them from its parent's columns.
 
-#include "design/listPanel.h"
+#include "design/krListPanel.h"
 
 class krParam : public krListPanel {
 public:

@@ -2,7 +2,7 @@
 // The queries panel of a report's page: the report's queries in run order, with New, Edit,
 // Delete, Up and Down; selecting a line highlights the query's box in the preview.
 
-#include "design/listPanel.h"
+#include "design/krListPanel.h"
 
 class krPreview;
 

@@ -2,7 +2,7 @@
 // The stored reports list of the "Stored Reports" page: named jobs that run a trigger,
 // with Run, New, Edit and Delete.
 
-#include "design/listPanel.h"
+#include "design/krListPanel.h"
 
 #include <functional>
 

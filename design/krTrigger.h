@@ -2,7 +2,7 @@
 // The triggers panel of a report's page: the report's stored output routes (screen,
 // printer, a file here, another computer over FTP), each with its copies.
 
-#include "design/listPanel.h"
+#include "design/krListPanel.h"
 
 class krTrigger : public krListPanel {
 public:

@@ -8,7 +8,7 @@
 #include "db/kcDatabase.h"
 #include "design/krQuery.h"
 #include "design/krQueryEditor.h"
-#include "design/listPanel.h"
+#include "design/krListPanel.h"
 #include "tests/app/appTest.h"
 #include "tests/tools/progressRecorder.h"
 #include "tools/KAVOChooser.h"

@@ -4,7 +4,7 @@
 // watch, which may also act as the user pressing Cancel.
 
 #include "db/kcProgress.h"
-#include "tools/progressDialog.h"
+#include "tools/kcProgressDialog.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 
 #include "app/krWindowedHost.h"
 #include "engine/krRunHost.h"
-#include "tools/progressDialog.h"
+#include "tools/kcProgressDialog.h"
 
 #include <wx/cmndata.h>
 #include <wx/datetime.h>

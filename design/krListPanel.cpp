@@ -1,4 +1,4 @@
-#include "design/listPanel.h"
+#include "design/krListPanel.h"
 
 #include "db/kcDatabase.h"
 #include "report/schema.h"

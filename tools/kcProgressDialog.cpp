@@ -1,4 +1,4 @@
-#include "tools/progressDialog.h"
+#include "tools/kcProgressDialog.h"
 
 #include <wx/progdlg.h>
 #include <wx/stopwatch.h>
