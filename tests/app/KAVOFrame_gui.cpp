@@ -574,11 +574,9 @@ TEST_F(FrameTest, CalculatorThatCannotRunIsAskedForAndCancelStoresNothing)
     EXPECT_EQ(myConfig::Get()->ReadRoot("CalculatorPath"), notProgram);
 }
 
-TEST_F(FrameTest, ScreenshotOfTheMainFrame)
+TEST_F(FrameTest, TheCaptionIsTheChosenProfilesTitle)
 {
     PumpEvents(300);
-    if (const char* dir = std::getenv("VEXA_SCREENSHOT_DIR"))
-        EXPECT_TRUE(testing_support::TakeScreenshot(std::string(dir) + "/main-frame.png"));
     EXPECT_EQ(frame->GetCaption(), "Test database");
 }
 

@@ -2,10 +2,7 @@
 #include "tests/support/harness.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
 #include <wx/image.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -44,22 +41,6 @@ TEST(BuiltinPictures, EveryPictureIsFoundInAnyLetterCaseAndDrawn)
     EXPECT_TRUE(GetBuiltinIcon("kavo").IsOk());
     EXPECT_FALSE(GetBuiltinBitmap("noSuchPicture").IsOk());
     EXPECT_FALSE(GetBuiltinBitmap("Mask").IsOk());
-}
-
-TEST(BuiltinPictures, SheetForReview)
-{
-    const char* dir = std::getenv("VEXA_SCREENSHOT_DIR");
-    if (!dir)
-        GTEST_SKIP() << "set VEXA_SCREENSHOT_DIR to write the sheet";
-    wxBitmap sheet(8 * 72, 72);
-    {
-        wxMemoryDC dc(sheet);
-        dc.SetBackground(*wxLIGHT_GREY_BRUSH);
-        dc.Clear();
-        for (int i = 0; i < 8; ++i)
-            dc.DrawBitmap(GetBuiltinBitmap(kPictures[i]), 4 + 72 * i, 4, true);
-    }
-    EXPECT_TRUE(sheet.SaveFile(wxString(dir) + "/pictures.png", wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace

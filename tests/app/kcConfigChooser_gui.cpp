@@ -279,19 +279,6 @@ TEST_F(ConfigChooserTest, PortThatIsNotANumberConnectsWithPortZero)
     EXPECT_FALSE(db->IsConnected());
 }
 
-TEST_F(ConfigChooserTest, ScreenshotOfChooseDatabase)
-{
-    testing_support::ResetSettings(ProfilesFile(
-        {{"Demo database", "127.0.0.1", "3306", "demo", "vexa", "vexa"},
-         {"Accounts", "127.0.0.1", "3306", "accounts", "vexa", "vexa"}}));
-    kcConfigChooser chooser(nullptr, *myConfig::Get());
-    chooser.Show();
-    testing_support::PumpEvents(300);
-    if (const char* dir = std::getenv("VEXA_SCREENSHOT_DIR"))
-        EXPECT_TRUE(testing_support::TakeScreenshot(std::string(dir) + "/choose-database.png"));
-    chooser.Hide();
-}
-
 }  // namespace
 
 TEST_F(ConfigChooserTest, TheEmptyStoresHintNamesTheButtonsOfEachMode)

@@ -17,27 +17,6 @@ TEST(SearchStatement, ReportsByNameAndCreatedIsTheKnownStatement)
               "xxx.id DESC");
 }
 
-TEST(SearchStatement, MatchClauseForEachOption)
-{
-    struct Case {
-        bool caseSensitive, wholeWord;
-        const char* clause;
-    } cases[] = {
-        {false, false, " LIKE '%T%'"},
-        {false, true, " LIKE 'T'"},
-        {true, false, " LIKE BINARY '%T%'"},
-        {true, true, " LIKE BINARY 'T'"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SearchMatchClause("T", c.caseSensitive, c.wholeWord), c.clause);
-        EXPECT_EQ(SearchStatement("t", {"ID"}, "T", c.caseSensitive, c.wholeWord, ""),
-                  wxString("SELECT xxx.ID,if(xxx.ID is not null,xxx.ID,'') FROM t xxx  WHERE  "
-                           "xxx.ID") +
-                      c.clause)
-            << "no sort key, no ORDER BY";
-    }
-}
-
 TEST(SearchStatement, HeaderClicksToggleTheOrder)
 {
     // The searcher starts with "id DESC": the first click on id sorts ascending.

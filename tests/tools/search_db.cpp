@@ -2,7 +2,9 @@
 #include "tests/support/harness.h"
 #include "tools/searchStatement.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 using testing_support::DbTest;
 
@@ -96,4 +98,68 @@ TEST_F(SearchTest, TheIdIsAlwaysSearched)
                                   "100 percent"}))
         << "ids 1 and 10 to 13, and the name holding a 1";
     EXPECT_EQ(Find("", true, false).size(), 13u) << "an empty text finds every row";
+}
+
+namespace {
+
+// Names that differ by letter case and by what stands around the typed text, in both
+// columns the searcher lists.
+class SearchOptionsTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        tdb.Exec("create table people(ID int unsigned primary key, name varchar(80), town "
+                 "varchar(80))");
+        tdb.Exec("insert into people values(1,'Smith','Leeds'),(2,'smith','York'),"
+                 "(3,'SMITH','Hull'),(4,'Smithers','Leeds'),(5,'Goldsmith','York'),"
+                 "(6,'Smith Jones','Hull'),(7,'Jones','smith'),(8,'Brown','Smithfield')");
+    }
+
+    // The ids of the rows found, in the order the statement gives them.
+    std::vector<unsigned> Found(const wxString& text, bool caseSensitive, bool wholeWord,
+                                const wxString& sortKey)
+    {
+        const wxString sql = SearchStatement("people", {"ID", "name", "town"},
+                                             db().Escape(LikeText(text)), caseSensitive,
+                                             wholeWord, sortKey);
+        kcResult result = db().RunQuery(sql);
+        EXPECT_TRUE(result) << sql << "\n" << db().GetError();
+        std::vector<unsigned> ids;
+        while (result.Next())
+            ids.push_back(static_cast<unsigned>(std::stoul(result.Field(0).ToStdString())));
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(SearchOptionsTest, EachOptionFindsItsRows)
+{
+    const struct Case {
+        const char* text;
+        bool caseSensitive, wholeWord;
+        std::vector<unsigned> ids;
+    } cases[] = {
+        {"smith", false, false, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"smith", false, true, {1, 2, 3, 7}},  // the whole value, in any case
+        {"smith", true, false, {2, 5, 7}},
+        {"smith", true, true, {2, 7}},
+        {"Smith", true, false, {1, 4, 6, 8}},
+        {"Smith", true, true, {1}},
+        {"Smith Jones", false, true, {6}},
+        {"Jones", false, true, {7}},  // one word of a longer value is not the value
+        {"SMITH", true, true, {3}},
+        {"Smyth", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wxString(c.text) + (c.caseSensitive ? " case" : "") +
+                     (c.wholeWord ? " whole" : ""));
+        // In the searcher's first order, the newest first.
+        const std::vector<unsigned> newestFirst(c.ids.rbegin(), c.ids.rend());
+        EXPECT_EQ(Found(c.text, c.caseSensitive, c.wholeWord, "id DESC"), newestFirst);
+        // Without a sort key the statement has no order, and finds the same rows.
+        std::vector<unsigned> unordered = Found(c.text, c.caseSensitive, c.wholeWord, "");
+        std::sort(unordered.begin(), unordered.end());
+        EXPECT_EQ(unordered, c.ids);
+    }
 }

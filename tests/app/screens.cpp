@@ -1,6 +1,7 @@
-// Screenshots of the windows a new user meets, for a person to look at: written only when
-// VEXA_SCREENSHOT_DIR names a folder (scripts/test with VEXA_SCREEN=900x600 gives the small
-// screen).
+// vexa_screens: pictures of the windows a new user meets, for a person to look at, one PNG
+// each in the folder VEXA_SCREENSHOT_DIR names. Not a test: nothing here can tell a good
+// picture from a bad one. scripts/screens builds it, starts its database server and runs it
+// (VEXA_SCREEN=900x600 scripts/screens gives the small screen).
 
 #include "app/KAVOFrame.h"
 #include "app/kfReport.h"
@@ -14,6 +15,7 @@
 #include "design/krTargetEditor.h"
 #include "design/krTriggerEditor.h"
 #include "engine/krRunner.h"
+#include "resources/images.h"
 #include "tests/app/appTest.h"
 #include "tests/engine/reportFixture.h"
 #include "tools/KAVOBackup.h"
@@ -21,6 +23,7 @@
 #include "tools/KAVOQuickPicks.h"
 #include "tools/KAVOSearcher.h"
 
+#include <wx/dcmemory.h>
 #include <wx/notebook.h>
 
 #include <cstdlib>
@@ -36,6 +39,18 @@ using testing_support::WhenModal;
 namespace {
 
 std::string g_dir;
+
+// The folder the pictures go to; a run without one fails rather than write nothing.
+bool PicturesFolder()
+{
+    const char* dir = std::getenv("VEXA_SCREENSHOT_DIR");
+    if (!dir || !*dir) {
+        ADD_FAILURE() << "VEXA_SCREENSHOT_DIR names no folder: run scripts/screens";
+        return false;
+    }
+    g_dir = dir;
+    return true;
+}
 
 void Shot(const std::string& name)
 {
@@ -59,10 +74,8 @@ void ShotOfModal(const std::string& name, const std::function<void()>& open)
 
 TEST(Screens, WindowsOfTheFirstHour)
 {
-    const char* dir = std::getenv("VEXA_SCREENSHOT_DIR");
-    if (!dir)
-        GTEST_SKIP() << "VEXA_SCREENSHOT_DIR is not set";
-    g_dir = dir;
+    if (!PicturesFolder())
+        return;
     TestDatabase tdb;
     tdb.Exec("insert into reports(created,name) values(now(),'Customer List')");
     const unsigned report = tdb->LastInsertId();
@@ -183,4 +196,24 @@ TEST(Screens, WindowsOfTheFirstHour)
     });
     frame->Close(true);
     PumpEvents(100);
+}
+
+// Every built-in picture the windows ask for, side by side on one sheet.
+TEST(Screens, BuiltinPictures)
+{
+    if (!PicturesFolder())
+        return;
+    const char* const pictures[] = {"buttonDatabase", "buttonTools",      "buttonReport",
+                                    "buttonLogout",   "BUTTONQUICKPICKS", "BUTTONBACKUP",
+                                    "BUTTONRESTORE",  "KAVO"};
+    const int count = sizeof pictures / sizeof pictures[0];
+    wxBitmap sheet(count * 72, 72);
+    {
+        wxMemoryDC dc(sheet);
+        dc.SetBackground(*wxLIGHT_GREY_BRUSH);
+        dc.Clear();
+        for (int i = 0; i < count; ++i)
+            dc.DrawBitmap(GetBuiltinBitmap(pictures[i]), 4 + 72 * i, 4, true);
+    }
+    EXPECT_TRUE(sheet.SaveFile(wxString(g_dir) + "/pictures.png", wxBITMAP_TYPE_PNG));
 }
