@@ -11,6 +11,14 @@
 // Edits of other workstations: a page read with LIMIT sees the tables as they are when that
 // page is composed; the cursor's pages see them as they were when it opened (the second
 // page), so the pages after it are one consistent snapshot.
+//
+// A query without paging whose statement is the same on every page (no %PAGE%, no value
+// that changes from page to page) is sent once a run and its rows kept for the pages after:
+// a logo, an address block, column heads. A statement that gives a new value on every call
+// (now(6), rand()) therefore shows the value of its first page on all of them, as the rest
+// of the run shows the data of one moment. Rows of more than kMostKeptBytes are not kept:
+// such a statement is sent again on every page, as it always was. Only the statement a
+// query sent last is kept, so what a run holds stays within a few of these per query.
 
 #include "engine/krRunner.h"
 
@@ -20,6 +28,7 @@
 #include "engine/layoutMath.h"
 
 #include <algorithm>
+#include <cstddef>
 
 struct krRunner::PagedQuery {
     wxString text;  // the statement without LIMIT, as substituted
@@ -33,6 +42,8 @@ struct krRunner::PagedQuery {
 namespace {
 // Rows asked of the server at a time: about a page, within reason.
 constexpr unsigned long long kMostRowsPerFetch = 1000;
+// The most bytes of cells a query's kept rows may take (about twice that in memory).
+constexpr std::size_t kMostKeptBytes = 1 << 20;
 }  // namespace
 
 kcResult krRunner::ReadPageRows(const krQueryLayout& values, int page)
@@ -44,7 +55,7 @@ kcResult krRunner::ReadPageRows(const krQueryLayout& values, int page)
     };
     if (m <= 0) {
         m_pagedQueries.erase(values.id);
-        return RunLoggedQuery(*m_db, text, failed);
+        return RunKeptQuery(values, text, failed);
     }
     std::shared_ptr<PagedQuery>& known = m_pagedQueries[values.id];
     if (page > 1 && known && known->text == text && known->recordsPerPage == m) {
@@ -62,6 +73,23 @@ kcResult krRunner::ReadPageRows(const krQueryLayout& values, int page)
                  rows.RowCount() > static_cast<unsigned long long>(m);
     read->cursorRefused = known && known->text == text && known->cursorRefused;
     known = std::move(read);
+    return rows;
+}
+
+kcResult krRunner::RunKeptQuery(const krQueryLayout& values, const wxString& text,
+                                 const std::function<void()>& failed)
+{
+    // A text with %PAGE% is another statement on every page: nothing to keep.
+    if (values.query.Contains("%PAGE%"))
+        return RunLoggedQuery(*m_db, text, failed);
+    KeptStatement& kept = m_keptStatements[values.id];
+    if (kept.rows && kept.text == text)
+        return kept.rows.Share();
+    kcResult rows = RunLoggedQuery(*m_db, text, failed);
+    kept.text = text;
+    kept.rows.Clear();
+    if (rows && kept.rows.Keep(rows, kMostKeptBytes))
+        return kept.rows.Share();
     return rows;
 }
 
