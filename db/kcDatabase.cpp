@@ -52,8 +52,8 @@ kcResult::kcResult(kcResult&& other) noexcept
     : m_table(std::move(other.m_table)), m_tableRow(other.m_tableRow),
       m_tableCells(std::move(other.m_tableCells)),
       m_tableLengths(std::move(other.m_tableLengths)), m_streamedBy(other.m_streamedBy),
-      m_streamFailed(other.m_streamFailed), m_res(other.m_res), m_row(other.m_row),
-      m_lengths(other.m_lengths)
+      m_streamFailed(other.m_streamFailed), m_res(other.m_res),
+      m_sharedRes(std::move(other.m_sharedRes)), m_row(other.m_row), m_lengths(other.m_lengths)
 {
     other.m_streamedBy = nullptr;
     other.m_res = nullptr;
@@ -74,6 +74,7 @@ kcResult& kcResult::operator=(kcResult&& other) noexcept
         m_streamFailed = other.m_streamFailed;
         other.m_streamedBy = nullptr;
         m_res = other.m_res;
+        m_sharedRes = std::move(other.m_sharedRes);
         m_row = other.m_row;
         m_lengths = other.m_lengths;
         other.m_res = nullptr;
@@ -88,8 +89,9 @@ kcResult::~kcResult() { Free(); }
 void kcResult::Free()
 {
     // Freeing a streamed result reads what is left of its rows, so the connection is free.
-    if (m_res)
+    if (m_res && !m_sharedRes)
         mysql_free_result(m_res);
+    m_sharedRes.reset();
     if (m_streamedBy && m_streamedBy->m_openStreams > 0)
         --m_streamedBy->m_openStreams;
     m_table.reset();

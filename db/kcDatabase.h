@@ -67,6 +67,7 @@ public:
 private:
     friend class kcDatabase;
     friend class kcCursor;
+    friend class kcKeptRows;
     bool NextTableRow();
     // Rows held by the holder itself (read from a cursor) rather than by the client library;
     // m_res then holds only the columns' metadata.
@@ -77,6 +78,9 @@ private:
     kcDatabase* m_streamedBy = nullptr;  // set for a result read row by row from the server
     bool m_streamFailed = false;
     st_mysql_res* m_res = nullptr;
+    // Set when m_res is the metadata of rows kept for several holders (kcKeptRows): the
+    // last of them frees it.
+    std::shared_ptr<st_mysql_res> m_sharedRes;
     char** m_row = nullptr;
     unsigned long* m_lengths = nullptr;
 };

@@ -81,33 +81,16 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     dc.SetPen(wxNullPen);
 
     const ComposingScope composing(m_composing, reportId);
-    // The page's values in one statement, read afresh for every page: other workstations
-    // edit reports while they run. A report without a layout row reads as all empty.
-    bool useImage = false, scaleImage = false;
-    double widthIn = 0, heightIn = 0, leftIn = 0, topIn = 0;
-    kcResult row = m_db->RunQuery(
-        wxString::Format("select if(useImage,1,NULL),imageScale,width,height,mLeft,mTop "
-                         "from %s where ID=%u",
-                         tables::kReportLayouts, reportId));
-    if (!row && m_db->HasError() && CheckConnection())
-        EndRun(wxString::Format("Cannot read the page of report %u: %s", reportId,
-                                m_db->GetError()));
-    if (m_failed)
+    RunReport* report = ReadRunReport(reportId);
+    if (!report)
         return;
-    if (row.Next()) {
-        useImage = !row.Field(0).empty();
-        scaleImage = !row.Field(1).empty();
-        widthIn = row.Double(2);
-        heightIn = row.Double(3);
-        leftIn = row.Double(4);
-        topIn = row.Double(5);
-    }
-    row.Free();
-    if (useImage)
-        DrawBackground(reportId, scaleImage, dc, rectPx);
+    if (report->useImage)
+        DrawBackground(reportId, *report, dc, rectPx);
 
     // A page without a usable size has no room for queries; dividing by it would hand
     // infinities to the toolkit.
+    const double widthIn = report->widthIn, heightIn = report->heightIn;
+    const double leftIn = report->leftIn, topIn = report->topIn;
     if (!(widthIn > 0) || !(heightIn > 0) || !std::isfinite(widthIn) ||
         !std::isfinite(heightIn) || rectPx.width <= 0 || rectPx.height <= 0)
         return;
@@ -116,16 +99,19 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
 
     SetParameter("PAGE", wxString::Format("%d", page));
 
-    // Every query's layout, name and text in one statement.
-    std::vector<krQueryLayout> queries;
-    long count = 0;
-    if (!ReadQueryLayouts(reportId, queries, count)) {
-        // Without its queries the page would pass for an empty one.
-        if (CheckConnection())
-            EndRun(wxString::Format("Cannot read the queries of report %u: %s", reportId,
-                                    m_db->GetError()));
-        return;
+    // Every query's layout, name and text in one statement, on the run's first page.
+    if (!report->queriesRead) {
+        if (!ReadQueryLayouts(reportId, report->queries, report->queryRows)) {
+            // Without its queries the page would pass for an empty one.
+            if (CheckConnection())
+                EndRun(wxString::Format("Cannot read the queries of report %u: %s", reportId,
+                                        m_db->GetError()));
+            return;
+        }
+        report->queriesRead = true;
     }
+    const std::vector<krQueryLayout>& queries = report->queries;
+    const long count = report->queryRows;
 
     const std::unique_ptr<kcProgress> progress =
         Host().MakeProgress(m_parent, "Gathering Data", "Starting",
@@ -155,14 +141,50 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     CheckConnection();
 }
 
-void krRunner::DrawBackground(unsigned reportId, bool scaleImage, wxDC& dc, const wxRect& rectPx)
+krRunner::RunReport* krRunner::ReadRunReport(unsigned reportId)
 {
-    kcPicture picture(m_db, tables::kReportPictures, reportId);
-    picture.Load();
+    const auto known = m_runReports.find(reportId);
+    if (known != m_runReports.end())
+        return &known->second;
+    // The page's values in one statement, once a run. A report without a layout row reads
+    // as all empty.
+    RunReport report;
+    kcResult row = m_db->RunQuery(
+        wxString::Format("select if(useImage,1,NULL),imageScale,width,height,mLeft,mTop "
+                         "from %s where ID=%u",
+                         tables::kReportLayouts, reportId));
+    if (!row && m_db->HasError() && CheckConnection())
+        EndRun(wxString::Format("Cannot read the page of report %u: %s", reportId,
+                                m_db->GetError()));
+    if (m_failed)
+        return nullptr;
+    if (row.Next()) {
+        report.useImage = !row.Field(0).empty();
+        report.scaleImage = !row.Field(1).empty();
+        report.widthIn = row.Double(2);
+        report.heightIn = row.Double(3);
+        report.leftIn = row.Double(4);
+        report.topIn = row.Double(5);
+    }
+    return &m_runReports.emplace(reportId, std::move(report)).first->second;
+}
+
+void krRunner::DrawBackground(unsigned reportId, RunReport& report, wxDC& dc,
+                              const wxRect& rectPx)
+{
+    // Read and decoded on the first page, drawn from the decoded picture on every page.
+    if (!report.backgroundRead) {
+        kcPicture picture(m_db, tables::kReportPictures, reportId);
+        picture.Load();
+        if (picture.IsOk())
+            report.background = picture;
+        report.backgroundRead = true;
+    }
+    const wxImage& picture = report.background;
     if (!picture.IsOk())
         return;
     const wxRect picturePx(0, 0, picture.GetWidth(), picture.GetHeight());
-    if (scaleImage) {
+    if (report.scaleImage) {
         DrawImagePart(picture, dc, picturePx, rectPx);
         return;
     }

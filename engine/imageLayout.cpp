@@ -10,8 +10,33 @@
 #include <wx/log.h>
 
 #include <cmath>
+#include <cstddef>
+#include <string>
 
 using layout::ToPx;
+
+namespace {
+// Decoded pictures a run keeps for its pages, in pixels in all (about 4 bytes each).
+constexpr long long kMostKeptPicturePixels = 4 << 20;
+}  // namespace
+
+const wxImage* krRunner::PictureOf(const kcResult& rows, kcPicture& picture)
+{
+    std::size_t length = 0;
+    const char* bytes = rows.RawField(0, &length);
+    const std::string_view key(bytes ? bytes : "", bytes ? length : 0);
+    const auto known = m_keptPictures.find(key);
+    if (known != m_keptPictures.end())
+        return &known->second;
+    if (!picture.LoadField(m_db, rows, 0))
+        return nullptr;
+    // Past the limit pictures are decoded for each use, as they always were.
+    const long long pixels = static_cast<long long>(picture.GetWidth()) * picture.GetHeight();
+    if (m_keptPicturePixels + pixels > kMostKeptPicturePixels)
+        return &picture;
+    m_keptPicturePixels += pixels;
+    return &m_keptPictures.emplace(std::string(key), picture).first->second;
+}
 
 void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page)
 {
@@ -39,9 +64,9 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
     {
         layout::GridCursor measure(wxPoint(0, 0), recordsPerRow, 0, 0, recordsPerPage);
         while (rows.Next()) {
-            kcPicture picture;
-            if (picture.LoadField(m_db, rows, 0))
-                measure.Place(picture.GetHeight());
+            kcPicture decoded;
+            if (const wxImage* picture = PictureOf(rows, decoded))
+                measure.Place(picture->GetHeight());
             if (measure.CountRecord())
                 break;
         }
@@ -64,12 +89,14 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
             break;
         }
         cell.CountRecord();
-        kcPicture picture;
-        if (!picture.LoadField(m_db, rows, 0)) {
-            picture.ReportTooLarge(wxString::Format("of query '%s', page %d, record %ld",
+        kcPicture decoded;
+        const wxImage* found = PictureOf(rows, decoded);
+        if (!found) {
+            decoded.ReportTooLarge(wxString::Format("of query '%s', page %d, record %ld",
                                                     values.name, page, cell.Counted()));
             continue;
         }
+        const wxImage& picture = *found;
         const int pictureWidth = picture.GetWidth(), pictureHeight = picture.GetHeight();
         const int scaledWidthPx = ToPx(pictureWidth * scale);
         const int scaledHeightPx = ToPx(pictureHeight * scale);

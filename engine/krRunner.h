@@ -8,8 +8,11 @@
 
 #include "report/storedCodes.h"
 
+#include "db/kcKeptRows.h"
+
 #include <wx/arrstr.h>
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 #include <wx/string.h>
 
 #include <functional>
@@ -17,9 +20,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class kcDatabase;
+class kcPicture;
 class kcResult;
 class krRunHost;
 class krTableSink;
@@ -203,7 +208,23 @@ protected:
     wxArrayString m_values;
 
 private:
-    void DrawBackground(unsigned reportId, bool scaleImage, wxDC& dc, const wxRect& rectPx);
+    // What a run reads of a report once and uses for all of its pages (compose.cpp): the
+    // page's values, the background picture decoded, the queries with their layouts. A run
+    // is one snapshot of its report: edits made while it runs show in the next run.
+    struct RunReport {
+        bool useImage = false, scaleImage = false;
+        double widthIn = 0, heightIn = 0, leftIn = 0, topIn = 0;
+        bool backgroundRead = false;
+        wxImage background;
+        bool queriesRead = false;
+        std::vector<krQueryLayout> queries;
+        long queryRows = 0;
+    };
+    // The report's page values, read on its first page; null (the run ended) when they
+    // cannot be read.
+    RunReport* ReadRunReport(unsigned reportId);
+    std::map<unsigned, RunReport> m_runReports;
+    void DrawBackground(unsigned reportId, RunReport& report, wxDC& dc, const wxRect& rectPx);
     void DrawQuery(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page);
 
     // The layouts drawn from values already read (queryLayouts.cpp holds the reading).
@@ -222,6 +243,10 @@ private:
     // read last comes from a cursor over the statement without LIMIT, opened when it is
     // first asked for, as long as the statement's text stays the same (paging.cpp).
     kcResult ReadPageRows(const krQueryLayout& values, int page);
+    // The rows of an unpaged query's statement `text`: those kept in this run when the query
+    // sent the same text before, otherwise sent (`failed` on failure) and kept when few.
+    kcResult RunKeptQuery(const krQueryLayout& values, const wxString& text,
+                          const std::function<void()>& failed);
     // The query's text with its placeholders replaced, without any LIMIT.
     wxString SubstitutedQueryText(const krQueryLayout& values);
 
@@ -255,6 +280,22 @@ private:
     private:
         std::vector<unsigned>& m_composing;
     };
+
+    // The rows of the statement a query without paging sent last, kept for the pages after
+    // (paging.cpp), by query id: a text that is the same on every page is sent once a run.
+    struct KeptStatement {
+        wxString text;
+        kcKeptRows rows;  // empty: the rows were too many to keep, or the statement failed
+    };
+    std::map<unsigned, KeptStatement> m_keptStatements;
+
+    // Pictures decoded once a run, by their bytes (imageLayout.cpp), up to a number of
+    // pixels in all.
+    std::map<std::string, wxImage, std::less<>> m_keptPictures;
+    long long m_keptPicturePixels = 0;
+    // The picture of column 0 of the current row: as decoded before in this run, or decoded
+    // into `picture`; null when it does not decode (`picture` tells why).
+    const wxImage* PictureOf(const kcResult& rows, kcPicture& picture);
 
     // What ReadPageRows remembers of each paged query between pages, by query id.
     struct PagedQuery;

@@ -22,10 +22,11 @@ bool krRunner::SavePdf(unsigned reportId, const wxString& path, int page)
     krRunFailureWatch failures;
     if (!AskParameters(reportId))
         return false;
-    const double widthIn = m_db->GetDouble(tables::kReportLayouts, "width", reportId);
-    const double heightIn = m_db->GetDouble(tables::kReportLayouts, "height", reportId);
-    if (!CheckConnection())
+    // The run's snapshot of the report, which its pages are composed from.
+    const RunReport* report = ReadRunReport(reportId);
+    if (!report || !CheckConnection())
         return false;
+    const double widthIn = report->widthIn, heightIn = report->heightIn;
     // Cairo would write whatever it is given (a MediaBox of inf) into a file no reader opens.
     if (!krPdfDocument::PageSizeFits(widthIn, heightIn)) {
         Host().ShowError(m_parent, wxString::Format(kPageSizeNotPdf, widthIn, heightIn),

@@ -1,6 +1,7 @@
-// Reading the query layouts of a page: every query's layout row, name and text in one
-// statement, instead of one statement per value each time a layout needs it. Nothing is kept
-// between pages: other workstations edit reports while they run.
+// Reading the query layouts of a report: every query's layout row, name and text in one
+// statement, instead of one statement per value each time a layout needs it. A run reads
+// them on its first page and keeps them for the others (compose.cpp): edits another
+// workstation makes while a report runs show in its next run.
 
 #include "engine/krRunner.h"
 

@@ -24,6 +24,15 @@ namespace {
 // The resource dictionary all pages share: fonts, alphas and pictures, written at the end.
 constexpr uint32_t kCatalogObject = 1, kPageTreeObject = 2, kResourcesObject = 3;
 
+// Sizes of one font that get a dictionary of their own (krPdfWriter::Impl::Font::Sized);
+// text at further sizes (records squeezed to their cells, each by its own factor) takes the
+// font's own widths and a move where a glyph is off them.
+constexpr size_t kMostSizes = 16;
+// How far a glyph's first placed advance may be from the font's own width and still become
+// its width at that size; farther, the glyph after it is taken to be moved on purpose.
+constexpr double kMostPlacedDifferenceEm = 0.25;
+constexpr double kUnplaced = std::numeric_limits<double>::quiet_NaN();
+
 // Pictures beyond this are refused rather than held in memory for deflating.
 constexpr int64_t kMaxImagePixels = int64_t(1) << 27;
 constexpr int kMaxImageSide = 1 << 16;
@@ -302,6 +311,19 @@ public:
         std::vector<int32_t> textOf;  // index into texts; -1: none yet
         std::vector<std::string> texts;
         uint32_t object = 0;
+        bool naturalUsed = false;  // glyphs shown with the font's own widths
+        // The font at one size along the baseline: a dictionary of its own over the same
+        // subset, whose /W are the advances the glyphs were placed at. Text placed at the
+        // toolkit's advances (whole pixels at 96 per inch, not the font's widths) then needs
+        // no move between glyphs.
+        struct Sized {
+            double alongPx = 0;
+            // Per glyph shown at this size, in ems; NaN while no glyph followed it (the
+            // font's own width then).
+            std::unordered_map<uint32_t, double> widthEm;
+            uint32_t object = 0;
+        };
+        std::vector<Sized> sized;
     };
     struct GState {
         int r = 0, g = 0, b = 0, alpha = 1000, textMode = 0;
@@ -319,6 +341,19 @@ public:
         if (std::isnan(a))
             a = static_cast<double>(hb_font_get_glyph_h_advance(f.font, gid)) / f.upem;
         return a;
+    }
+    // The font's dictionary for text `alongPx` pixels to the em along its baseline; -1 (the
+    // font's own widths) once a font has had kMostSizes of them.
+    static int SizedFor(Font& f, double alongPx)
+    {
+        for (size_t k = 0; k < f.sized.size(); ++k)
+            if (std::fabs(f.sized[k].alongPx - alongPx) <= 1e-9 * alongPx)
+                return static_cast<int>(k);
+        if (f.sized.size() >= kMostSizes)
+            return -1;
+        f.sized.emplace_back();
+        f.sized.back().alongPx = alongPx;
+        return static_cast<int>(f.sized.size() - 1);
     }
     const Font* FontAt(int font) const
     {
@@ -659,12 +694,21 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
 
     const bool spans = MapText(font, glyphs, count, utf8, bytes, clusters, clusterCount, backward);
 
+    const int sizedIndex = SizedFor(font, alongScale);
+    Font::Sized* sized = sizedIndex >= 0 ? &font.sized[sizedIndex] : nullptr;
+    if (!sized)
+        font.naturalUsed = true;
+
     SetFill(colour);
     SetTextMode(invisible ? 3 : 0);
     {
-        char* p = m_content.Room(32);
+        char* p = m_content.Room(48);
         p = PUT_LITERAL(p, "BT\n/F");
         p = PutNumber(p, fontIndex);
+        if (sized) {
+            *p++ = 's';
+            p = PutNumber(p, sizedIndex);
+        }
         p = PUT_LITERAL(p, " 1 Tf\n");
         m_content.Commit(p);
     }
@@ -757,7 +801,25 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
             font.used[gid] = 1;
             font.usedList.push_back(gid);
         }
-        const double advance = Advance(font, gid);
+        double advance = Advance(font, gid);
+        if (sized) {
+            double& placed = sized->widthEm.try_emplace(gid, kUnplaced).first->second;
+            // A glyph's width at this size is the advance it is first placed at: the way to
+            // the glyph after it on the same baseline, unless that is far from the font's own
+            // (a gap, a tab). A last glyph leaves it open: no glyph after it depends on it.
+            if (std::isnan(placed) && i + 1 < count && Finite(glyphs[i + 1].xPx) &&
+                Finite(glyphs[i + 1].yPx)) {
+                const double dx = glyphs[i + 1].xPx - g.xPx, dy = glyphs[i + 1].yPx - g.yPx;
+                const double tx = (d * dx - c * dy) * inverse, ty = (a * dy - b * dx) * inverse;
+                placed = advance;
+                // In millionths of an em, as /W writes it (three decimals of its thousandths).
+                if (std::fabs(ty) * acrossScale <= 1e-3 && tx > 0 &&
+                    std::fabs(tx - advance) <= kMostPlacedDifferenceEm)
+                    placed = std::round(tx * 1e6) / 1e6;
+            }
+            if (!std::isnan(placed))
+                advance = placed;
+        }
         penX += advance * a;
         penY += advance * b;
     }
@@ -975,8 +1037,7 @@ bool krPdfWriter::Impl::WriteFont(size_t index)
         return std::string(buf, PutNumber(buf, v));
     };
 
-    const uint32_t type0 = f.object, cidFont = NewObject(), descriptor = NewObject(),
-                   file = NewObject(), toUnicode = NewObject();
+    const uint32_t descriptor = NewObject(), file = NewObject(), toUnicode = NewObject();
     WriteStream(file,
                 (f.cff ? "/Subtype/OpenType" : "/Length1 " + std::to_string(length)), data, length);
     hb_blob_destroy(blob);
@@ -991,25 +1052,56 @@ bool krPdfWriter::Impl::WriteFont(size_t index)
                     num(capHeight * toPdf) + "/StemV " + std::to_string(stemV) +
                     (f.cff ? "/FontFile3 " : "/FontFile2 ") + std::to_string(file) + " 0 R>>");
 
-    std::string widths = "[";
-    for (size_t i = 0; i < glyphs.size();) {
-        size_t j = i;
-        widths += std::to_string(glyphs[i]) + "[";
-        while (j < glyphs.size() && glyphs[j] == glyphs[i] + (j - i)) {
-            if (j > i)
-                widths += ' ';
-            widths += num(Advance(f, glyphs[j]) * 1000);
-            ++j;
+    // One descendant font and its Type0 font for the font's own widths and one for each
+    // size, all over the same subset, descriptor and ToUnicode map.
+    std::vector<std::pair<uint32_t, std::string>> dictionaries;
+    const auto widthsOf = [&](const std::vector<uint32_t>& shown, const Font::Sized* sized) {
+        std::string widths = "[";
+        for (size_t i = 0; i < shown.size();) {
+            size_t j = i;
+            widths += std::to_string(shown[i]) + "[";
+            while (j < shown.size() && shown[j] == shown[i] + (j - i)) {
+                if (j > i)
+                    widths += ' ';
+                double width = Advance(f, shown[j]);
+                if (sized) {
+                    const double placed = sized->widthEm.at(shown[j]);
+                    if (!std::isnan(placed))
+                        width = placed;
+                }
+                widths += num(width * 1000);
+                ++j;
+            }
+            widths += "]";
+            i = j;
         }
-        widths += "]";
-        i = j;
+        return widths + "]";
+    };
+    if (f.object)
+        dictionaries.emplace_back(f.object, widthsOf(glyphs, nullptr));
+    for (const Font::Sized& sized : f.sized) {
+        if (!sized.object)
+            continue;
+        std::vector<uint32_t> shown;
+        shown.reserve(sized.widthEm.size());
+        for (const auto& glyph : sized.widthEm)
+            shown.push_back(glyph.first);
+        std::sort(shown.begin(), shown.end());
+        dictionaries.emplace_back(sized.object, widthsOf(shown, &sized));
     }
-    widths += "]";
-    WriteObject(cidFont, "<</Type/Font/Subtype/" + std::string(f.cff ? "CIDFontType0" : "CIDFontType2") +
-                             "/BaseFont" + baseFont +
-                             "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
-                             "/FontDescriptor " + std::to_string(descriptor) + " 0 R" +
-                             (f.cff ? "" : "/CIDToGIDMap/Identity") + "/W" + widths + ">>");
+    for (const auto& [type0, widths] : dictionaries) {
+        const uint32_t cidFont = NewObject();
+        WriteObject(cidFont, "<</Type/Font/Subtype/" +
+                                 std::string(f.cff ? "CIDFontType0" : "CIDFontType2") +
+                                 "/BaseFont" + baseFont +
+                                 "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                                 "/FontDescriptor " + std::to_string(descriptor) + " 0 R" +
+                                 (f.cff ? "" : "/CIDToGIDMap/Identity") + "/W" + widths + ">>");
+        WriteObject(type0, "<</Type/Font/Subtype/Type0/BaseFont" + baseFont +
+                               "/Encoding/Identity-H/DescendantFonts[" +
+                               std::to_string(cidFont) + " 0 R]/ToUnicode " +
+                               std::to_string(toUnicode) + " 0 R>>");
+    }
 
     // ToUnicode: entries in groups of at most 100, as CMaps allow.
     std::vector<std::pair<uint32_t, std::string>> entries;
@@ -1050,10 +1142,6 @@ bool krPdfWriter::Impl::WriteFont(size_t index)
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     WriteStream(toUnicode, "", cmap.data(), cmap.size());
-
-    WriteObject(type0, "<</Type/Font/Subtype/Type0/BaseFont" + baseFont +
-                           "/Encoding/Identity-H/DescendantFonts[" + std::to_string(cidFont) +
-                           " 0 R]/ToUnicode " + std::to_string(toUnicode) + " 0 R>>");
     return !m_failed;
 }
 
@@ -1076,14 +1164,26 @@ bool krPdfWriter::Impl::Finish()
 
     std::string resources = "<<";
     std::string fonts;
+    std::vector<bool> shown(m_fonts.size());
     for (size_t i = 0; i < m_fonts.size(); ++i) {
-        if (m_fonts[i].usedList.empty())
+        Font& f = m_fonts[i];
+        if (f.usedList.empty())
             continue;
-        m_fonts[i].object = NewObject();
-        fonts += "/F" + std::to_string(i) + " " + std::to_string(m_fonts[i].object) + " 0 R";
+        shown[i] = true;
+        if (f.naturalUsed) {
+            f.object = NewObject();
+            fonts += "/F" + std::to_string(i) + " " + std::to_string(f.object) + " 0 R";
+        }
+        for (size_t k = 0; k < f.sized.size(); ++k) {
+            if (f.sized[k].widthEm.empty())
+                continue;
+            f.sized[k].object = NewObject();
+            fonts += "/F" + std::to_string(i) + "s" + std::to_string(k) + " " +
+                     std::to_string(f.sized[k].object) + " 0 R";
+        }
     }
     for (size_t i = 0; i < m_fonts.size() && !m_failed; ++i)
-        if (m_fonts[i].object)
+        if (shown[i])
             WriteFont(i);
     if (m_failed)
         return false;

@@ -72,9 +72,13 @@ public:
     // map; any other cluster (ligatures, several glyphs, a glyph seen with another text) gets a
     // marked-content span with /ActualText, so pdftotext reads the right text. utf8 may be empty
     // (clusters then empty too): the glyphs then map by the font's own character map (lowest code point).
-    // A glyph that lies within slackPx (along x; same y) of where the previous glyph's natural
-    // advance (AdvanceEm * size) puts the pen is written without a position adjustment and so lands
-    // at the natural place; otherwise it gets a TJ adjustment (or a new Tm for a y change) to its exact place.
+    // Each size of a font (the matrix's length along the baseline) is a font dictionary of its
+    // own whose widths are the advances its glyphs were first placed at (the way to the glyph
+    // after them), so that text placed at the toolkit's advances, which are not the font's
+    // widths, needs no move between glyphs; past a number of sizes, the font's own widths.
+    // A glyph that lies within slackPx (along x; same y) of where the previous glyph's
+    // advance puts the pen is written without a position adjustment and so lands there;
+    // otherwise it gets a TJ adjustment (or a new Tm for a y change) to its exact place.
     // `invisible` writes it with text render mode 3 (text a reader finds, nothing painted).
     void ShowGlyphs(int font, const double fontMatrix[4], Rgba colour, const Glyph* glyphs,
                     size_t count, const char* utf8, size_t bytes, const Cluster* clusters,

@@ -148,7 +148,9 @@ TEST_F(BatchFaults, AKilledServerFailsALongPdfRun)
     // One record per page, far more pages than the run can write before the kill.
     reports.AddQuery(report, "Pages", "select concat('page ', seq) from seq_1_to_200000", 1, 0,
                      0, 2, 0.5, {{"RecordsPerPage", "1"}});
-    reports.AddQuery(report, "Title", "select 'Many pages'", 1, 0, 0.5, 2, 0.5);
+    // A footer with the page's number: a statement on every page, as a run sends one.
+    reports.AddQuery(report, "Title", "select concat('Many pages, page ', %PAGE%)", 1, 0, 0.5,
+                     2, 0.5);
     const int timeout = 3;
     // The kill lands at another point of the run each time: in a statement, between two,
     // while a page is drawn.

@@ -146,7 +146,9 @@ TEST_F(Compose, ShowOnChoosesThePages)
                  {"2", 1, false},   {"2", 3, true},  {"7", 2, true}};
     for (const Case& c : cases) {
         db().SetField(tables::kReportQueryLayouts, "DisplayPage", q, c.display);
-        const wxImage page = ComposeImage(runner, report, 96, 96, c.page);
+        // A run reads its report once: each setting is a run of its own.
+        krRunner run(nullptr, &db(), report);
+        const wxImage page = ComposeImage(run, report, 96, 96, c.page);
         EXPECT_EQ(IsColour(page, 20, 20, 255, 0, 0), c.drawn)
             << "DisplayPage " << c.display << " page " << c.page;
     }
@@ -209,14 +211,17 @@ TEST_F(Compose, BackgroundsAreCentredOrStretched)
     EXPECT_TRUE(IsWhite(centred, 96, 124));
     EXPECT_TRUE(IsWhite(centred, 10, 10));
 
+    // Each setting in a run of its own: a run reads the report once.
     db().SetField(tables::kReportLayouts, "imageScale", report, "1");
-    const wxImage stretched = ComposeImage(runner, report, 192, 192);
+    krRunner stretching(nullptr, &db(), report);
+    const wxImage stretched = ComposeImage(stretching, report, 192, 192);
     EXPECT_TRUE(IsColour(stretched, 3, 3, 255, 0, 0));
     EXPECT_TRUE(IsColour(stretched, 188, 188, 255, 0, 0));
 
     // Use Image off: no background even with a picture stored.
     db().SetField(tables::kReportLayouts, "useImage", report, "NULL");
-    EXPECT_TRUE(IsWhite(ComposeImage(runner, report, 192, 192), 96, 96));
+    krRunner without(nullptr, &db(), report);
+    EXPECT_TRUE(IsWhite(ComposeImage(without, report, 192, 192), 96, 96));
 }
 
 TEST_F(Compose, CancelInGatheringDataStopsTheWalkOverTheQueries)
@@ -320,7 +325,7 @@ TEST_F(Compose, ARecordAfterASqueezedOneIsDrawnAtTheGridsScale)
     EXPECT_GT(lowest, lineHeight);
 }
 
-TEST_F(Compose, EveryPageReadsTheReportAfreshAndEqualRunOrdersKeepTheirOrder)
+TEST_F(Compose, ARunIsOneSnapshotOfItsReportAndEqualRunOrdersKeepTheirOrder)
 {
     reports.CreatePictureTable();
     reports.AddPicture("blue", 96, 96, 0, 0, 255);
@@ -332,14 +337,19 @@ TEST_F(Compose, EveryPageReadsTheReportAfreshAndEqualRunOrdersKeepTheirOrder)
     const wxImage first = ComposeImage(runner, report, 384, 384, 1);
     EXPECT_TRUE(IsColour(first, 140, 140, 0, 0, 255));
 
-    // Another workstation edits the report between page 1 and page 2 of the same run: the
-    // page's margin, the query's box and its text all show on page 2.
+    // Another workstation edits the report between page 1 and page 2 of a run: page 2 is of
+    // the report the run started with (its margin, the query's box, its text and rows), and
+    // the next run shows all of the edits.
     auto other = tdb.SecondConnection();
     other->SetField(tables::kReportLayouts, "mTop", report, "'1'");
     other->SetField(tables::kReportQueryLayouts, "x", q, "2");
     other->SetField(tables::kReportQueries, "query", q,
                     other->Quote("select image from pics where name='red'"));
-    const wxImage second = ComposeImage(runner, report, 384, 384, 2);
+    const wxImage samePage = ComposeImage(runner, report, 384, 384, 2);
+    EXPECT_TRUE(IsColour(samePage, 140, 140, 0, 0, 255));
+    EXPECT_TRUE(IsWhite(samePage, 236, 236));
+    krRunner next(nullptr, &db(), report);
+    const wxImage second = ComposeImage(next, report, 384, 384, 1);
     EXPECT_TRUE(IsWhite(second, 140, 140));
     EXPECT_TRUE(IsColour(second, 236, 236, 255, 0, 0)) << "box (192, 192) to (288, 288)";
     EXPECT_TRUE(IsWhite(second, 236, 180));
@@ -350,7 +360,8 @@ TEST_F(Compose, EveryPageReadsTheReportAfreshAndEqualRunOrdersKeepTheirOrder)
                                         1.5, 1, 1);
     db().SetField(tables::kReportQueries, "runOrder", g,
                   db().GetString(tables::kReportQueries, "runOrder", q));
-    const wxImage tie = ComposeImage(runner, report, 384, 384, 3);
+    krRunner tied(nullptr, &db(), report);
+    const wxImage tie = ComposeImage(tied, report, 384, 384, 3);
     EXPECT_TRUE(IsColour(tie, 270, 270, 255, 0, 0)) << "red (first added) covers green";
     EXPECT_TRUE(IsColour(tie, 320, 320, 0, 255, 0));
 }

@@ -524,6 +524,72 @@ TEST(PdfWriter, GlyphsWithinTheSlackLandNaturallyOthersExactly)
     }
 }
 
+// Text placed as the toolkit places it at 96 pixels per inch, each advance rounded to a
+// whole pixel rather than the font's width: a run of it is written without a move between its
+// glyphs, and every word starts exactly where asked, at each size and whichever advances
+// came first at that size.
+TEST(PdfWriter, TextAtAdvancesOtherThanTheFontsLandsExactlyWithoutMoves)
+{
+    Face sans(kSans);
+    Document doc;
+    const int font = doc.pdf.AddFont(sans.face());
+    ASSERT_GE(font, 0);
+    doc.pdf.BeginPage(400, 200);
+    struct Line {
+        double sizePx;
+        bool wholePixels;  // advances rounded, as hinted metrics are; else the font's own
+        double slackPx;
+    };
+    const Line lines[] = {
+        {10.667, true, 0.4}, {20, true, 0.4}, {10.667, true, 0.4}, {10.667, false, 0}};
+    std::vector<double> starts;  // each word's first glyph, in points
+    std::vector<bool> rounded;
+    double y = 30;
+    for (const Line& line : lines) {
+        ShapedRun run = Shape(sans, "HHHH HHHH HHHH", 20, y, line.sizePx);
+        double x = 20;
+        for (size_t i = 0; i < run.glyphs.size(); ++i) {
+            const double next =
+                i + 1 < run.glyphs.size() ? run.glyphs[i + 1].xPx : run.endPx;
+            const double advance = next - run.glyphs[i].xPx;
+            run.glyphs[i].xPx = x;
+            x += line.wholePixels ? std::round(advance) : advance;
+        }
+        for (size_t i = 0; i < run.glyphs.size(); i += 5)
+            starts.push_back(run.glyphs[i].xPx * 0.75);
+        rounded.push_back(line.wholePixels);
+        const double matrix[4] = {line.sizePx, 0, 0, line.sizePx};
+        doc.pdf.ShowGlyphs(font, matrix, {0, 0, 0, 1}, run.glyphs.data(), run.glyphs.size(),
+                           run.text.data(), run.text.size(), run.clusters.data(),
+                           run.clusters.size(), false, false, line.slackPx);
+        y += 40;
+    }
+    const std::string path = PdfPath("writer_advances.pdf");
+    ASSERT_TRUE(doc.Save(path));
+    const std::vector<Word> words = Words(path);
+    ASSERT_EQ(words.size(), starts.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(words[i].text, "HHHH");
+        EXPECT_NEAR(words[i].xMin, starts[i], 0.02) << "word " << i % 3 << " of line " << i / 3;
+    }
+
+    // The runs at whole-pixel advances carry no number between their glyphs; the last line,
+    // at the font's own advances after those (and without slack), takes moves to land
+    // exactly.
+    int status = -1;
+    const std::string content =
+        CommandOutput("qpdf --qdf --object-streams=disable " + ShellQuoted(path) + " -", &status);
+    ASSERT_EQ(status, 0);
+    const std::regex run("\\[([^\\]]*)\\]TJ");
+    std::vector<std::string> runs;
+    for (std::sregex_iterator it(content.begin(), content.end(), run), end; it != end; ++it)
+        runs.push_back((*it)[1]);
+    ASSERT_EQ(runs.size(), std::size(lines));
+    const std::regex move(">-?[0-9.]+<");
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(std::regex_search(runs[i], move), !rounded[i]) << "line " << i << ": " << runs[i];
+}
+
 // A glyph above the baseline (a mark, a superscript) and the glyphs after it, back on the
 // baseline, each land where they were asked to be.
 TEST(PdfWriter, AGlyphOffTheBaselineAndThoseAfterItLandWhereAsked)
