@@ -513,6 +513,12 @@ void krPreview::OnCharHook(wxKeyEvent& event)
 void krPreview::OnKeyDown(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
+    // While the mouse is held GTK hands Escape over as a plain key, without the hook.
+    if (key == WXK_ESCAPE && m_drag.active) {
+        CancelDrag();
+        EndCapture();
+        return;
+    }
     if (key == 'Z' && event.GetModifiers() == wxMOD_CONTROL) {
         if (CanUndo())
             Undo();
