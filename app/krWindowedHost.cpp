@@ -237,11 +237,15 @@ public:
             ShowZoom();
             return;
         }
+        // Composing shows its progress over the viewer; the keys come back to where they were.
+        wxWindow* focus = FindFocus();
         wxBitmap page;
         {
             wxBusyCursor busy;
             page = m_view.compose(sizePx);
         }
+        if (focus && FindFocus() != focus && wxGetTopLevelParent(focus) == this)
+            focus->SetFocus();
         if (!page.IsOk()) {
             RingBell();
             return;
