@@ -259,3 +259,23 @@ TEST_F(PreviewMouseTest, AChangeFromAnotherWorkstationDuringTheDragWins)
     EXPECT_EQ(other->GetString(tables::kReportQueryLayouts, "x", alpha), "4.5");
     EXPECT_EQ(other->GetString(tables::kReportQueryLayouts, "y", alpha), "1");
 }
+
+// A picture of the designer while a box is dragged, for a person to look at: written only
+// when VEXA_SCREENSHOT_DIR names a folder; the window takes the whole screen.
+TEST_F(PreviewMouseTest, ScreenshotWhileDragging)
+{
+    const char* dir = std::getenv("VEXA_SCREENSHOT_DIR");
+    if (!dir)
+        GTEST_SKIP() << "VEXA_SCREENSHOT_DIR is not set";
+    const wxSize screen = wxGetDisplaySize();
+    frame->SetSize(0, 0, screen.x, screen.y);
+    PumpEvents(200);
+    preview->Redraw();
+    const wxPoint from = Middle(alpha);
+    Press(from);
+    PullBy(from, wxPoint(Px(1.5), Px(2.5)));
+    EXPECT_TRUE(testing_support::TakeScreenshot(std::string(dir) + "/designer-dragging-" +
+                                                std::to_string(screen.x) + "x" +
+                                                std::to_string(screen.y) + ".png"));
+    Release();
+}
