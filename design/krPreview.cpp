@@ -1,11 +1,12 @@
 #include "design/krPreview.h"
 
-#include "db/kcBell.h"
 #include "db/kcDatabase.h"
-#include "db/kcPicture.h"
 #include "db/tables.h"
-#include "design/kcItem.h"
 #include "design/previewGeometry.h"
+#include "db/kcPicture.h"
+
+#include "db/kcBell.h"
+#include "design/kcItem.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
