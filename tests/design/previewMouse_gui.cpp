@@ -1,10 +1,10 @@
 // Boxes placed with the real mouse and keys on the preview of a report's page.
 
 #include "app/kfReport.h"
-#include "db/tables.h"
 #include "design/krPreview.h"
 #include "design/krQuery.h"
 #include "tests/design/designFixture.h"
+#include "tests/engine/reportFixture.h"
 
 #include <wx/image.h>
 #include <wx/notebook.h>
@@ -21,10 +21,9 @@ protected:
     void SetUp() override
     {
         DesignTest::SetUp();
-        report = db().NewRow(tables::kReports);
-        db().NewRowWithId(tables::kReportLayouts, report);
-        alpha = AddBox("Alpha", 1, 1, 3, 2);
-        beta = AddBox("Beta", 1, 6, 3, 2);
+        report = reports.NewReport("Boxes", 7.9, 10.45);
+        alpha = reports.AddQuery(report, "Alpha", "select 1", 0, 1, 1, 3, 2);
+        beta = reports.AddQuery(report, "Beta", "select 2", 0, 1, 6, 3, 2);
         notebook = new wxNotebook(panel, wxID_ANY);
         Place(notebook);
         page = new kfReport(notebook, &db(), report);
@@ -40,17 +39,6 @@ protected:
         ASSERT_NE(queries, nullptr);
         pxPerInch = preview->GetPixelsPerInch();
         ASSERT_GT(pxPerInch, 0);
-    }
-    unsigned AddBox(const char* name, double x, double y, double w, double h)
-    {
-        const unsigned id = krQuery::CreateQuery(&db(), report);
-        db().SetField(tables::kReportQueries, "name", id, db().Quote(name));
-        const double values[4] = {x, y, w, h};
-        const char* columns[4] = {"x", "y", "width", "height"};
-        for (int i = 0; i < 4; ++i)
-            db().SetField(tables::kReportQueryLayouts, columns[i], id,
-                          wxString::Format("%g", values[i]));
-        return id;
     }
     wxString Value(const char* column, unsigned id)
     {
@@ -102,6 +90,7 @@ protected:
                image.GetBlue(px.x, px.y) < 80;
     }
 
+    engine_test::Reports reports{db()};
     unsigned report = 0, alpha = 0, beta = 0;
     wxNotebook* notebook = nullptr;
     kfReport* page = nullptr;
