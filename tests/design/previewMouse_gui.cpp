@@ -168,6 +168,23 @@ TEST_F(PreviewMouseTest, HandlesResizeAndTheBoxStaysOnThePage)
     EXPECT_EQ(Value("y", beta), "0");
 }
 
+TEST_F(PreviewMouseTest, AltPlacesTheBoxOffTheGrid)
+{
+    const wxPoint from = Middle(alpha);
+    Press(from);
+    wxUIActionSimulator keys;
+    keys.KeyDown(WXK_ALT);
+    PumpEvents(50);
+    PullBy(from, wxPoint(19, 0));
+    Release();
+    keys.KeyUp(WXK_ALT);
+    PumpEvents(50);
+    // 19 pixels at 200/10.45 pixels an inch, to a thousandth of an inch.
+    EXPECT_EQ(Value("x", alpha), preview::FormatInches(1 + 19 / pxPerInch, false));
+    EXPECT_NE(Value("x", alpha), "2");
+    EXPECT_EQ(Value("y", alpha), "1");
+}
+
 TEST_F(PreviewMouseTest, EscapePutsTheBoxBackAndCtrlZTakesAMoveBack)
 {
     const wxPoint from = Middle(alpha);
