@@ -177,6 +177,13 @@ void kfReport::BuildDesigner()
     left->Add(new krParam(this, m_db, m_reportId), 1, wxEXPAND);
 
     auto* queries = new krQuery(this, m_db, m_reportId, m_preview);
+    // A box clicked in the preview selects its query, as selecting the query shows its box;
+    // a query another workstation added since the list was filled is listed first.
+    m_preview->SetClickHandler([queries](unsigned id) {
+        if (queries->GetIds().Index(static_cast<int>(id)) == wxNOT_FOUND)
+            queries->FillList();
+        queries->SelectId(id);
+    });
 
     // The output buttons above the preview: on a small screen the page scrolls, and the
     // buttons a user looks for first stay in sight.

@@ -1,14 +1,18 @@
 #include "app/krWindowedHost.h"
 
 #include "app/ftpReview.h"
+#include "app/myConfig.h"
 #include "app/printJobs.h"
 #include "db/kcBell.h"
+#include "db/settings.h"
+#include "engine/viewerZoom.h"
 #include "tools/KAVOChooser.h"
 #include "tools/kcProgressDialog.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/calctrl.h>
+#include <wx/choice.h>
 #include <wx/cmndata.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
@@ -17,6 +21,7 @@
 #include <wx/printdlg.h>
 #include <wx/progdlg.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -24,6 +29,7 @@
 #include <wx/validate.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const char* const kPrintingCaption = "Printing";
@@ -135,18 +141,26 @@ private:
 
 constexpr int kWheelLinePx = 20;  // a line of the mouse wheel
 
+// The zoom choice's first items; the fixed steps follow.
+enum { kFitPageItem = 0, kFitWidthItem = 1, kFirstStepItem = 2 };
+
 // The "Report Viewer": one page, its number, and the ways on. It ends with wxID_OK (Close,
 // Escape, the close box), wxID_FORWARD (Next, Page Down) or wxID_BACKWARD (Previous,
-// Page Up).
+// Page Up). The page is shown at a zoom (Ctrl++, Ctrl+-, Ctrl+0, Ctrl+wheel or the zoom
+// choice), composed again at each size so that it stays sharp; the zoom is kept in the
+// settings for the next page and the next run.
 
 class ReportViewer : public wxDialog {
 public:
     ReportViewer(wxWindow* parent, const wxBitmap& page, const krPageView& view)
         : wxDialog(parent, wxID_ANY, "Report Viewer", wxDefaultPosition, wxDefaultSize,
-                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER)
+                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
+          m_view(view), m_zoom(viewer::ParseZoom(settings::ViewerZoom()))
     {
         const int w = page.IsOk() ? page.GetWidth() : 0;
         const int h = page.IsOk() ? page.GetHeight() : 0;
+        if (view.naturalPx.x > 0 && w > 0)
+            m_factor = static_cast<double>(w) / view.naturalPx.x;
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         m_previous = new wxButton(this, wxID_BACKWARD, "&Previous");
@@ -162,31 +176,159 @@ public:
         buttons->Add(new wxStaticText(this, wxID_ANY, number, wxDefaultPosition, wxDefaultSize,
                                       0, "pageNumber"),
                      0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 15);
+        buttons->Add(new wxStaticText(this, wxID_ANY, _("&Zoom")), 0,
+                     wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+        wxArrayString zooms;
+        zooms.Add(_("Fit page"));
+        zooms.Add(_("Fit width"));
+        for (int percent : viewer::ZoomStepsPercent())
+            zooms.Add(wxString::Format(_("%d %%"), percent));
+        m_zoomChoice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, zooms, 0,
+                                    wxDefaultValidator, "zoom");
+        m_zoomChoice->SetToolTip(_("Ctrl++ and Ctrl+- zoom in and out, Ctrl+0 shows the page "
+                                   "at 100 %; so does the wheel with Ctrl held."));
+        m_zoomChoice->Enable(static_cast<bool>(m_view.compose) && w > 0 && h > 0);
+        buttons->Add(m_zoomChoice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         buttons->Add(close, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         sizer->Add(buttons, 0, wxALIGN_CENTER);
 
         m_scroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxHSCROLL | wxVSCROLL);
         auto* inner = new wxBoxSizer(wxVERTICAL);
-        auto* bitmap = new wxStaticBitmap(m_scroller, wxID_ANY, page.IsOk() ? page : wxNullBitmap);
-        inner->Add(bitmap);
+        m_bitmap = new wxStaticBitmap(m_scroller, wxID_ANY, page.IsOk() ? page : wxNullBitmap);
+        inner->Add(m_bitmap);
         m_scroller->SetSizer(inner);
         // One pixel a unit, so that any part of the page can be brought into view; the
         // wheel moves by lines of its own.
         m_scroller->SetScrollbars(1, 1, w, h);
         m_scroller->Bind(wxEVT_MOUSEWHEEL, &ReportViewer::OnWheel, this);
-        bitmap->Bind(wxEVT_MOUSEWHEEL, &ReportViewer::OnWheel, this);
+        m_bitmap->Bind(wxEVT_MOUSEWHEEL, &ReportViewer::OnWheel, this);
+        m_scroller->Bind(wxEVT_SIZE, &ReportViewer::OnViewSize, this);
         sizer->Add(m_scroller, 1, wxEXPAND | wxALL, 5);
         SetSizerAndFit(sizer);
+        ShowZoom();
 
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_FORWARD); }, wxID_FORWARD);
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_BACKWARD); },
              wxID_BACKWARD);
+        m_zoomChoice->Bind(wxEVT_CHOICE, &ReportViewer::OnZoomChoice, this);
         Bind(wxEVT_CHAR_HOOK, &ReportViewer::OnKey, this);
         close->SetFocus();
     }
 
+    // The room the page has: the scrolled window with its scroll bars.
+    wxSize ViewPx() const
+    {
+        const wxSize s = m_scroller->GetSize();
+        return wxSize(std::max(1, s.x - 2), std::max(1, s.y - 2));
+    }
+    // Composes the page again when the zoom, or with a fitted zoom the room, asks for
+    // another size; `anchorPx` (in the view) is the point that stays where it is.
+    void ApplyZoom(const wxPoint* anchorPx = nullptr)
+    {
+        if (!m_view.compose || m_view.naturalPx.x <= 0 || m_view.naturalPx.y <= 0)
+            return;
+        const wxSize view = ViewPx();
+        const double factor =
+            viewer::ZoomFactor(m_zoom, m_view.naturalPx, view, ScrollBarPx());
+        const wxSize sizePx = viewer::ZoomedSize(m_view.naturalPx, factor);
+        if (m_bitmap->GetBitmap().IsOk() && m_bitmap->GetBitmap().GetSize() == sizePx) {
+            m_factor = factor;
+            ShowZoom();
+            return;
+        }
+        // Composing shows its progress over the viewer; the keys come back to where they were.
+        wxWindow* focus = FindFocus();
+        wxBitmap page;
+        {
+            wxBusyCursor busy;
+            page = m_view.compose(sizePx);
+        }
+        if (focus && FindFocus() != focus && wxGetTopLevelParent(focus) == this)
+            focus->SetFocus();
+        if (!page.IsOk()) {
+            RingBell();
+            return;
+        }
+        wxPoint start;
+        m_scroller->GetViewStart(&start.x, &start.y);
+        const wxPoint anchor = anchorPx ? *anchorPx : wxPoint(view.x / 2, view.y / 2);
+        const wxPoint to = viewer::ScrollAfterZoom(start, anchor, m_factor, factor);
+        m_bitmap->SetBitmap(page);
+        m_bitmap->SetMinSize(sizePx);
+        m_bitmap->SetSize(sizePx);
+        m_scroller->SetScrollbars(1, 1, sizePx.x, sizePx.y, to.x, to.y);
+        m_scroller->Layout();
+        m_factor = factor;
+        ShowZoom();
+    }
+
 private:
+    int ScrollBarPx() const { return wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_scroller); }
+    void ShowZoom()
+    {
+        int item = wxNOT_FOUND;
+        if (m_zoom.mode == viewer::ZoomMode::kFitPage) {
+            item = kFitPageItem;
+        } else if (m_zoom.mode == viewer::ZoomMode::kFitWidth) {
+            item = kFitWidthItem;
+        } else {
+            const std::vector<int>& steps = viewer::ZoomStepsPercent();
+            const int percent = static_cast<int>(std::lround(m_zoom.factor * 100));
+            const auto at = std::find(steps.begin(), steps.end(), percent);
+            if (at != steps.end())
+                item = kFirstStepItem + static_cast<int>(at - steps.begin());
+        }
+        m_zoomChoice->SetSelection(item);
+    }
+    void SetZoom(const viewer::Zoom& zoom, const wxPoint* anchorPx = nullptr)
+    {
+        if (!m_zoomChoice->IsEnabled())
+            return;
+        m_zoom = zoom;
+        ApplyZoom(anchorPx);
+        // Kept for the next page and the next run; a store that cannot be written is said
+        // once, and the zoom still holds for this run.
+        static bool told = false;
+        if (!settings::RememberViewerZoom(viewer::ZoomText(zoom)) && !told) {
+            told = true;
+            wxLogWarning(_("The viewer's zoom could not be kept in the settings."));
+        }
+    }
+    void ZoomBy(bool in, const wxPoint* anchorPx = nullptr)
+    {
+        SetZoom(viewer::Zoom{viewer::ZoomMode::kFixed, viewer::NextZoom(m_factor, in)},
+                anchorPx);
+    }
+    void OnZoomChoice(wxCommandEvent& event)
+    {
+        const int item = event.GetSelection();
+        viewer::Zoom zoom;
+        if (item == kFitPageItem) {
+            zoom.mode = viewer::ZoomMode::kFitPage;
+        } else if (item == kFitWidthItem) {
+            zoom.mode = viewer::ZoomMode::kFitWidth;
+        } else {
+            const std::vector<int>& steps = viewer::ZoomStepsPercent();
+            const int step = item - kFirstStepItem;
+            if (step < 0 || step >= static_cast<int>(steps.size()))
+                return;
+            zoom.factor = steps[static_cast<size_t>(step)] / 100.0;
+        }
+        SetZoom(zoom);
+    }
+    void OnViewSize(wxSizeEvent& event)
+    {
+        event.Skip();
+        // A fitted page follows the window, once the resizing has settled.
+        if (m_zoom.mode == viewer::ZoomMode::kFixed || m_refitDue)
+            return;
+        m_refitDue = true;
+        CallAfter([this] {
+            m_refitDue = false;
+            ApplyZoom();
+        });
+    }
     // Scrolls the page as a wheel of `rotation` (wxMouseEvent's units) would.
     void ScrollByWheel(wxMouseWheelAxis axis, int rotation, int delta, int linesPerAction)
     {
@@ -205,6 +347,17 @@ private:
     }
     void OnWheel(wxMouseEvent& event)
     {
+        if (event.ControlDown() && event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL) {
+            if (event.GetWheelRotation() == 0)
+                return;
+            // The point under the mouse stays under it.
+            auto* from = dynamic_cast<wxWindow*>(event.GetEventObject());
+            wxPoint anchor = event.GetPosition();
+            if (from && from != m_scroller)
+                anchor = m_scroller->ScreenToClient(from->ClientToScreen(anchor));
+            ZoomBy(event.GetWheelRotation() > 0, &anchor);
+            return;
+        }
         const wxMouseWheelAxis axis =
             event.ShiftDown() ? wxMOUSE_WHEEL_HORIZONTAL : event.GetWheelAxis();
         int rotation = event.GetWheelRotation();
@@ -214,8 +367,30 @@ private:
     }
     void OnKey(wxKeyEvent& event)
     {
+        const int key = event.GetKeyCode();
+        if (event.ControlDown() && !event.AltDown()) {
+            switch (key) {
+            case '+':
+            case '=':
+            case WXK_ADD:
+            case WXK_NUMPAD_ADD:
+                ZoomBy(true);
+                return;
+            case '-':
+            case WXK_SUBTRACT:
+            case WXK_NUMPAD_SUBTRACT:
+                ZoomBy(false);
+                return;
+            case '0':
+            case WXK_NUMPAD0:
+                SetZoom(viewer::Zoom{});
+                return;
+            default:
+                break;
+            }
+        }
         wxButton* button = nullptr;
-        switch (event.GetKeyCode()) {
+        switch (key) {
         case WXK_PAGEDOWN:
         case WXK_NUMPAD_PAGEDOWN:
             button = m_next;
@@ -234,9 +409,15 @@ private:
             RingBell();
     }
 
+    krPageView m_view;
+    viewer::Zoom m_zoom;
+    double m_factor = 1.0;  // the zoom of the page shown
+    bool m_refitDue = false;
     wxButton* m_previous;
     wxButton* m_next;
+    wxChoice* m_zoomChoice;
     wxScrolledWindow* m_scroller;
+    wxStaticBitmap* m_bitmap;
 };
 }  // namespace
 
@@ -314,6 +495,20 @@ krAnswer krWindowedHost::ChooseQuickPick(wxWindow* parent, kcDatabase& db,
     return rowId == 0 ? krAnswer::kCancelled : krAnswer::kGiven;
 }
 
+wxSize krWindowedHost::ScreenPageSize(wxWindow* parent, const wxSize& naturalPx)
+{
+    myConfig::Get();  // the settings store the zoom is kept in
+    const viewer::Zoom zoom = viewer::ParseZoom(settings::ViewerZoom());
+    // The room of the viewer about to open: that of the last one, or the run's window less
+    // the viewer's buttons.
+    wxSize viewPx = m_lastViewPx;
+    if (viewPx.x <= 0 || viewPx.y <= 0)
+        viewPx = parent ? parent->GetSize() - wxSize(20, 70) : wxSize(800, 600);
+    const int scrollBarPx = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X);
+    return viewer::ZoomedSize(naturalPx,
+                              viewer::ZoomFactor(zoom, naturalPx, viewPx, scrollBarPx));
+}
+
 void krWindowedHost::ShowPage(wxWindow* parent, const wxBitmap& page)
 {
     krPageView alone;
@@ -328,7 +523,12 @@ krPageStep krWindowedHost::ShowReportPage(wxWindow* parent, const wxBitmap& page
     if (parent)
         dialog.SetSize(parent->GetSize());
     dialog.Centre(wxBOTH);
-    switch (dialog.ShowModal()) {
+    // The page was composed for the room the last viewer had; a fitted zoom now fits this one.
+    dialog.Layout();
+    dialog.ApplyZoom();
+    const int shown = dialog.ShowModal();
+    m_lastViewPx = dialog.ViewPx();
+    switch (shown) {
     case wxID_FORWARD:
         return krPageStep::kNext;
     case wxID_BACKWARD:

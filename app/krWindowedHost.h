@@ -17,6 +17,8 @@ public:
                              const krParameterQuestion& question, unsigned& rowId) override;
     bool OffersScreen(kcDatabase&, unsigned) override { return true; }
     bool OffersPrinter(kcDatabase&, unsigned) override { return true; }
+    // The page at the zoom the viewer keeps in the settings (100 % when none was kept).
+    wxSize ScreenPageSize(wxWindow* parent, const wxSize& naturalPx) override;
     void ShowPage(wxWindow* parent, const wxBitmap& page) override;
     // The modal "Report Viewer", with the page number (its line is named "pageNumber") and
     // the Previous / Next / Close buttons.
@@ -33,6 +35,10 @@ public:
                    const wxString& path, const wxString& reason) override;
     std::unique_ptr<kcProgress> MakeProgress(wxWindow* parent, const wxString& title,
                                              const wxString& message, int maximum) override;
+
+private:
+    // The room the last viewer gave its page, for fitting the next page before it shows.
+    wxSize m_lastViewPx;
 };
 
 // The question for a Money or Number parameter: a whole number from kMinimum to kMaximum,

@@ -1,6 +1,7 @@
 // What typing costs in the designer, against the private server (scripts/bench starts it):
 // one keystroke in a bound field (read, write, stamp, read back), one redraw of the preview
-// of a report with 50 queries, and a keystroke in a page size field, which saves and redraws.
+// of a report with 50 queries, one redraw of it while a box is dragged with the mouse, and a
+// keystroke in a page size field, which saves and redraws.
 // Statements are counted by the server (the session's Questions counter). The peer column of
 // the redraw is the same drawing read one value per statement, as a single-cell reader would.
 
@@ -93,8 +94,11 @@ int Run()
     const unsigned report = db->NewRow(tables::kReports);
     db->SetField(tables::kReports, "name", report, "'Keystroke bench'");
     db->NewRowWithId(tables::kReportLayouts, report);
+    unsigned firstQuery = 0;
     for (int i = 0; i < kQueries; ++i) {
         const unsigned id = krQuery::CreateQuery(db, report);
+        if (i == 0)
+            firstQuery = id;
         db->SetField(tables::kReportQueries, "name", id, wxString::Format("'Query %d'", i + 1));
         db->SetDouble(tables::kReportQueryLayouts, "x", id, (i % 5) * 1.4);
         db->SetDouble(tables::kReportQueryLayouts, "y", id, (i / 5) * 0.9);
@@ -133,6 +137,25 @@ int Run()
                   naive.medianMs, naive.statements);
     std::snprintf(ratio, sizeof ratio, "%.1fx faster", naive.medianMs / redraw.medianMs);
     Print("preview redraw, 50 queries (target < 10 ms)", redraw, peer, ratio);
+
+    // A drag redraws from what the last redraw read: no statement until the mouse is let go.
+    const wxRect boxPx = preview->GetBoxPx(firstQuery);
+    const wxPoint grab(boxPx.x + boxPx.width / 2, boxPx.y + boxPx.height / 2);
+    if (preview->BeginDrag(grab)) {
+        const Figure drag = Measure(*db, 1000, [&](int i) {
+            preview->DragTo(grab + wxPoint(i % 40, (i / 40) % 40), true);
+        });
+        preview->CancelDrag();
+        char dragPeer[96], dragRatio[32];
+        std::snprintf(dragPeer, sizeof dragPeer, "redraw from the database: %.3f ms",
+                      redraw.medianMs);
+        std::snprintf(dragRatio, sizeof dragRatio, "%.1fx faster",
+                      redraw.medianMs / drag.medianMs);
+        Print("preview redraw while dragging, 50 queries (target well under 10 ms)", drag,
+              dragPeer, dragRatio);
+    } else {
+        std::fprintf(stderr, "no box to drag in the preview\n");
+    }
 
     kcItem* width = nullptr;
     for (wxWindow* w : layout->GetChildren())

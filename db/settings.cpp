@@ -50,3 +50,26 @@ void RememberFolder(const wxString& path)
 }
 
 }  // namespace settings
+
+namespace settings {
+
+namespace {
+const char* const kViewerZoomKey = "Viewer/Zoom";
+}
+
+wxString ViewerZoom()
+{
+    wxConfigBase* store = wxConfigBase::Get(false);
+    return store ? ReadRoot(*store, kViewerZoomKey) : wxString();
+}
+
+bool RememberViewerZoom(const wxString& zoom)
+{
+    wxConfigBase* store = wxConfigBase::Get(false);
+    if (!store)
+        return false;
+    store->SetPath("/");
+    return store->Write(kViewerZoomKey, zoom) && store->Flush();
+}
+
+}  // namespace settings

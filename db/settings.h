@@ -20,3 +20,11 @@ wxString StartFolder();
 // Keeps the folder of `path` for the next file dialog.
 void RememberFolder(const wxString& path);
 }  // namespace settings
+
+namespace settings {
+// How the report viewer last showed a page (its zoom, as the viewer writes it); empty when
+// none was kept.
+wxString ViewerZoom();
+// Keeps it for the next viewer; false when the store could not be written.
+bool RememberViewerZoom(const wxString& zoom);
+}  // namespace settings

@@ -7,8 +7,10 @@
 
 #include "db/kcProgress.h"
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <memory>
 
 class kcDatabase;
@@ -29,6 +31,10 @@ struct krParameterQuestion {
 struct krPageView {
     int page = 1;      // its number, from 1
     int lastPage = 0;  // the number of the report's last page once it is known, else 0
+    wxSize naturalPx;  // the page at the screen's resolution (100 %)
+    // The same page composed again at another size (a zoom), drawn sharp at that size; an
+    // invalid bitmap when a picture of that size cannot be made. Empty: it cannot be.
+    std::function<wxBitmap(const wxSize& sizePx)> compose;
 };
 
 // Where the person goes from a page on the screen.
@@ -64,6 +70,12 @@ public:
     // for the report, and the output is skipped.
     virtual bool OffersScreen(kcDatabase& db, unsigned reportId) = 0;
     virtual bool OffersPrinter(kcDatabase& db, unsigned reportId) = 0;
+    // The size a page of `naturalPx` (the page at the screen's resolution) is composed at
+    // for the screen: a host that zooms gives its own.
+    virtual wxSize ScreenPageSize(wxWindow* /*parent*/, const wxSize& naturalPx)
+    {
+        return naturalPx;
+    }
     // Shows one composed page (an invalid bitmap: a page of no size) until it is closed.
     virtual void ShowPage(wxWindow* parent, const wxBitmap& page) = 0;
     // Shows one page of a report until the person leaves it; hosts without a way back show

@@ -7,6 +7,7 @@
 #include "report/tables.h"
 #include "engine/krRunHost.h"
 #include "engine/layoutMath.h"
+#include "engine/viewerZoom.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -44,12 +45,32 @@ bool krRunner::View(unsigned reportId, int page)
     // caller's page loop goes on, so the more-pages flag must be that of `page` on return.
     krPageView view;
     view.page = page;
+    view.naturalPx = wxSize(w, h);
+    // A zoom composes the page again at its own size: text and lines stay sharp.
+    view.compose = [this, reportId, &view](const wxSize& sizePx) {
+        wxBitmap bitmap;
+        if (sizePx.x > 0 && sizePx.y > 0 && viewer::PageFitsBitmap(sizePx.x, sizePx.y))
+            bitmap.Create(sizePx.x, sizePx.y);
+        if (bitmap.IsOk()) {
+            m_morePages = false;
+            wxMemoryDC dc(bitmap);
+            ComposePage(reportId, dc, wxRect(sizePx), view.page);
+            dc.SelectObject(wxNullBitmap);
+        }
+        return bitmap;
+    };
     for (;;) {
         m_morePages = false;
         wxBitmap bitmap;
         if (w > 0 && h > 0) {
-            if (viewer::PageFitsBitmap(w, h))
-                bitmap.Create(w, h);
+            wxSize shownPx = view.naturalPx;
+            if (viewer::PageFitsBitmap(w, h)) {
+                shownPx = Host().ScreenPageSize(m_parent, view.naturalPx);
+                if (!viewer::PageFitsBitmap(shownPx.x, shownPx.y) || shownPx.x <= 0 ||
+                    shownPx.y <= 0)
+                    shownPx = view.naturalPx;
+                bitmap.Create(shownPx.x, shownPx.y);
+            }
             if (!bitmap.IsOk()) {
                 Host().ShowError(
                     m_parent,
@@ -58,7 +79,7 @@ bool krRunner::View(unsigned reportId, int page)
                 return true;
             }
             wxMemoryDC dc(bitmap);
-            ComposePage(reportId, dc, wxRect(0, 0, w, h), view.page);
+            ComposePage(reportId, dc, wxRect(shownPx), view.page);
             dc.SelectObject(wxNullBitmap);
         }
         // A run that ended has said why; its page would only show what is missing.
@@ -67,7 +88,11 @@ bool krRunner::View(unsigned reportId, int page)
         if (!m_morePages)
             view.lastPage = view.page;
 
-        switch (Host().ShowReportPage(m_parent, bitmap, view)) {
+        const krPageStep step = Host().ShowReportPage(m_parent, bitmap, view);
+        // A page composed again for a zoom may have ended the run; it has said why.
+        if (m_failed)
+            return false;
+        switch (step) {
         case krPageStep::kClose:
             m_morePages = false;
             return true;
