@@ -140,8 +140,10 @@ double ToolkitAlone(const std::string& path, const std::vector<wxString>& rows)
 // The shaping of the route's lines alone, as the shape cache shapes them on a PDF page (the
 // writer's measuring context: 96 pixels to the inch on 72 points): through the word shapes,
 // one cache for the whole run as a document has, against every line shaped whole. Itemized
-// before the clock starts. Best of kRuns; `on` and `off` in seconds.
-bool WordShapes(const std::vector<std::string>& rows, double* on, double* off)
+// before the clock starts. Best of kRuns; `on`, `numbersWhole` (the cache with numbers kept
+// whole, not a piece per digit) and `off` in seconds.
+bool WordShapes(const std::vector<std::string>& rows, double* on, double* numbersWhole,
+                double* off)
 {
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
         [](void*, const unsigned char*, unsigned) { return CAIRO_STATUS_SUCCESS; }, nullptr,
@@ -160,23 +162,28 @@ bool WordShapes(const std::vector<std::string>& rows, double* on, double* off)
         items.push_back(pango_itemize(context, row.data(), 0, static_cast<int>(row.size()),
                                       attrs, nullptr));
     PangoGlyphString* glyphs = pango_glyph_string_new();
-    long glyphsOn = 0, glyphsOff = 0;
-    std::vector<double> onTimes, offTimes;
-    for (int run = 0; run < kRuns; ++run) {
-        glyphsOn = glyphsOff = 0;
-        auto start = bench::Clock::now();
+    long glyphsOn = 0, glyphsWhole = 0, glyphsOff = 0;
+    std::vector<double> onTimes, wholeTimes, offTimes;
+    const auto throughWords = [&](bool digitsApart, long* count) {
+        *count = 0;
+        const auto start = bench::Clock::now();
         {
-            krWordShapes words;
+            krWordShapes words(digitsApart);
             for (size_t i = 0; i < rows.size(); ++i)
                 for (GList* l = items[i]; l; l = l->next) {
                     const PangoItem* item = static_cast<const PangoItem*>(l->data);
                     words.Shape(rows[i].data(), static_cast<int>(rows[i].size()), item->offset,
                                 item->length, item->analysis, flags, glyphs);
-                    glyphsOn += glyphs->num_glyphs;
+                    *count += glyphs->num_glyphs;
                 }
         }
-        onTimes.push_back(bench::SecondsSince(start));
-        start = bench::Clock::now();
+        return bench::SecondsSince(start);
+    };
+    for (int run = 0; run < kRuns; ++run) {
+        glyphsOff = 0;
+        onTimes.push_back(throughWords(true, &glyphsOn));
+        wholeTimes.push_back(throughWords(false, &glyphsWhole));
+        const auto start = bench::Clock::now();
         for (size_t i = 0; i < rows.size(); ++i)
             for (GList* l = items[i]; l; l = l->next) {
                 const PangoItem* item = static_cast<const PangoItem*>(l->data);
@@ -196,9 +203,10 @@ bool WordShapes(const std::vector<std::string>& rows, double* on, double* off)
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
     *on = bench::Best(onTimes);
+    *numbersWhole = bench::Best(wholeTimes);
     *off = bench::Best(offTimes);
-    // The same glyphs either way, or the figure means nothing.
-    return glyphsOn == glyphsOff && glyphsOn > 0;
+    // The same glyphs every way, or the figures mean nothing.
+    return glyphsOn == glyphsOff && glyphsWhole == glyphsOff && glyphsOn > 0;
 }
 
 void Line(const std::string& name, double ours, const std::string& peerName, double peer)
@@ -255,12 +263,16 @@ int main(int argc, char** argv)
     std::vector<std::string> rowTexts;
     for (int i = 0; i < kRows; ++i)
         rowTexts.push_back(RowText(i));
-    double wordsOn = 0, wordsOff = 0;
-    const bool wordsOk = WordShapes(rowTexts, &wordsOn, &wordsOff);
+    double wordsOn = 0, wordsNumbersWhole = 0, wordsOff = 0;
+    const bool wordsOk = WordShapes(rowTexts, &wordsOn, &wordsNumbersWhole, &wordsOff);
     bench::PrintBench(bench::Format("word shapes: shaping the route's %d lines, cache on", kRows),
                       bench::Format("%.1f ms", wordsOn * 1000),
                       bench::Format("cache off (every line whole) %.1f ms", wordsOff * 1000),
                       bench::Format("%.2fx", wordsOff > 0 ? wordsOn / wordsOff : 0.0));
+    bench::PrintBench("word shapes: cache on, numbers whole (no piece per digit)",
+                      bench::Format("%.1f ms", wordsNumbersWhole * 1000),
+                      bench::Format("cache off %.1f ms", wordsOff * 1000),
+                      bench::Format("%.2fx", wordsOff > 0 ? wordsNumbersWhole / wordsOff : 0.0));
 
     const double oursTime = TimeCommand(ours);
     const double dejavuTime = TimeCommand(dejavu);

@@ -11,10 +11,6 @@ constexpr size_t kMaxPieces = 20000;
 // The pieces' texts are kept in blocks of this size (a longer piece has a block of its own).
 constexpr size_t kTextBlock = 64 * 1024;
 
-// Numbers are most of what a report's lines do not repeat: each digit a piece of its own
-// makes a line of new numbers one of known pieces.
-constexpr bool kDigitsApart = true;
-
 // A font whose shaping lets no pieces be joined after this many lines is shaped whole.
 constexpr unsigned kLinesToJoinOne = 64;
 
@@ -28,7 +24,10 @@ constexpr guint8 kShapingFlags = PANGO_ANALYSIS_FLAG_CENTERED_BASELINE |
 
 }  // namespace
 
-krWordShapes::krWordShapes() : m_buffer(hb_buffer_create()) {}
+krWordShapes::krWordShapes(bool digitsApart)
+    : m_digitsApart(digitsApart), m_buffer(hb_buffer_create())
+{
+}
 
 krWordShapes::~krWordShapes() { hb_buffer_destroy(m_buffer); }
 
@@ -131,10 +130,11 @@ bool krWordShapes::Shape(const char* paragraph, int paragraphLength, int offset,
 void krWordShapes::Split(const char* utf8, int length)
 {
     m_parts.clear();
+    const auto apart = [this](char c) { return c == ' ' || (m_digitsApart && IsDigit(c)); };
     for (int start = 0; start < length;) {
         int end = start + 1;
-        if (utf8[start] != ' ' && !(kDigitsApart && IsDigit(utf8[start])))
-            while (end < length && utf8[end] != ' ' && !(kDigitsApart && IsDigit(utf8[end])))
+        if (!apart(utf8[start]))
+            while (end < length && !apart(utf8[end]))
                 ++end;
         while (end < length && utf8[end] == ' ')
             ++end;

@@ -18,7 +18,9 @@
 
 class krWordShapes {
 public:
-    krWordShapes();
+    // Each digit a piece of its own (with the spaces after it), or numbers kept whole as
+    // words are: apart, a line of new numbers is one of known pieces.
+    explicit krWordShapes(bool digitsApart = true);
     ~krWordShapes();
     krWordShapes(const krWordShapes&) = delete;
     krWordShapes& operator=(const krWordShapes&) = delete;
@@ -74,6 +76,7 @@ private:
                   PangoShapeFlags flags);
     void Forget();
 
+    const bool m_digitsApart;
     std::vector<std::unique_ptr<Context>> m_contexts;
     size_t m_pieceCount = 0;
     std::vector<PangoGlyphInfo> m_glyphs;
