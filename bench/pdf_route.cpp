@@ -8,15 +8,18 @@
 #include "db/kcDatabase.h"
 #include "report/tables.h"
 #include "output/headless.h"
+#include "output/shaping/krWordShapes.h"
 #include "tests/support/pdf.h"
 
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 #include <wx/font.h>
+#include <wx/fontutil.h>
 #include <wx/init.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,6 +137,78 @@ double ToolkitAlone(const std::string& path, const std::vector<wxString>& rows)
     return ok ? bench::SecondsSince(start) : -1;
 }
 
+// The shaping of the route's lines alone, as the shape cache shapes them on a PDF page (the
+// writer's measuring context: 96 pixels to the inch on 72 points): through the word shapes,
+// one cache for the whole run as a document has, against every line shaped whole. Itemized
+// before the clock starts. Best of kRuns; `on`, `numbersWhole` (the cache with numbers kept
+// whole, not a piece per digit) and `off` in seconds.
+bool WordShapes(const std::vector<std::string>& rows, double* on, double* numbersWhole,
+                double* off)
+{
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+        [](void*, const unsigned char*, unsigned) { return CAIRO_STATUS_SUCCESS; }, nullptr,
+        8.5 * 72, 11 * 72);
+    cairo_surface_set_device_scale(surface, 0.75, 0.75);
+    cairo_t* cr = cairo_create(surface);
+    PangoContext* context = pango_cairo_create_context(cr);
+    const wxFont font(wxFontInfo(8).FaceName("DejaVu Sans"));
+    pango_context_set_font_description(context, font.GetNativeFontInfo()->description);
+    const PangoShapeFlags flags = pango_context_get_round_glyph_positions(context)
+                                      ? PANGO_SHAPE_ROUND_POSITIONS
+                                      : PANGO_SHAPE_NONE;
+    PangoAttrList* attrs = pango_attr_list_new();
+    std::vector<GList*> items;
+    for (const std::string& row : rows)
+        items.push_back(pango_itemize(context, row.data(), 0, static_cast<int>(row.size()),
+                                      attrs, nullptr));
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    long glyphsOn = 0, glyphsWhole = 0, glyphsOff = 0;
+    std::vector<double> onTimes, wholeTimes, offTimes;
+    const auto throughWords = [&](bool digitsApart, long* count) {
+        *count = 0;
+        const auto start = bench::Clock::now();
+        {
+            krWordShapes words(digitsApart);
+            for (size_t i = 0; i < rows.size(); ++i)
+                for (GList* l = items[i]; l; l = l->next) {
+                    const PangoItem* item = static_cast<const PangoItem*>(l->data);
+                    words.Shape(rows[i].data(), static_cast<int>(rows[i].size()), item->offset,
+                                item->length, item->analysis, flags, glyphs);
+                    *count += glyphs->num_glyphs;
+                }
+        }
+        return bench::SecondsSince(start);
+    };
+    for (int run = 0; run < kRuns; ++run) {
+        glyphsOff = 0;
+        onTimes.push_back(throughWords(true, &glyphsOn));
+        wholeTimes.push_back(throughWords(false, &glyphsWhole));
+        const auto start = bench::Clock::now();
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (GList* l = items[i]; l; l = l->next) {
+                const PangoItem* item = static_cast<const PangoItem*>(l->data);
+                pango_shape_with_flags(rows[i].data() + item->offset, item->length,
+                                       rows[i].data(), static_cast<int>(rows[i].size()),
+                                       &item->analysis, glyphs, flags);
+                glyphsOff += glyphs->num_glyphs;
+            }
+        offTimes.push_back(bench::SecondsSince(start));
+    }
+    pango_glyph_string_free(glyphs);
+    for (GList* list : items)
+        g_list_free_full(list, reinterpret_cast<GDestroyNotify>(pango_item_free));
+    pango_attr_list_unref(attrs);
+    g_object_unref(context);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    *on = bench::Best(onTimes);
+    *numbersWhole = bench::Best(wholeTimes);
+    *off = bench::Best(offTimes);
+    // The same glyphs every way, or the figures mean nothing.
+    return glyphsOn == glyphsOff && glyphsWhole == glyphsOff && glyphsOn > 0;
+}
+
 void Line(const std::string& name, double ours, const std::string& peerName, double peer)
 {
     bench::PrintBench(name, bench::Format("%.3f s", ours),
@@ -184,6 +259,20 @@ int main(int argc, char** argv)
     const std::string helvetica = std::string(kPython) + " '" + peerScript + "' '" + dir +
                                   "/rows.txt' '" + dir + "/helvetica.pdf' " +
                                   std::to_string(kRowsPerPage) + " helvetica";
+
+    std::vector<std::string> rowTexts;
+    for (int i = 0; i < kRows; ++i)
+        rowTexts.push_back(RowText(i));
+    double wordsOn = 0, wordsNumbersWhole = 0, wordsOff = 0;
+    const bool wordsOk = WordShapes(rowTexts, &wordsOn, &wordsNumbersWhole, &wordsOff);
+    bench::PrintBench(bench::Format("word shapes: shaping the route's %d lines, cache on", kRows),
+                      bench::Format("%.1f ms", wordsOn * 1000),
+                      bench::Format("cache off (every line whole) %.1f ms", wordsOff * 1000),
+                      bench::Format("%.2fx", wordsOff > 0 ? wordsOn / wordsOff : 0.0));
+    bench::PrintBench("word shapes: cache on, numbers whole (no piece per digit)",
+                      bench::Format("%.1f ms", wordsNumbersWhole * 1000),
+                      bench::Format("cache off %.1f ms", wordsOff * 1000),
+                      bench::Format("%.2fx", wordsOff > 0 ? wordsNumbersWhole / wordsOff : 0.0));
 
     const double oursTime = TimeCommand(ours);
     const double dejavuTime = TimeCommand(dejavu);
@@ -239,6 +328,6 @@ int main(int argc, char** argv)
         return 0;
     }
     std::system(("rm -rf '" + dir + "'").c_str());
-    const bool ok = oursTime > 0 && dejavuTime > 0 && helveticaTime > 0 && aloneTime > 0;
+    const bool ok = wordsOk && oursTime > 0 && dejavuTime > 0 && helveticaTime > 0 && aloneTime > 0;
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "output/headless.h"
 #include "output/krOutputFile.h"
+#include "output/pdf/krPdfGlyphSink.h"
 #include "output/pdf/krPdfWriter.h"
 #include "output/shaping/krShapeCache.h"
 
@@ -806,7 +807,9 @@ private:
 
 }  // namespace
 
-class krPdfPageDC : public wxDC {
+// Every measuring and drawing of text on a page of the writer goes through the document's
+// one shape cache.
+class krPdfPageDC : public wxDC, public krShapedDC {
 public:
     krPdfPageDC(wxGraphicsContext* context, const wxSize& sizePx, krPdfWriter* writer,
                 krShapeCache* shapes, std::set<std::string>* told)
@@ -814,7 +817,7 @@ public:
     {
     }
 
-    krShapeCache* DocumentShapes() const
+    krShapeCache* Shapes() const override
     {
         return static_cast<const PdfDCImpl*>(GetImpl())->DocumentShapes();
     }
@@ -884,12 +887,6 @@ krPdfDocument::~krPdfDocument()
 
 bool krPdfDocument::IsOk() const { return m_surface != nullptr; }
 
-krShapeCache* krPdfDocument::ShapesOf(wxDC& dc)
-{
-    const krPdfPageDC* page = dynamic_cast<const krPdfPageDC*>(&dc);
-    return page ? page->DocumentShapes() : nullptr;
-}
-
 wxDC& krPdfDocument::BeginPage()
 {
     EndPage();
@@ -902,8 +899,10 @@ wxDC& krPdfDocument::BeginPage()
         cairo_set_font_options(m_cr, options);
         cairo_font_options_destroy(options);
         // Shapes last the document on our writer's pages, whose context does.
-        if (m_writer)
-            m_shapes = std::make_unique<krShapeCache>(m_cr, m_writer.get());
+        if (m_writer) {
+            m_glyphSink = std::make_unique<krPdfGlyphSink>(*m_writer);
+            m_shapes = std::make_unique<krShapeCache>(m_cr, m_glyphSink.get());
+        }
     }
     if (m_writer)
         m_writer->BeginPage(m_pageWidthPt, m_pageHeightPt);
@@ -947,6 +946,7 @@ bool krPdfDocument::Close(wxString* error)
     std::string why;
     const bool written = !m_writer || m_writer->Finish(&why);
     m_shapes.reset();
+    m_glyphSink.reset();
     if (m_cr) {
         cairo_destroy(m_cr);
         m_cr = nullptr;
@@ -983,6 +983,7 @@ void krPdfDocument::Abandon()
         m_file->Discard();
     m_dc.reset();
     m_shapes.reset();
+    m_glyphSink.reset();
     if (m_cr) {
         cairo_destroy(m_cr);
         m_cr = nullptr;

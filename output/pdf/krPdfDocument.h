@@ -12,6 +12,7 @@
 
 class wxDC;
 class krOutputFile;
+class krPdfGlyphSink;
 class krPdfPageDC;
 class krPdfWriter;
 class krShapeCache;
@@ -53,10 +54,6 @@ public:
     // Ends the document without putting anything in place.
     void Abandon();
 
-    // The shapes of the page's texts when `dc` is a page of a document, so that every
-    // measuring and drawing of the page goes through one cache; null for any other DC.
-    static krShapeCache* ShapesOf(wxDC& dc);
-
 private:
     std::unique_ptr<krOutputFile> m_file;
     // Pages are written by our own writer; cairo's PDF surface (with the toolkit's own text
@@ -64,6 +61,7 @@ private:
     // the writer the surface writes the file; with it, the surface writes nothing and only
     // gives text the same fonts and metrics.
     std::unique_ptr<krPdfWriter> m_writer;
+    std::unique_ptr<krPdfGlyphSink> m_glyphSink;  // the shapes' way into the writer's pages
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_cr = nullptr;
     std::unique_ptr<krShapeCache> m_shapes;  // on the writer's pages, for the document

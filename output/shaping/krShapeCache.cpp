@@ -1,7 +1,6 @@
 #include "output/shaping/krShapeCache.h"
 
-#include "output/pdf/krPdfDocument.h"
-#include "output/pdf/krPdfWriter.h"
+#include "output/shaping/krGlyphSink.h"
 #include "output/shaping/krWordShapes.h"
 
 #include <wx/colour.h>
@@ -33,9 +32,9 @@ constexpr size_t kMaxShapes = 5000;
 // Longer lines go through Pango's itemizing, whatever they hold.
 constexpr int kMaxLatinItemBytes = 2000;
 
-// How far a glyph of a PDF page may stray from its place on the screen, in device pixels
-// of 96 per inch, before it is put back.
-constexpr double kPdfSlackPx = 0.4;
+// How far a glyph a sink writes (on a PDF page) may stray from its place on the screen, in
+// device pixels of 96 per inch, before it is put back.
+constexpr double kSinkSlackPx = 0.4;
 
 constexpr hb_codepoint_t kNoGlyph = 0xffffffff;
 
@@ -113,9 +112,9 @@ struct krShapeCache::Shape {
 
 class krShapeCache::Impl {
 public:
-    Impl(cairo_t* cr, krPdfWriter* writer)
+    Impl(cairo_t* cr, krGlyphSink* sink)
         : m_cr(cr),
-          m_writer(writer),
+          m_sink(sink),
           m_textGlyphs(cairo_surface_has_show_text_glyphs(cairo_get_target(cr)))
     {
     }
@@ -132,7 +131,7 @@ public:
             pango_font_description_free(m_defaultDescription);
         if (m_glyphString)
             pango_glyph_string_free(m_glyphString);
-        for (auto& font : m_writerFonts)
+        for (auto& font : m_sinkFonts)
             cairo_scaled_font_destroy(font.first);
     }
 
@@ -223,8 +222,8 @@ public:
 
     void Draw(const Shape& s, const wxColour& c, double x, double y)
     {
-        if (m_writer) {
-            DrawToWriter(s, c, x, y);
+        if (m_sink) {
+            DrawToSink(s, c, x, y);
             return;
         }
         cairo_save(m_cr);
@@ -259,47 +258,54 @@ public:
     }
 
 private:
-    // A PDF page of our own writer: the glyphs go into the file as text in embedded fonts.
+    // A sink (a PDF page of our own writer): the glyphs go to it as text in embedded fonts.
     // A layout (right-to-left text, tabs, underlines, boxes for missing glyphs) is filled
     // as Pango draws it, outlines and all, with its glyphs written over it unpainted so that
     // a reader still finds the text.
-    void DrawToWriter(const Shape& s, const wxColour& c, double x, double y)
+    void DrawToSink(const Shape& s, const wxColour& c, double x, double y)
     {
         cairo_matrix_t m;
         cairo_get_matrix(m_cr, &m);
-        const krPdfWriter::Rgba colour{c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
+        const krGlyphSink::Rgba colour{c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
                                        c.Alpha() / 255.0};
         if (s.layout) {
-            DrawLayoutToWriter(s.layout, colour, x, y, m);
+            DrawLayoutToSink(s.layout, colour, x, y, m);
             return;
         }
         const double baseY = y + static_cast<double>(s.baselinePango) / PANGO_SCALE;
         for (const Shape::Run& run : s.runs) {
             const double baseX = x + static_cast<double>(run.xPango) / PANGO_SCALE;
-            const WriterFont font = FontOfWriter(run.pangoFont, run.font);
+            const SinkFont font = FontOfSink(run.pangoFont, run.font);
             if (!font.drawn)
                 FillGlyphOutlines(run.font, run.glyphs, baseX, baseY, colour);
             if (font.id < 0)
                 continue;
-            m_writerGlyphs.resize(run.glyphs.size());
+            m_sinkGlyphs.resize(run.glyphs.size());
             for (size_t i = 0; i < run.glyphs.size(); ++i) {
                 double gx = baseX + run.glyphs[i].x, gy = baseY + run.glyphs[i].y;
                 cairo_matrix_transform_point(&m, &gx, &gy);
-                m_writerGlyphs[i] = {static_cast<uint32_t>(run.glyphs[i].index), gx, gy};
+                m_sinkGlyphs[i] = {static_cast<uint32_t>(run.glyphs[i].index), gx, gy};
             }
-            m_writerClusters.resize(run.clusters.size());
+            m_sinkClusters.resize(run.clusters.size());
             for (size_t i = 0; i < run.clusters.size(); ++i)
-                m_writerClusters[i] = {run.clusters[i].num_bytes, run.clusters[i].num_glyphs};
-            double fontToDevice[4];
-            FontToDevice(run.font, m, fontToDevice);
-            m_writer->ShowGlyphs(font.id, fontToDevice, colour, m_writerGlyphs.data(),
-                                 m_writerGlyphs.size(), run.text.data(), run.text.size(),
-                                 m_writerClusters.data(), m_writerClusters.size(), false,
-                                 !font.drawn, kPdfSlackPx);
+                m_sinkClusters[i] = {run.clusters[i].num_bytes, run.clusters[i].num_glyphs};
+            krGlyphSink::Run out;
+            out.font = font.id;
+            FontToDevice(run.font, m, out.fontMatrix);
+            out.colour = colour;
+            out.glyphs = m_sinkGlyphs.data();
+            out.count = m_sinkGlyphs.size();
+            out.utf8 = run.text.data();
+            out.bytes = run.text.size();
+            out.clusters = m_sinkClusters.data();
+            out.clusterCount = m_sinkClusters.size();
+            out.invisible = !font.drawn;
+            out.slackPx = kSinkSlackPx;
+            m_sink->ShowGlyphs(out);
         }
     }
 
-    void DrawLayoutToWriter(PangoLayout* layout, const krPdfWriter::Rgba& colour, double x,
+    void DrawLayoutToSink(PangoLayout* layout, const krGlyphSink::Rgba& colour, double x,
                             double y, const cairo_matrix_t& m)
     {
         cairo_save(m_cr);
@@ -318,7 +324,7 @@ private:
             PangoFont* pangoFont = run->item->analysis.font;
             cairo_scaled_font_t* scaled =
                 pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(pangoFont));
-            const int font = scaled ? FontOfWriter(pangoFont, scaled).id : -1;
+            const int font = scaled ? FontOfSink(pangoFont, scaled).id : -1;
             const PangoGlyphString* glyphs = run->glyphs;
             if (font < 0 || glyphs->num_glyphs == 0 || run->item->length <= 0)
                 continue;
@@ -331,8 +337,8 @@ private:
             const bool backward = run->item->analysis.level % 2 != 0;
             const int n = glyphs->num_glyphs;
             const auto absent = [&](int i) { return glyphs->glyphs[i].glyph == PANGO_GLYPH_EMPTY; };
-            m_writerGlyphs.clear();
-            m_writerClusters.clear();
+            m_sinkGlyphs.clear();
+            m_sinkClusters.clear();
             m_clusterText.clear();
             int pen = logical.x;
             for (int i = 0; i < n; ++i) {
@@ -345,7 +351,7 @@ private:
                     // A box for a missing glyph has no glyph of the font: the notdef glyph
                     // stands in, unpainted, for its character.
                     const bool unknown = (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0;
-                    m_writerGlyphs.push_back({unknown ? 0u : static_cast<uint32_t>(g.glyph), gx, gy});
+                    m_sinkGlyphs.push_back({unknown ? 0u : static_cast<uint32_t>(g.glyph), gx, gy});
                 }
                 pen += g.geometry.width;
             }
@@ -360,19 +366,27 @@ private:
                 if (kept > 0 && end > start) {
                     m_clusterText.append(text + run->item->offset + start,
                                          static_cast<size_t>(end - start));
-                    m_writerClusters.push_back({end - start, kept});
+                    m_sinkClusters.push_back({end - start, kept});
                 } else if (kept > 0) {
-                    m_writerClusters.push_back({0, kept});
+                    m_sinkClusters.push_back({0, kept});
                 }
                 k = j;
             }
-            if (m_writerGlyphs.empty())
+            if (m_sinkGlyphs.empty())
                 continue;
-            double fontToDevice[4];
-            FontToDevice(scaled, m, fontToDevice);
-            m_writer->ShowGlyphs(font, fontToDevice, colour, m_writerGlyphs.data(),
-                                 m_writerGlyphs.size(), m_clusterText.data(), m_clusterText.size(),
-                                 m_writerClusters.data(), m_writerClusters.size(), backward, true);
+            krGlyphSink::Run out;
+            out.font = font;
+            FontToDevice(scaled, m, out.fontMatrix);
+            out.colour = colour;
+            out.glyphs = m_sinkGlyphs.data();
+            out.count = m_sinkGlyphs.size();
+            out.utf8 = m_clusterText.data();
+            out.bytes = m_clusterText.size();
+            out.clusters = m_sinkClusters.data();
+            out.clusterCount = m_sinkClusters.size();
+            out.backward = backward;
+            out.invisible = true;
+            m_sink->ShowGlyphs(out);
         } while (pango_layout_iter_next_run(iter));
         pango_layout_iter_free(iter);
     }
@@ -380,7 +394,7 @@ private:
     // Glyphs the file's font would not draw as they look (emboldened by cairo, varied, a
     // bitmap font): their outlines, filled.
     void FillGlyphOutlines(cairo_scaled_font_t* font, const std::vector<cairo_glyph_t>& glyphs,
-                           double baseX, double baseY, const krPdfWriter::Rgba& colour)
+                           double baseX, double baseY, const krGlyphSink::Rgba& colour)
     {
         m_glyphs.resize(glyphs.size());
         for (size_t i = 0; i < glyphs.size(); ++i)
@@ -395,30 +409,30 @@ private:
     }
 
     // The context's current path, in device pixels, filled on the page; the path is used up.
-    void FillCurrentPath(const krPdfWriter::Rgba& colour)
+    void FillCurrentPath(const krGlyphSink::Rgba& colour)
     {
         cairo_identity_matrix(m_cr);
         cairo_path_t* path = cairo_copy_path(m_cr);
         cairo_new_path(m_cr);
         if (!path)
             return;
-        std::vector<krPdfWriter::PathOp> ops;
+        std::vector<krGlyphSink::PathOp> ops;
         if (path->status == CAIRO_STATUS_SUCCESS) {
             for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
                 const cairo_path_data_t* d = &path->data[i];
-                krPdfWriter::PathOp op{};
+                krGlyphSink::PathOp op{};
                 switch (d->header.type) {
                 case CAIRO_PATH_MOVE_TO:
-                    op.kind = krPdfWriter::PathOp::kMove;
+                    op.kind = krGlyphSink::PathOp::kMove;
                     break;
                 case CAIRO_PATH_LINE_TO:
-                    op.kind = krPdfWriter::PathOp::kLine;
+                    op.kind = krGlyphSink::PathOp::kLine;
                     break;
                 case CAIRO_PATH_CURVE_TO:
-                    op.kind = krPdfWriter::PathOp::kCurve;
+                    op.kind = krGlyphSink::PathOp::kCurve;
                     break;
                 case CAIRO_PATH_CLOSE_PATH:
-                    op.kind = krPdfWriter::PathOp::kClose;
+                    op.kind = krGlyphSink::PathOp::kClose;
                     break;
                 }
                 for (int p = 1; p < d->header.length && p <= 3; ++p) {
@@ -430,7 +444,7 @@ private:
         }
         cairo_path_destroy(path);
         if (!ops.empty())
-            m_writer->FillPath(ops, colour);
+            m_sink->FillPath(ops, colour);
     }
 
     // The font's em square in device pixels: its size and slant under the context's scale.
@@ -445,19 +459,19 @@ private:
         out[3] = both.yy;
     }
 
-    // The writer's font for a Pango font (id -1 when its face cannot be embedded), and
+    // The sink's font for a Pango font (id -1 when its face cannot be embedded), and
     // whether its glyphs are drawn as the font draws them: not when cairo emboldens them
     // or variations are set. Then the glyphs are written unpainted, for readers.
-    struct WriterFont {
+    struct SinkFont {
         int id = -1;
         bool drawn = false;
     };
-    WriterFont FontOfWriter(PangoFont* pangoFont, cairo_scaled_font_t* scaled)
+    SinkFont FontOfSink(PangoFont* pangoFont, cairo_scaled_font_t* scaled)
     {
-        auto found = m_writerFonts.find(scaled);
-        if (found != m_writerFonts.end())
+        auto found = m_sinkFonts.find(scaled);
+        if (found != m_sinkFonts.end())
             return found->second;
-        WriterFont font;
+        SinkFont font;
         cairo_font_face_t* face = cairo_scaled_font_get_font_face(scaled);
         const bool emboldened =
             cairo_font_face_get_type(face) == CAIRO_FONT_TYPE_FT &&
@@ -466,10 +480,10 @@ private:
         unsigned int coords = 0;
         if (hb) {
             hb_font_get_var_coords_normalized(hb, &coords);
-            font.id = m_writer->AddFont(hb_font_get_face(hb));
+            font.id = m_sink->AddFont(hb_font_get_face(hb));
         }
         font.drawn = font.id >= 0 && !emboldened && coords == 0;
-        m_writerFonts.emplace(cairo_scaled_font_reference(scaled), font);
+        m_sinkFonts.emplace(cairo_scaled_font_reference(scaled), font);
         return font;
     }
 
@@ -821,11 +835,11 @@ private:
     }
 
     cairo_t* m_cr;
-    krPdfWriter* m_writer;
+    krGlyphSink* m_sink;
     const bool m_textGlyphs;
-    std::unordered_map<cairo_scaled_font_t*, WriterFont> m_writerFonts;
-    std::vector<krPdfWriter::Glyph> m_writerGlyphs;
-    std::vector<krPdfWriter::Cluster> m_writerClusters;
+    std::unordered_map<cairo_scaled_font_t*, SinkFont> m_sinkFonts;
+    std::vector<krGlyphSink::Glyph> m_sinkGlyphs;
+    std::vector<krGlyphSink::Cluster> m_sinkClusters;
     std::string m_clusterText;
     PangoContext* m_context = nullptr;
     PangoGlyphString* m_glyphString = nullptr;
@@ -851,8 +865,8 @@ private:
     std::vector<cairo_glyph_t> m_glyphs;
 };
 
-krShapeCache::krShapeCache(cairo_t* cr, krPdfWriter* writer)
-    : m_impl(std::make_unique<Impl>(cr, writer)), m_writer(writer)
+krShapeCache::krShapeCache(cairo_t* cr, krGlyphSink* sink)
+    : m_impl(std::make_unique<Impl>(cr, sink)), m_sink(sink)
 {
 }
 
@@ -883,9 +897,9 @@ bool krShapeCache::Draw(const wxFont& font, const wxColour& colour, const wxStri
                         wxCoord xLogical, wxCoord yLogical, wxCoord* widthLogical,
                         wxCoord* heightLogical)
 {
-    // A page of the writer has no other way to draw its text: there a text of several
-    // lines is one layout, as the toolkit makes it.
-    if (!m_writer && (g_toolkitText || line.find('\n') != wxString::npos))
+    // A sink's page has no other way to draw its text: there a text of several lines is
+    // one layout, as the toolkit makes it.
+    if (!m_sink && (g_toolkitText || line.find('\n') != wxString::npos))
         return false;
     if (!font.IsOk())
         return false;
@@ -910,9 +924,11 @@ cairo_t* CairoOf(wxDC& dc)
 
 krTextShaper::krTextShaper(wxDC& dc) : m_dc(dc)
 {
-    m_shapes = krPdfDocument::ShapesOf(dc);
-    if (m_shapes)
-        return;
+    if (const krShapedDC* shaped = dynamic_cast<const krShapedDC*>(&dc)) {
+        m_shapes = shaped->Shapes();
+        if (m_shapes)
+            return;
+    }
     if (cairo_t* cr = CairoOf(dc)) {
         m_ownShapes = std::make_unique<krShapeCache>(cr);
         m_shapes = m_ownShapes.get();

@@ -3,8 +3,8 @@
 // every GetTextExtent and two for every DrawText; a record's text is measured by the fitting
 // pass, again by the drawing pass, then drawn. Here a text is shaped once per font and scale
 // (Pango's own itemizing and shaping, so fallback fonts and hinted metrics are the toolkit's)
-// and that shape is measured and drawn with cairo directly, or on a PDF page of our own
-// writer as the glyphs of embedded fonts. What the fast way does not cover
+// and that shape is measured and drawn with cairo directly, or handed to a glyph sink (a PDF
+// page of our own writer) as the glyphs of embedded fonts. What the fast way does not cover
 // (right-to-left text, tabs, underlined fonts, glyphs no font has) keeps a cached Pango layout.
 // On a DC without a cairo context (a printer's) everything goes to the DC itself.
 
@@ -16,16 +16,16 @@
 class wxColour;
 class wxDC;
 class wxFont;
-class krPdfWriter;
+class krGlyphSink;
 typedef struct _cairo cairo_t;
 
 // The shapes of the texts drawn on one cairo context, for one font and scale each. Calls
 // answer false for what they leave to the caller (a text that is empty or has several lines).
 class krShapeCache {
 public:
-    // With a writer, texts are drawn into its page rather than onto the context, which
-    // then only measures; every text is drawn, several lines too.
-    explicit krShapeCache(cairo_t* cr, krPdfWriter* writer = nullptr);
+    // With a sink, texts are drawn into it rather than onto the context, which then only
+    // measures; every text is drawn, several lines too.
+    explicit krShapeCache(cairo_t* cr, krGlyphSink* sink = nullptr);
     ~krShapeCache();
     krShapeCache(const krShapeCache&) = delete;
     krShapeCache& operator=(const krShapeCache&) = delete;
@@ -47,7 +47,17 @@ private:
     struct Shape;
     class Impl;
     std::unique_ptr<Impl> m_impl;
-    krPdfWriter* m_writer;
+    krGlyphSink* m_sink;
+};
+
+// A DC whose texts all go through one shape cache of its own (a PDF page's, whose cache
+// lasts the document) says so by this, and every text of it is measured and drawn there.
+class krShapedDC {
+public:
+    virtual krShapeCache* Shapes() const = 0;
+
+protected:
+    ~krShapedDC() = default;
 };
 
 // The texts of one DC: through a shape cache when the DC draws with cairo, else the DC's own.
@@ -67,6 +77,6 @@ public:
 
 private:
     wxDC& m_dc;
-    krShapeCache* m_shapes = nullptr;  // the DC's own (a PDF page's) or m_ownShapes
+    krShapeCache* m_shapes = nullptr;  // the DC's own (a krShapedDC's) or m_ownShapes
     std::unique_ptr<krShapeCache> m_ownShapes;
 };

@@ -1,9 +1,11 @@
 #pragma once
 // A line's words shaped once each. Shaping is the largest cost of a page of Latin text, and
-// most words come again on the next line. Where nothing in the font's shaping reaches across
-// a space, the glyphs of the words and spaces shaped apart, side by side, are the glyphs of
-// the whole line: that is proved once per font, script and language from the font's own
-// tables, and a line is shaped whole wherever it is not.
+// most words come again on the next line. A word is kept with the spaces after it; the
+// glyphs of such pieces side by side are the glyphs of the whole line wherever HarfBuzz says
+// so: a piece is shaped once, in the text around it, asking HarfBuzz to mark where joining
+// text could change the shaping (HB_GLYPH_FLAG_UNSAFE_TO_CONCAT), and pieces are joined only
+// where neither is marked. Pieces that may not be joined are shaped together; a line that
+// cannot be split at all is shaped whole.
 
 #include <hb.h>
 #include <pango/pango.h>
@@ -16,44 +18,39 @@
 
 class krWordShapes {
 public:
+    // Each digit a piece of its own (with the spaces after it), or numbers kept whole as
+    // words are: apart, a line of new numbers is one of known pieces.
+    explicit krWordShapes(bool digitsApart = true);
+    ~krWordShapes();
+    krWordShapes(const krWordShapes&) = delete;
+    krWordShapes& operator=(const krWordShapes&) = delete;
+
     // The glyphs pango_shape_with_flags gives for an item that is the whole paragraph.
-    // True when they were put together from the pieces between spaces.
+    // True when they were put together from pieces.
     bool Shape(const char* utf8, int length, const PangoAnalysis& analysis,
                PangoShapeFlags flags, PangoGlyphString* glyphs);
-    // The same for the item at offset in a paragraph, shaped as in the paragraph. An item
-    // that is not the whole paragraph is put together from pieces only where what surrounds
-    // it cannot matter: Latin-1 and Latin Extended characters, no combining mark among them.
+    // The same for the item at offset in a paragraph, shaped as in the paragraph.
     bool Shape(const char* paragraph, int paragraphLength, int offset, int length,
                const PangoAnalysis& analysis, PangoShapeFlags flags, PangoGlyphString* glyphs);
 
-    // Does shaping in the font, script and language as Pango shapes it (left to right) give
-    // the same glyphs as shaping the pieces between spaces apart? Kept for the process.
-    static bool SpacesSeparate(PangoFont* font, PangoScript script, PangoLanguage* language);
-    // The same for a HarfBuzz font, the buffer's properties and the features asked for.
-    static bool SpacesSeparate(hb_font_t* font, const hb_segment_properties_t& properties,
-                               const hb_feature_t* features, unsigned featureCount);
-    // The space and the digits that, as a space does, nothing in the font's shaping takes in
-    // or reaches across, in a text of characters below U+0250: a line may be split on either
-    // side of each. For a setup where spaces separate; BarriersOf gives all false where they
-    // do not, and keeps what it found for the process.
-    static void Barriers(hb_font_t* font, const hb_segment_properties_t& properties,
-                         const hb_feature_t* features, unsigned featureCount, bool barrier[128]);
-    static void BarriersOf(PangoFont* font, PangoScript script, PangoLanguage* language,
-                           bool barrier[128]);
-
 private:
-    // A piece's text (kept in m_texts), and its glyphs and clusters (from its first byte)
-    // in the flat tables below.
+    // A piece's text (kept in m_texts), its glyphs and clusters (from its first byte) in the
+    // flat tables below, and where HarfBuzz lets it be joined to other text.
     struct Piece {
         const char* text;
         unsigned length;
         uint64_t hash;
         unsigned first = 0;
         unsigned count = 0;
+        bool shaped = false;
+        bool joinsBefore = false;  // text before it cannot change it, nor it that text
+        bool joinsAfter = false;   // the same for text after it
+        bool startsText = false;   // shaped at the paragraph's start
+        bool endsText = false;     // shaped at the paragraph's end
     };
     struct Part {
         Piece* piece;
-        int offset;  // in the text
+        int offset;  // in the item
         int length;
     };
     // The pieces shaped with one font, language, script and flags, found by their text alone
@@ -64,15 +61,22 @@ private:
         PangoLanguage* language;
         int script;
         PangoShapeFlags flags;
-        std::deque<Piece> pieces;    // where they stay
-        std::vector<Piece*> slots;   // a power of two, at most half of them taken
-        bool barrier[128];           // BarriersOf
+        std::deque<Piece> pieces;   // where they stay
+        std::vector<Piece*> slots;  // a power of two, at most half of them taken
+        std::vector<hb_feature_t> features;  // the font's, as Pango shapes with them
+        unsigned lines = 0;   // split into pieces
+        unsigned joined = 0;  // of them, put together from pieces
     };
     Context& ContextOf(const PangoAnalysis& analysis, PangoShapeFlags flags);
     Piece* Find(Context& context, const char* utf8, int length, bool* found);
     const char* KeepText(const char* utf8, int length);
-    void ShapeMissing(const char* utf8, const PangoAnalysis& analysis, PangoShapeFlags flags);
+    void Split(const char* utf8, int length);
+    void ShapeRun(const Context& context, const char* paragraph, int paragraphLength, int offset,
+                  size_t firstPart, size_t endPart, const PangoAnalysis& analysis,
+                  PangoShapeFlags flags);
+    void Forget();
 
+    const bool m_digitsApart;
     std::vector<std::unique_ptr<Context>> m_contexts;
     size_t m_pieceCount = 0;
     std::vector<PangoGlyphInfo> m_glyphs;
@@ -82,10 +86,10 @@ private:
     size_t m_textUsed = 0;
     size_t m_textSize = 0;
     std::vector<Part> m_parts;
-    std::vector<Part> m_missing;
-    std::string m_batch;
+    std::vector<Part> m_joined;
+    hb_buffer_t* m_buffer;  // for every run that HarfBuzz marks
     struct FreeGlyphs {
         void operator()(PangoGlyphString* glyphs) const { pango_glyph_string_free(glyphs); }
     };
-    std::unique_ptr<PangoGlyphString, FreeGlyphs> m_shaped;  // for every batch
+    std::unique_ptr<PangoGlyphString, FreeGlyphs> m_shaped;  // for every run
 };

@@ -4,6 +4,7 @@
 
 #include "output/headless.h"
 #include "output/pdf/krPdfDocument.h"
+#include "output/shaping/krGlyphSink.h"
 #include "output/shaping/krShapeCache.h"
 #include "tests/support/harness.h"
 #include "tests/support/pdf.h"
@@ -11,6 +12,8 @@
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <string>
@@ -192,6 +195,93 @@ TEST(TextShaping, ShapedPdfHoldsTheToolkitsTextInTheSamePlaces)
                 << shapedWords[i].word << " side " << side;
         }
     }
+}
+
+// What a sink is handed, kept; fonts are taken unless `refuseFonts`.
+class RecordingSink : public krGlyphSink {
+public:
+    explicit RecordingSink(bool refuseFonts) : m_refuseFonts(refuseFonts) {}
+
+    struct Shown {
+        Run run;
+        std::vector<Glyph> glyphs;
+        std::string utf8;
+    };
+    std::vector<Shown> shown;
+    int fonts = 0;
+    int filled = 0;
+
+    int AddFont(hb_face_t*) override { return m_refuseFonts ? -1 : fonts++; }
+    void ShowGlyphs(const Run& run) override
+    {
+        shown.push_back({run, std::vector<Glyph>(run.glyphs, run.glyphs + run.count),
+                         std::string(run.utf8 ? run.utf8 : "", run.bytes)});
+    }
+    void FillPath(const std::vector<PathOp>& path, const Rgba&) override
+    {
+        filled += path.empty() ? 0 : 1;
+    }
+
+private:
+    bool m_refuseFonts;
+};
+
+// With a sink the context only measures: every text goes to the sink as glyphs in device
+// pixels (the context's scale applied), a text that needs a layout (a tab) as filled outlines
+// with its text unpainted over them, and a face the sink cannot embed as filled outlines.
+TEST(TextShaping, ASinkIsHandedEveryTextInDevicePixelsAndTheContextStaysBlank)
+{
+    StartHeadless();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 2, 2);
+    const wxFont font(wxFontInfo(10).FaceName("DejaVu Sans"));
+    const wxColour blue(0, 0, 255);
+    wxCoord width = 0, height = 0;
+    {
+        RecordingSink sink(false);
+        krShapeCache shapes(cr, &sink);
+        ASSERT_TRUE(shapes.Draw(font, blue, "Hello world", 10, 20, &width, &height));
+        ASSERT_EQ(sink.shown.size(), 1u);
+        const RecordingSink::Shown& hello = sink.shown[0];
+        EXPECT_EQ(sink.fonts, 1);
+        EXPECT_FALSE(hello.run.invisible);
+        ASSERT_EQ(hello.glyphs.size(), 11u);
+        EXPECT_DOUBLE_EQ(hello.glyphs[0].xPx, 20);
+        EXPECT_GT(hello.glyphs[0].yPx, 40);
+        EXPECT_LT(hello.glyphs[0].yPx, 40 + 2 * height);
+        EXPECT_GT(hello.glyphs[10].xPx, hello.glyphs[0].xPx);
+        EXPECT_LT(hello.glyphs[10].xPx, 20 + 2 * width);
+        // 10 points are 13.3 pixels of 96 per inch, twice that on the context.
+        EXPECT_NEAR(hello.run.fontMatrix[0], 26.67, 0.01);
+        EXPECT_DOUBLE_EQ(hello.run.fontMatrix[3], hello.run.fontMatrix[0]);
+        EXPECT_EQ(hello.run.colour.b, 1.0);
+        EXPECT_EQ(sink.filled, 0);
+
+        ASSERT_TRUE(shapes.Draw(font, blue, "tab\tstop", 10, 40, &width, &height));
+        EXPECT_GT(sink.filled, 0);
+        ASSERT_GT(sink.shown.size(), 1u);
+        std::string text;
+        for (size_t i = 1; i < sink.shown.size(); ++i) {
+            EXPECT_TRUE(sink.shown[i].run.invisible);
+            text += sink.shown[i].utf8;
+        }
+        // The tab is a gap, no glyph.
+        EXPECT_EQ(text, "tabstop");
+    }
+    {
+        RecordingSink sink(true);
+        krShapeCache shapes(cr, &sink);
+        ASSERT_TRUE(shapes.Draw(font, blue, "Hello world", 10, 20, &width, &height));
+        EXPECT_TRUE(sink.shown.empty());
+        EXPECT_GT(sink.filled, 0);
+    }
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int bytes = cairo_image_surface_get_stride(surface) * 100;
+    EXPECT_EQ(std::count(data, data + bytes, 0), bytes) << "the context was painted on";
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A line's words shaped apart and put side by side give exactly the glyphs of the whole line
 // shaped at once (ids, advances, offsets, clusters, width, height), in every font and scale,
-// and fonts whose shaping does reach across a space are shaped whole.
+// and where HarfBuzz does not let pieces be joined (a font that kerns the space, Arabic
+// ligatures across words) the line is shaped whole.
 
 #include "output/headless.h"
 #include "output/shaping/krWordShapes.h"
@@ -64,16 +65,6 @@ std::string Family(PangoFont* font)
     return family;
 }
 
-// The font Pango gives for a description such as "DejaVu Sans 10"; the caller's to unref.
-PangoFont* LoadFont(PangoContext* context, const char* name)
-{
-    PangoFontDescription* description = pango_font_description_from_string(name);
-    PangoFont* font = pango_font_map_load_font(pango_context_get_font_map(context), context,
-                                               description);
-    pango_font_description_free(description);
-    return font;
-}
-
 // A Pango context for the font at a scale, as the shape cache makes one, with the flags its
 // shaping takes and an empty attribute list for itemizing.
 struct ScaledContext {
@@ -118,103 +109,6 @@ void ExpectSameGlyphs(const PangoGlyphString* pieces, const PangoGlyphString* wh
     }
 }
 
-// A font of three glyphs (none, space, "A") whose only lookup kerns "A" by class against
-// the glyphs of class 0 of its second class definition: every glyph it does not list, the
-// space among them. HarfBuzz's glyph sets of the lookup leave the space out.
-hb_face_t* FaceKerningAgainstClassZero(int kernUnits)
-{
-    const auto u16 = [](std::string& out, unsigned value) {
-        out.push_back(static_cast<char>((value >> 8) & 0xff));
-        out.push_back(static_cast<char>(value & 0xff));
-    };
-    const auto tag = [](std::string& out, const char* name) { out.append(name, 4); };
-    std::string gpos;
-    for (unsigned v : {1u, 0u, 10u, 30u, 44u})  // version, script, feature and lookup lists
-        u16(gpos, v);
-    u16(gpos, 1), tag(gpos, "DFLT"), u16(gpos, 8);       // script list
-    u16(gpos, 4), u16(gpos, 0);                           // script: default language
-    u16(gpos, 0), u16(gpos, 0xffff), u16(gpos, 1), u16(gpos, 0);  // language: feature 0
-    u16(gpos, 1), tag(gpos, "kern"), u16(gpos, 8);       // feature list
-    u16(gpos, 0), u16(gpos, 1), u16(gpos, 0);             // feature: lookup 0
-    u16(gpos, 1), u16(gpos, 4);                           // lookup list
-    u16(gpos, 2), u16(gpos, 0), u16(gpos, 1), u16(gpos, 8);  // lookup: pair positioning
-    // Class pairs: coverage, advance of the first, class definitions, one class each.
-    for (unsigned v : {2u, 18u, 0x0004u, 0u, 24u, 28u, 1u, 1u})
-        u16(gpos, v);
-    u16(gpos, static_cast<unsigned>(kernUnits) & 0xffff);  // class 0 against class 0
-    u16(gpos, 1), u16(gpos, 1), u16(gpos, 2);             // coverage: "A"
-    u16(gpos, 2), u16(gpos, 0);                           // first classes: none listed
-    u16(gpos, 2), u16(gpos, 0);                           // second classes: none listed
-    std::string cmap;
-    u16(cmap, 0), u16(cmap, 1), u16(cmap, 3), u16(cmap, 1), u16(cmap, 0), u16(cmap, 12);
-    for (unsigned v : {4u, 40u, 0u, 6u, 4u, 1u, 2u})
-        u16(cmap, v);
-    for (unsigned v : {0x20u, 0x41u, 0xffffu, 0u, 0x20u, 0x41u, 0xffffu})
-        u16(cmap, v);
-    for (unsigned v : {1u - 0x20u, 2u - 0x41u, 1u})
-        u16(cmap, v & 0xffff);
-    u16(cmap, 0), u16(cmap, 0), u16(cmap, 0);
-    std::string maxp;
-    u16(maxp, 0), u16(maxp, 0x5000), u16(maxp, 3);
-    hb_face_t* face = hb_face_builder_create();
-    for (const auto& table : {std::make_pair("GPOS", &gpos), std::make_pair("cmap", &cmap),
-                              std::make_pair("maxp", &maxp)}) {
-        hb_blob_t* blob = hb_blob_create(table.second->data(), table.second->size(),
-                                         HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
-        hb_face_builder_add_table(face, hb_tag_from_string(table.first, 4), blob);
-        hb_blob_destroy(blob);
-    }
-    // A face from the whole font, as a font file would give it.
-    hb_blob_t* font = hb_face_reference_blob(face);
-    hb_face_destroy(face);
-    face = hb_face_create(font, 0);
-    hb_blob_destroy(font);
-    return face;
-}
-
-// The advance of "A" in the text, shaped as Pango shapes a Latin item.
-int AdvanceOfA(hb_font_t* font, const char* text)
-{
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf8(buffer, text, -1, 0, -1);
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
-    hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
-    hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
-    hb_shape(font, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, nullptr);
-    int advance = -1;
-    for (unsigned i = 0; i < count; ++i)
-        if (info[i].codepoint == 2)
-            advance = position[i].x_advance;
-    hb_buffer_destroy(buffer);
-    return advance;
-}
-
-// Kerning "A" against the space through class 0 shapes "A " differently from "A" and " ":
-// the proof sees it though the glyph sets do not; with nothing against class 0 it passes.
-TEST(WordShapes, KerningAgainstTheClassOfUnlistedGlyphsIsSeen)
-{
-    hb_segment_properties_t latin = HB_SEGMENT_PROPERTIES_DEFAULT;
-    latin.direction = HB_DIRECTION_LTR;
-    latin.script = HB_SCRIPT_LATIN;
-    latin.language = hb_language_from_string("en", -1);
-    for (int kernUnits : {-100, 0}) {
-        hb_face_t* face = FaceKerningAgainstClassZero(kernUnits);
-        hb_font_t* font = hb_font_create(face);
-        hb_codepoint_t space = 0;
-        ASSERT_TRUE(hb_font_get_nominal_glyph(font, ' ', &space));
-        ASSERT_EQ(space, 1u);
-        EXPECT_EQ(AdvanceOfA(font, "A ") - AdvanceOfA(font, "A"), kernUnits);
-        EXPECT_EQ(krWordShapes::SpacesSeparate(font, latin, nullptr, 0), kernUnits == 0)
-            << kernUnits;
-        hb_font_destroy(font);
-        hb_face_destroy(face);
-    }
-}
-
 TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
 {
     StartHeadless();
@@ -244,18 +138,11 @@ TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
                     const std::string where = family + " at " + std::to_string(scale) +
                                               ", pass " + std::to_string(pass) + ": \"" + line +
                                               "\"";
-                    const bool separate = krWordShapes::SpacesSeparate(
-                        item->analysis.font, static_cast<PangoScript>(item->analysis.script),
-                        item->analysis.language);
-                    EXPECT_EQ(separate, family != "Lato") << where;
-                    split += separate;
                     ++compared;
                     Glyphs whole, pieces;
                     pango_shape_with_flags(line.c_str(), length, line.c_str(), length,
                                            &item->analysis, whole.g, flags);
-                    EXPECT_EQ(words.Shape(line.c_str(), length, item->analysis, flags, pieces.g),
-                              separate)
-                        << where;
+                    split += words.Shape(line.c_str(), length, item->analysis, flags, pieces.g);
                     ExpectSameGlyphs(pieces.g, whole.g, where);
                     if (HasFatalFailure())
                         return;
@@ -333,74 +220,50 @@ TEST(WordShapes, ItemsOfAParagraphFromWordsAreTheItemsShapedInIt)
     EXPECT_GT(split, 0);
 }
 
-// The proof fails where a lookup does take the space: DejaVu Sans's Arabic ligatures join
-// words ("جل جلاله" into one glyph), and a font whose kerning pairs the space with letters.
-// Features on part of the text are not proved.
-TEST(WordShapes, ShapingThatReachesAcrossASpaceIsNotSplit)
+// Where a lookup takes the space, HarfBuzz marks the joins and the line is shaped whole:
+// DejaVu Sans's Arabic ligatures join words ("جل جلاله" into one glyph), and Lato kerns the
+// space against letters. Elsewhere the words are joined, digits and signs beside them too.
+TEST(WordShapes, LinesAreJoinedOnlyWhereHarfBuzzLetsThem)
 {
     StartHeadless();
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    const auto load = [&](const char* name) { return LoadFont(context, name); };
-    PangoFont* dejaVu = load("DejaVu Sans 10");
-    ASSERT_TRUE(dejaVu);
-    ASSERT_EQ(Family(dejaVu), "DejaVu Sans");
-    PangoLanguage* english = pango_language_from_string("en");
-    EXPECT_TRUE(krWordShapes::SpacesSeparate(dejaVu, PANGO_SCRIPT_LATIN, english));
-    EXPECT_TRUE(krWordShapes::SpacesSeparate(dejaVu, PANGO_SCRIPT_COMMON, english));
-    EXPECT_FALSE(
-        krWordShapes::SpacesSeparate(dejaVu, PANGO_SCRIPT_ARABIC, pango_language_from_string("ar")));
-
-    hb_font_t* hb = pango_font_get_hb_font(dejaVu);
-    hb_segment_properties_t latin = HB_SEGMENT_PROPERTIES_DEFAULT;
-    latin.direction = HB_DIRECTION_LTR;
-    latin.script = HB_SCRIPT_LATIN;
-    latin.language = hb_language_from_string("en", -1);
-    EXPECT_TRUE(krWordShapes::SpacesSeparate(hb, latin, nullptr, 0));
-    hb_feature_t someWords = {HB_TAG('l', 'i', 'g', 'a'), 0, 0, 4};
-    EXPECT_FALSE(krWordShapes::SpacesSeparate(hb, latin, &someWords, 1));
-    hb_segment_properties_t rightToLeft = latin;
-    rightToLeft.direction = HB_DIRECTION_RTL;
-    EXPECT_FALSE(krWordShapes::SpacesSeparate(hb, rightToLeft, nullptr, 0));
-
-    PangoFont* lato = load("Lato 10");
-    ASSERT_TRUE(lato && Family(lato) == "Lato");
-    EXPECT_FALSE(krWordShapes::SpacesSeparate(lato, PANGO_SCRIPT_LATIN, english));
-    g_object_unref(lato);
-    g_object_unref(dejaVu);
-    g_object_unref(context);
-}
-
-// Digits stand apart in DejaVu Sans: its only lookups with them attach marks, and nothing a
-// line below U+0250 holds, nor anything substitution makes of it, is such a mark. Nothing but
-// spaces and digits is split at. Where spaces do not separate, nothing does.
-TEST(WordShapes, OnlyWhatNothingReachesAcrossStandsApart)
-{
-    StartHeadless();
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    const auto load = [&](const char* name) { return LoadFont(context, name); };
-    PangoLanguage* english = pango_language_from_string("en");
-    PangoFont* dejaVu = load("DejaVu Sans 10");
-    ASSERT_TRUE(dejaVu);
-    bool barrier[128];
-    krWordShapes::BarriersOf(dejaVu, PANGO_SCRIPT_LATIN, english, barrier);
-    std::string apart;
-    for (int c = 0x20; c < 0x7f; ++c)
-        if (barrier[c])
-            apart += static_cast<char>(c);
-    for (char c : std::string(" 0123456789"))
-        EXPECT_TRUE(barrier[static_cast<unsigned char>(c)]) << "'" << c << "' not in " << apart;
-    for (char c : std::string("ATVWYfilox.-:"))
-        EXPECT_FALSE(barrier[static_cast<unsigned char>(c)]) << "'" << c << "' in " << apart;
-    krWordShapes::BarriersOf(dejaVu, PANGO_SCRIPT_ARABIC, pango_language_from_string("ar"),
-                             barrier);
-    EXPECT_EQ(std::count(barrier, barrier + 128, true), 0);
-    PangoFont* lato = load("Lato 10");
-    ASSERT_TRUE(lato && Family(lato) == "Lato");
-    krWordShapes::BarriersOf(lato, PANGO_SCRIPT_LATIN, english, barrier);
-    EXPECT_EQ(std::count(barrier, barrier + 128, true), 0);
-    g_object_unref(lato);
-    g_object_unref(dejaVu);
-    g_object_unref(context);
+    struct Case {
+        const char* font;
+        const char* line;
+        bool fromPieces;
+    };
+    static const Case cases[] = {
+        {"DejaVu Sans", "office ffi fl fi affluent  waffle", true},
+        {"DejaVu Sans", "000042  2024-03-17  Müller & Söhne GmbH  17 x   123.45 EUR", true},
+        {"DejaVu Sans", "\u062c\u0644 \u062c\u0644\u0627\u0644\u0647", false},
+        {"Lato", "AV To Wa LT Ty Yo", false},
+        {"Lato", "office ffi fl fi affluent  waffle", false},
+    };
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    for (const Case& c : cases) {
+        const ScaledContext scaled(surface, wxFont(wxFontInfo(10).FaceName(c.font)), 1.0);
+        krWordShapes words;
+        const std::string line = c.line;
+        const int length = static_cast<int>(line.size());
+        // Twice: the second time every piece is known.
+        for (int pass = 0; pass < 2; ++pass) {
+            GList* items =
+                pango_itemize(scaled.context, line.c_str(), 0, length, scaled.attrs, nullptr);
+            ASSERT_EQ(g_list_length(items), 1u) << c.font << ": " << line;
+            const PangoItem* item = static_cast<const PangoItem*>(items->data);
+            const std::string where = Family(item->analysis.font) + ", pass " +
+                                      std::to_string(pass) + ": \"" + line + "\"";
+            EXPECT_EQ(Family(item->analysis.font), c.font) << where;
+            Glyphs whole, pieces;
+            pango_shape_with_flags(line.c_str(), length, line.c_str(), length, &item->analysis,
+                                   whole.g, scaled.flags);
+            EXPECT_EQ(words.Shape(line.c_str(), length, item->analysis, scaled.flags, pieces.g),
+                      c.fromPieces)
+                << where;
+            ExpectSameGlyphs(pieces.g, whole.g, where);
+            g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+        }
+    }
+    cairo_surface_destroy(surface);
 }
 
 }  // namespace
