@@ -71,7 +71,7 @@ double PdfSeconds(kcDatabase& db, unsigned report)
     const wxString path = wxFileName::CreateTempFileName("vexa-bench") + ".pdf";
     krRunner runner(nullptr, &db, report);
     const auto start = bench::Clock::now();
-    runner.SavePdf(report, path, 1);
+    runner.Save(report, path, false, 1);
     const double s = bench::SecondsSince(start);
     wxRemoveFile(path);
     return s;

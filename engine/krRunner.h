@@ -22,7 +22,9 @@
 class kcDatabase;
 class kcResult;
 class krRunHost;
+struct krCsvOptions;
 class krTableSink;
+struct krFtpDestination;
 class wxDC;
 class wxFont;
 class wxImage;
@@ -64,17 +66,12 @@ public:
     // Output operations: one report page per call; false when parameter entry was cancelled.
     bool View(unsigned reportId, int page);
     bool Print(unsigned reportId, const wxPrintData& printData, int page);
-    // The PDF document route of Save (pdfSave.cpp): page `page` and every page after it into
-    // the one file at `path`, so the caller's page loop ends with this call.
-    bool SavePdf(unsigned reportId, const wxString& path, int page);
-    // Text, or a JPEG picture of page `page` (page p > 1 beside `path`, "-p" before the
-    // extension), as `textOnly` or else the path's kind (OutputKindOf) says. False when
-    // cancelled, when the run failed or when the file cannot be written; the older file of
-    // that name is then as it was.
+    // Writes the report as `textOnly` or else the path's kind (OutputKindOf) says, through
+    // that kind's sink (krOutputSink.h): page `page` of a JPEG picture (page p > 1 beside
+    // `path`, "-p" before the extension), or the whole report in one file of the other
+    // kinds, after which no more pages follow. False when cancelled, when the run failed or
+    // when the file cannot be written; the older file of that name is then as it was.
     bool Save(unsigned reportId, const wxString& path, bool textOnly, int page);
-    // The spreadsheet and CSV routes of Save (saveTable.cpp): the records of the text queries,
-    // in the text output's order, into the one file at `path`; `xlsx` picks the kind.
-    bool SaveTable(unsigned reportId, const wxString& path, bool xlsx);
     // Whether a CSV file starts with a UTF-8 byte order mark (off unless asked for).
     void SetCsvByteOrderMark(bool on) { m_csvByteOrderMark = on; }
     // The one separator of a CSV file's fields, as UTF-8 (csvOutput::ParseSeparator); empty
@@ -83,16 +80,19 @@ public:
     // Whether each query's records in a CSV file start with its column names (on unless
     // asked otherwise).
     void SetCsvHeader(bool on) { m_csvHeader = on; }
+    // The CSV settings above, as the CSV sink takes them.
+    krCsvOptions CsvOptions() const;
+    // The records of the text queries, in the text output's order, into `sink` instead of
+    // text (saveTable.cpp); false when the user cancelled or the run failed.
+    bool WriteTable(unsigned reportId, krTableSink& sink);
     // The report's text output; false without a stream or when the user cancelled.
     bool WriteText(unsigned reportId, wxOutputStream* out);
     // One query's part of the text output; false for layouts that write nothing.
     bool WriteQueryText(unsigned queryId, wxOutputStream* out);
-    // Uploads the report over FTP, FTPS or SFTP as `host` says (ParseServerAddress). False
-    // when the send was abandoned or declined, or when the server did not confirm the whole
-    // file in place (the user has been told why).
-    bool Send(unsigned reportId, const wxString& remotePath, const wxString& host,
-              const wxString& user, const wxString& password, bool textOnly, bool passive,
-              int page);
+    // Uploads the report over FTP, FTPS or SFTP as the destination's server text says
+    // (ParseServerAddress). False when the send was abandoned or declined, or when the server
+    // did not confirm the whole file in place (the user has been told why).
+    bool Send(unsigned reportId, const krFtpDestination& to, int page);
     // Page `page` composed into a picture of that size (for JPEG files), also without a
     // display; an invalid image when it cannot be made.
     wxImage ComposePicture(unsigned reportId, int widthPx, int heightPx, int page);
@@ -121,6 +121,8 @@ public:
     // cannot be read end the run (RunEnded), with one message.
     bool HasFailed() const { return m_failed || m_queryFailed; }
     bool RunEnded() const { return m_failed; }
+    // False, and the run ended with one message, once the connection is lost.
+    bool CheckConnection();
 
     // Parameters.
     void ClearParameters();
@@ -170,8 +172,6 @@ protected:
     // Ends the run: logs `message` as an error, unless the run has already ended (its first
     // message says why).
     void EndRun(const wxString& message);
-    // False, and the run ended with one message, once the connection is lost.
-    bool CheckConnection();
     // A layout's statement failed (or a query of the text output): logged with the query's
     // name and the server's message (`named` false: the server's message alone, as an Image
     // layout has always told it), or the end of the run when the connection is lost.

@@ -3,6 +3,7 @@
 #include "db/kcDatabase.h"
 #include "delivery/ftpUpload.h"
 #include "delivery/krMail.h"
+#include "engine/krOutputSink.h"
 #include "engine/krRunHost.h"
 #include "engine/krRunner.h"
 #include "output/krOutputFile.h"
@@ -26,9 +27,10 @@ bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
 {
     kcDatabase& db = *runner.GetDatabase();
     const wxString reportName = db.GetString(tables::kReports, "name", reportId);
-    const krOutputKind kind = textOnly ? krOutputKind::kText : OutputKindOf(attachmentName);
+    const krOutputKind kind = OutputKindOf(attachmentName, textOnly);
     const bool text = kind == krOutputKind::kText;
-    const bool onePicture = kind == krOutputKind::kJpeg;
+    // Each page of a picture report is a message of its own.
+    const bool onePicture = !OutputSinkOf(kind).HoldsEveryPage();
 
     // The copy stays in a folder of its own, for its owner alone, and goes with it.
     krScratchFolder folder("KAVOMail");

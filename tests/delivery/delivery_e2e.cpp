@@ -386,16 +386,15 @@ TEST_F(Delivery, SendOverSftpAndFtpsKeepsTheRouteAndTheBytes)
     testing_support::ScriptedHost host;
     host.confirmSends = {true, true, true};
     krRunner runner(nullptr, &db(), 0);
-    EXPECT_TRUE(runner.Send(report, "sent.txt", ssh.Server(), ssh.user, "", true, true, 1));
+    EXPECT_TRUE(runner.Send(report, {ssh.user, "", ssh.Server(), "sent.txt", true, true}, 1));
     EXPECT_EQ(ReadLocal(ssh.root + "/sent.txt"), local);
-    EXPECT_TRUE(runner.Send(report, "sent.txt", ftps.Server(), ftps.user, ftps.password, true,
-                            true, 1));
+    EXPECT_TRUE(runner.Send(report, {ftps.user, ftps.password, ftps.Server(), "sent.txt", true, true}, 1));
     EXPECT_EQ(ReadLocal(ftps.root + "/sent.txt"), local);
     EXPECT_TRUE(host.errors.empty());
 
     // A refused host key is the connection error the user is asked about, with its reason.
     ssh.Home(true, ssh.otherKnownHost);
-    EXPECT_FALSE(runner.Send(report, "changed.txt", ssh.Server(), ssh.user, "", true, true, 1));
+    EXPECT_FALSE(runner.Send(report, {ssh.user, "", ssh.Server(), "changed.txt", true, true}, 1));
     EXPECT_EQ(host.asked.retries, 1);
     ASSERT_EQ(host.retryReasons.size(), 1u);
     EXPECT_TRUE(host.retryReasons[0].Contains("has changed")) << host.retryReasons[0];

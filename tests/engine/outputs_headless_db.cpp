@@ -91,6 +91,6 @@ TEST_F(HeadlessSave, ErrorsGoToTheLogAndSendCannotAskForTheReview)
     EXPECT_TRUE(log.Contains("Error Saving Report: Could not open file.  Report not saved"));
 
     log.Clear();
-    EXPECT_FALSE(runner.Send(report, "r.txt", "127.0.0.1:1", "u", "p", true, true, 1));
+    EXPECT_FALSE(runner.Send(report, {"u", "p", "127.0.0.1:1", "r.txt", true, true}, 1));
     EXPECT_TRUE(log.Contains("review the data before sending")) << log.Messages().size();
 }

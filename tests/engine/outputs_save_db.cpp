@@ -1,7 +1,7 @@
 // Saving reports without windows: text output byte for byte, sub-reports expanded per record,
 // the JPEG route with one file per page.
 
-#include "delivery/krFtpDestination.h"
+#include "output/krOutputKind.h"
 #include "engine/krRunner.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"

@@ -6,6 +6,7 @@
 #include "report/tables.h"
 #include "delivery/krDialUpManager.h"
 #include "delivery/krFtpDestination.h"
+#include "output/krOutputKind.h"
 #include "engine/krRunner.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
@@ -60,8 +61,10 @@ protected:
     bool TemporaryFilesLeft() const { return !std::filesystem::is_empty(tmp); }
     bool SendTo(const wxString& path, bool textOnly, int page = 1, const wxString& password = "")
     {
-        return runner.Send(report, path, wxString::Format("%s:%u", ftp.host, ftp.port), ftp.user,
-                           password.empty() ? ftp.password : password, textOnly, true, page);
+        const krFtpDestination to{ftp.user, password.empty() ? ftp.password : password,
+                                  wxString::Format("%s:%u", ftp.host, ftp.port), path, textOnly,
+                                  true};
+        return runner.Send(report, to, page);
     }
 
     FtpServer ftp = FtpServer::FromEnvironment();
@@ -216,10 +219,10 @@ TEST_F(Send, AFailedConnectionAsksToRetryWithTheReasonAndNoAbandonsTheSend)
                 return answer;
             });
         };
-        wxTEST_DIALOG(sent = runner.Send(report, remote + ".txt",
-                                         wxString::Format("%s:%u", ftp.host, c.port), ftp.user,
-                                         *c.password ? wxString(c.password) : ftp.password, true,
-                                         true, 1),
+        const krFtpDestination to{ftp.user, *c.password ? wxString(c.password) : ftp.password,
+                                  wxString::Format("%s:%u", ftp.host, c.port), remote + ".txt",
+                                  true, true};
+        wxTEST_DIALOG(sent = runner.Send(report, to, 1),
                       ExpectMessage(kReview, "", wxID_NO), errorBox(wxID_YES),
                       errorBox(wxID_NO));
         EXPECT_FALSE(sent);

@@ -1,0 +1,82 @@
+// The JPEG kind: a picture of one composed page per file, page p > 1 beside the path.
+
+#include "engine/krOutputSink.h"
+
+#include "db/kcDatabase.h"
+#include "engine/krRunFailureWatch.h"
+#include "engine/krRunHost.h"
+#include "engine/krRunner.h"
+#include "engine/layoutMath.h"
+#include "engine/saveErrors.h"
+#include "output/krOutputFile.h"
+#include "report/tables.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+
+namespace viewer {
+// Defined with the screen viewer: whether a page of that size can become one bitmap.
+bool PageFitsBitmap(int widthPx, int heightPx);
+}  // namespace viewer
+
+namespace {
+class JpegFileSink : public krOutputSink {
+public:
+    bool HoldsEveryPage() const override { return false; }
+
+    bool Write(krRunner& runner, unsigned reportId, const wxString& path,
+               int page) const override
+    {
+        krRunFailureWatch failures;
+        if (!runner.AskParameters(reportId))
+            return false;
+        krRunHost& host = runner.Host();
+        wxWindow* const parent = runner.GetParent();
+        kcDatabase& db = *runner.GetDatabase();
+        // The page is composed before its file is made: a page loop learns from it whether
+        // another page follows, also when this one cannot be written.
+        const int w = layout::ToPx(db.GetDouble(tables::kReportLayouts, "width", reportId) *
+                                   runner.GetScreenPPI());
+        const int h = layout::ToPx(db.GetDouble(tables::kReportLayouts, "height", reportId) *
+                                   runner.GetScreenPPI());
+        wxImage picture;
+        if (!runner.CheckConnection())
+            return false;
+        if (w > 0 && h > 0 && viewer::PageFitsBitmap(w, h))
+            picture = runner.ComposePicture(reportId, w, h, page);
+        const wxString pagePath = PageFilePath(path, page);
+        if (!picture.IsOk()) {
+            host.ShowError(parent, saveErrors::kCannotWrite, saveErrors::kCaption, pagePath,
+                           wxString::Format("the page of %d x %d pixels cannot be made", w, h));
+            return false;
+        }
+        // Whatever failed has said so; the older file stays.
+        if (runner.IsCancelled() || failures.Failed() || runner.HasFailed())
+            return false;
+        // Each page of a picture report is a file of its own, complete or not written.
+        krOutputFile file(pagePath);
+        if (!file.IsOk()) {
+            host.ShowError(parent, saveErrors::kCannotOpen, saveErrors::kCaption, pagePath,
+                           file.Error());
+            return false;
+        }
+        bool encoded = false;
+        {
+            wxLogNull quiet;
+            encoded = picture.SaveFile(file.Stream(), wxBITMAP_TYPE_JPEG);
+        }
+        if (encoded || !file.IsOk())
+            return saveErrors::Finish(host, file, true, parent);
+        file.Discard();
+        host.ShowError(parent, saveErrors::kCannotWrite, saveErrors::kCaption, pagePath,
+                       "the picture could not be encoded");
+        return false;
+    }
+};
+}  // namespace
+
+const krOutputSink& JpegSink()
+{
+    static const JpegFileSink sink;
+    return sink;
+}
