@@ -22,38 +22,37 @@ bool PageFitsBitmap(int widthPx, int heightPx);
 namespace {
 class JpegFileSink : public krOutputSink {
 public:
-    bool HoldsEveryPage() const override { return false; }
+    using krOutputSink::krOutputSink;
 
-    bool Write(krRunner& runner, unsigned reportId, const wxString& path,
-               int page) const override
+    bool Begin() override { return m_runner.AskParameters(m_reportId); }
+
+    // The page's whole file: each page of a picture report is a file of its own, complete or
+    // not written.
+    bool WritePage(int page) override
     {
-        krRunFailureWatch failures;
-        if (!runner.AskParameters(reportId))
-            return false;
-        krRunHost& host = runner.Host();
-        wxWindow* const parent = runner.GetParent();
-        kcDatabase& db = *runner.GetDatabase();
+        krRunHost& host = m_runner.Host();
+        wxWindow* const parent = m_runner.GetParent();
+        kcDatabase& db = *m_runner.GetDatabase();
         // The page is composed before its file is made: a page loop learns from it whether
         // another page follows, also when this one cannot be written.
-        const int w = layout::ToPx(db.GetDouble(tables::kReportLayouts, "width", reportId) *
-                                   runner.GetScreenPPI());
-        const int h = layout::ToPx(db.GetDouble(tables::kReportLayouts, "height", reportId) *
-                                   runner.GetScreenPPI());
+        const int w = layout::ToPx(db.GetDouble(tables::kReportLayouts, "width", m_reportId) *
+                                   m_runner.GetScreenPPI());
+        const int h = layout::ToPx(db.GetDouble(tables::kReportLayouts, "height", m_reportId) *
+                                   m_runner.GetScreenPPI());
         wxImage picture;
-        if (!runner.CheckConnection())
+        if (!m_runner.CheckConnection())
             return false;
         if (w > 0 && h > 0 && viewer::PageFitsBitmap(w, h))
-            picture = runner.ComposePicture(reportId, w, h, page);
-        const wxString pagePath = PageFilePath(path, page);
+            picture = m_runner.ComposePicture(m_reportId, w, h, page);
+        const wxString pagePath = PageFilePath(m_path, page);
         if (!picture.IsOk()) {
             host.ShowError(parent, saveErrors::kCannotWrite, saveErrors::kCaption, pagePath,
                            wxString::Format("the page of %d x %d pixels cannot be made", w, h));
             return false;
         }
         // Whatever failed has said so; the older file stays.
-        if (runner.IsCancelled() || failures.Failed() || runner.HasFailed())
+        if (m_runner.IsCancelled() || m_failures.Failed() || m_runner.HasFailed())
             return false;
-        // Each page of a picture report is a file of its own, complete or not written.
         krOutputFile file(pagePath);
         if (!file.IsOk()) {
             host.ShowError(parent, saveErrors::kCannotOpen, saveErrors::kCaption, pagePath,
@@ -72,11 +71,17 @@ public:
                        "the picture could not be encoded");
         return false;
     }
+
+    // The page's file was put in place with it.
+    bool Finish() override { return true; }
+
+private:
+    krRunFailureWatch m_failures;
 };
 }  // namespace
 
-const krOutputSink& JpegSink()
+std::unique_ptr<krOutputSink> MakeJpegSink(krRunner& runner, unsigned reportId,
+                                           const wxString& path)
 {
-    static const JpegFileSink sink;
-    return sink;
+    return std::make_unique<JpegFileSink>(runner, reportId, path);
 }

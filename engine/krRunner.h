@@ -21,7 +21,9 @@
 
 class kcDatabase;
 class kcResult;
+class krOutputSink;
 class krRunHost;
+class krScratchFolder;
 struct krCsvOptions;
 class krTableSink;
 struct krFtpDestination;
@@ -66,12 +68,19 @@ public:
     // Output operations: one report page per call; false when parameter entry was cancelled.
     bool View(unsigned reportId, int page);
     bool Print(unsigned reportId, const wxPrintData& printData, int page);
-    // Writes the report as `textOnly` or else the path's kind (OutputKindOf) says, through
-    // that kind's sink (krOutputSink.h): page `page` of a JPEG picture (page p > 1 beside
-    // `path`, "-p" before the extension), or the whole report in one file of the other
-    // kinds, after which no more pages follow. False when cancelled, when the run failed or
-    // when the file cannot be written; the older file of that name is then as it was.
+    // Writes page `page` of the report as `textOnly` or else the path's kind (OutputKindOf)
+    // says, through that kind's sink (krOutputSink.h), in the caller's page loop: a JPEG
+    // picture per page (page p > 1 beside `path`, "-p" before the extension); one PDF
+    // document of the loop's pages, open while pages follow (OutputPending) and put in place
+    // after the last; text and tables whole, after which no page follows. False when
+    // cancelled, when the run failed or when the file cannot be written; the older file of
+    // that name is then as it was.
     bool Save(unsigned reportId, const wxString& path, bool textOnly, int page);
+    // Whether the file of the last Save waits for the page loop's next page.
+    bool OutputPending() const { return m_openFile != nullptr; }
+    // The temporary folder of a send or mail whose file holds every page, kept from the page
+    // that began the file to the last one, after which it is delivered.
+    std::shared_ptr<krScratchFolder>& DeliveryFolder() { return m_deliveryFolder; }
     // Whether a CSV file starts with a UTF-8 byte order mark (off unless asked for).
     void SetCsvByteOrderMark(bool on) { m_csvByteOrderMark = on; }
     // The one separator of a CSV file's fields, as UTF-8 (csvOutput::ParseSeparator); empty
@@ -262,6 +271,11 @@ private:
     // Page `page` from the query's cursor, opened if need be; an empty holder when the cursor
     // cannot give it.
     static kcResult ReadFromCursor(kcDatabase& db, PagedQuery& query, int page);
+
+    // The file a Save began whose next page is due (OutputPending), and that page.
+    std::shared_ptr<krOutputSink> m_openFile;
+    int m_openFileNextPage = 0;
+    std::shared_ptr<krScratchFolder> m_deliveryFolder;
 
     // While a report is saved as a table, the text queries' records go here, not to text.
     krTableSink* m_tableSink = nullptr;

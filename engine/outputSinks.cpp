@@ -2,30 +2,26 @@
 
 #include "engine/krOutputSink.h"
 
-// textSave.cpp, jpegSave.cpp, pdfSave.cpp, saveTable.cpp.
-const krOutputSink& TextSink();
-const krOutputSink& JpegSink();
-const krOutputSink& PdfSink();
-const krOutputSink& XlsxSink();
-const krOutputSink& CsvSink();
+// textSave.cpp, pdfSave.cpp, jpegSave.cpp, saveTable.cpp.
+std::unique_ptr<krOutputSink> MakeTextSink(krRunner&, unsigned, const wxString&);
+std::unique_ptr<krOutputSink> MakePdfSink(krRunner&, unsigned, const wxString&);
+std::unique_ptr<krOutputSink> MakeJpegSink(krRunner&, unsigned, const wxString&);
+std::unique_ptr<krOutputSink> MakeXlsxSink(krRunner&, unsigned, const wxString&);
+std::unique_ptr<krOutputSink> MakeCsvSink(krRunner&, unsigned, const wxString&);
 
 namespace {
-struct SinkRow {
-    krOutputKind kind;
-    const krOutputSink& (*sink)();
-};
-constexpr SinkRow kSinks[] = {
-    {krOutputKind::kText, TextSink}, {krOutputKind::kPdf, PdfSink},
-    {krOutputKind::kJpeg, JpegSink}, {krOutputKind::kXlsx, XlsxSink},
-    {krOutputKind::kCsv, CsvSink},
+constexpr krOutputKindRow kKinds[] = {
+    {krOutputKind::kText, true, MakeTextSink},  {krOutputKind::kPdf, true, MakePdfSink},
+    {krOutputKind::kJpeg, false, MakeJpegSink}, {krOutputKind::kXlsx, true, MakeXlsxSink},
+    {krOutputKind::kCsv, true, MakeCsvSink},
 };
 }  // namespace
 
-const krOutputSink& OutputSinkOf(krOutputKind kind)
+const krOutputKindRow& OutputKindRowOf(krOutputKind kind)
 {
-    for (const SinkRow& row : kSinks)
+    for (const krOutputKindRow& row : kKinds)
         if (row.kind == kind)
-            return row.sink();
+            return row;
     // Every kind has its row; a path of no known kind is a picture.
-    return JpegSink();
+    return kKinds[2];
 }

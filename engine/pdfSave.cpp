@@ -1,5 +1,5 @@
 // The PDF kind: every page of the report, composed as for a JPEG file but onto PDF pages, in
-// one file.
+// one document that stays open while the page loop brings its pages.
 
 #include "engine/krOutputSink.h"
 
@@ -11,6 +11,8 @@
 #include "output/pdf/krPdfDocument.h"
 #include "report/tables.h"
 
+#include <memory>
+
 namespace {
 const char* const kPageSizeNotPdf =
     "The report's page is %g x %g inches; a PDF page is 1/24 to 200 inches a side.  "
@@ -18,65 +20,69 @@ const char* const kPageSizeNotPdf =
 
 class PdfFileSink : public krOutputSink {
 public:
-    bool HoldsEveryPage() const override { return true; }
+    using krOutputSink::krOutputSink;
 
-    // Page `page` and every page after it into the one document, so the caller's page loop
-    // ends with this call.
-    bool Write(krRunner& runner, unsigned reportId, const wxString& path,
-               int page) const override
+    bool Begin() override
     {
-        krRunFailureWatch failures;
-        if (!runner.AskParameters(reportId))
+        if (!m_runner.AskParameters(m_reportId))
             return false;
-        krRunHost& host = runner.Host();
-        wxWindow* const parent = runner.GetParent();
-        kcDatabase& db = *runner.GetDatabase();
-        const double widthIn = db.GetDouble(tables::kReportLayouts, "width", reportId);
-        const double heightIn = db.GetDouble(tables::kReportLayouts, "height", reportId);
-        if (!runner.CheckConnection())
+        kcDatabase& db = *m_runner.GetDatabase();
+        const double widthIn = db.GetDouble(tables::kReportLayouts, "width", m_reportId);
+        const double heightIn = db.GetDouble(tables::kReportLayouts, "height", m_reportId);
+        if (!m_runner.CheckConnection())
             return false;
         // Cairo would write whatever it is given (a MediaBox of inf) into a file no reader
         // opens.
         if (!krPdfDocument::PageSizeFits(widthIn, heightIn)) {
-            host.ShowError(parent, wxString::Format(kPageSizeNotPdf, widthIn, heightIn),
-                           saveErrors::kCaption);
+            m_runner.Host().ShowError(m_runner.GetParent(),
+                                      wxString::Format(kPageSizeNotPdf, widthIn, heightIn),
+                                      saveErrors::kCaption);
             return false;
         }
-        krPdfDocument pdf(path, widthIn, heightIn);
-        if (!pdf.IsOk()) {
+        m_pdf = std::make_unique<krPdfDocument>(m_path, widthIn, heightIn);
+        if (!m_pdf->IsOk()) {
             wxString why;
-            pdf.Close(&why);
-            host.ShowError(parent, saveErrors::kCannotOpen, saveErrors::kCaption, path, why);
-            return false;
-        }
-        // The pages of one document are one output of the caller's loop, which has no more
-        // pages once this loop ends. Parameters asked for the first page stay for the
-        // others, as in every page loop.
-        runner.ForEachPage(
-            [&](int pageNumber) {
-                runner.ComposePage(reportId, pdf.BeginPage(), pdf.PageRectPx(), pageNumber);
-                pdf.EndPage();
-                return true;
-            },
-            krRunner::PageFailure::kGoOn, page);
-        if (runner.IsCancelled() || failures.Failed() || runner.HasFailed()) {
-            // A document cut short by a failure must not pass for the report; whatever failed
-            // has said so, and the older file stays.
-            pdf.Abandon();
-            return false;
-        }
-        wxString why;
-        if (!pdf.Close(&why)) {
-            host.ShowError(parent, saveErrors::kCannotWrite, saveErrors::kCaption, path, why);
+            m_pdf->Close(&why);
+            m_runner.Host().ShowError(m_runner.GetParent(), saveErrors::kCannotOpen,
+                                      saveErrors::kCaption, m_path, why);
             return false;
         }
         return true;
     }
+
+    // Parameters asked for the first page stay for the others, as in every page loop.
+    bool WritePage(int page) override
+    {
+        m_runner.ComposePage(m_reportId, m_pdf->BeginPage(), m_pdf->PageRectPx(), page);
+        m_pdf->EndPage();
+        return true;
+    }
+
+    bool Finish() override
+    {
+        if (m_runner.IsCancelled() || m_failures.Failed() || m_runner.HasFailed()) {
+            // A document cut short by a failure must not pass for the report; whatever failed
+            // has said so, and the older file stays.
+            m_pdf->Abandon();
+            return false;
+        }
+        wxString why;
+        if (!m_pdf->Close(&why)) {
+            m_runner.Host().ShowError(m_runner.GetParent(), saveErrors::kCannotWrite,
+                                      saveErrors::kCaption, m_path, why);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    krRunFailureWatch m_failures;
+    std::unique_ptr<krPdfDocument> m_pdf;  // abandoned unless closed
 };
 }  // namespace
 
-const krOutputSink& PdfSink()
+std::unique_ptr<krOutputSink> MakePdfSink(krRunner& runner, unsigned reportId,
+                                          const wxString& path)
 {
-    static const PdfFileSink sink;
-    return sink;
+    return std::make_unique<PdfFileSink>(runner, reportId, path);
 }

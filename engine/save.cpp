@@ -50,7 +50,27 @@ bool Finish(krRunHost& host, krOutputFile& file, bool runOk, wxWindow* parent)
 bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int page)
 {
     m_morePages = false;
-    return OutputSinkOf(OutputKindOf(path, textOnly)).Write(*this, reportId, path, page);
+    const krOutputKindRow& kind = OutputKindRowOf(OutputKindOf(path, textOnly));
+    // The next page of a file that holds every page goes on into it; any other page begins
+    // a file (and gives up one that was left open).
+    if (!(m_openFile && m_openFile->Writes(reportId, path) && page == m_openFileNextPage)) {
+        m_openFile.reset();
+        std::shared_ptr<krOutputSink> sink = kind.make(*this, reportId, path);
+        if (!sink->Begin())
+            return false;
+        m_openFile = std::move(sink);
+    }
+    if (!m_openFile->WritePage(page)) {
+        m_openFile.reset();
+        return false;
+    }
+    if (kind.holdsEveryPage && HasMorePages()) {
+        m_openFileNextPage = page + 1;
+        return true;
+    }
+    const std::shared_ptr<krOutputSink> done = std::move(m_openFile);
+    m_openFile.reset();
+    return done->Finish();
 }
 
 wxImage krRunner::ComposePicture(unsigned reportId, int widthPx, int heightPx, int page)

@@ -26,71 +26,86 @@ namespace {
 class TableFileSink : public krOutputSink {
 public:
     using MakeTable = std::unique_ptr<krTableSink> (*)(const krRunner&, krOutputFile&);
-    explicit TableFileSink(MakeTable make) : m_make(make) {}
-
-    bool HoldsEveryPage() const override { return true; }
-
-    bool Write(krRunner& runner, unsigned reportId, const wxString& path, int) const override
+    TableFileSink(krRunner& runner, unsigned reportId, const wxString& path, MakeTable make)
+        : krOutputSink(runner, reportId, path), m_make(make)
     {
-        krRunFailureWatch failures;
-        if (!runner.AskParameters(reportId))
-            return false;
-        krRunHost& host = runner.Host();
-        wxWindow* const parent = runner.GetParent();
-        krOutputFile file(path);
-        if (!file.IsOk()) {
-            host.ShowError(parent, saveErrors::kCannotOpen, saveErrors::kCaption, path,
-                           file.Error());
-            return false;
-        }
-        const std::unique_ptr<krTableSink> sink = m_make(runner, file);
-        if (sink->Failed()) {
-            file.Discard();
-            host.ShowError(parent, saveErrors::kCannotOpen, saveErrors::kCaption, path,
-                           sink->Error());
-            return false;
-        }
+    }
 
-        const bool complete = runner.WriteTable(reportId, *sink);
+    bool Begin() override
+    {
+        if (!m_runner.AskParameters(m_reportId))
+            return false;
+        m_file = std::make_unique<krOutputFile>(m_path);
+        if (!m_file->IsOk()) {
+            ShowError(saveErrors::kCannotOpen, m_file->Error());
+            return false;
+        }
+        m_table = m_make(m_runner, *m_file);
+        if (m_table->Failed()) {
+            m_file->Discard();
+            ShowError(saveErrors::kCannotOpen, m_table->Error());
+            return false;
+        }
+        return true;
+    }
+
+    bool WritePage(int) override
+    {
+        m_complete = m_runner.WriteTable(m_reportId, *m_table);
+        return true;
+    }
+
+    bool Finish() override
+    {
         // The data of a failed run is incomplete and must not pass for the report.
-        const bool runOk =
-            complete && !runner.IsCancelled() && !failures.Failed() && !runner.HasFailed();
-        if (!runOk || sink->Failed()) {
-            file.Discard();
+        const bool runOk = m_complete && !m_runner.IsCancelled() && !m_failures.Failed() &&
+                           !m_runner.HasFailed();
+        if (!runOk || m_table->Failed()) {
+            m_file->Discard();
             if (runOk)
-                host.ShowError(parent, saveErrors::kCannotWrite, saveErrors::kCaption, path,
-                               sink->Error());
+                ShowError(saveErrors::kCannotWrite, m_table->Error());
             return false;
         }
-        if (!sink->Finish()) {
-            file.Discard();
-            host.ShowError(parent, saveErrors::kCannotWrite, saveErrors::kCaption, path,
-                           sink->Error());
+        if (!m_table->Finish()) {
+            m_file->Discard();
+            ShowError(saveErrors::kCannotWrite, m_table->Error());
             return false;
         }
-        return saveErrors::Finish(host, file, true, parent);
+        return saveErrors::Finish(m_runner.Host(), *m_file, true, m_runner.GetParent());
     }
 
 private:
+    void ShowError(const char* message, const wxString& why)
+    {
+        m_runner.Host().ShowError(m_runner.GetParent(), message, saveErrors::kCaption, m_path,
+                                  why);
+    }
+
+    krRunFailureWatch m_failures;
     MakeTable m_make;
+    std::unique_ptr<krOutputFile> m_file;
+    std::unique_ptr<krTableSink> m_table;  // writes into m_file: ends before it
+    bool m_complete = false;
 };
 }  // namespace
 
-const krOutputSink& XlsxSink()
+std::unique_ptr<krOutputSink> MakeXlsxSink(krRunner& runner, unsigned reportId,
+                                           const wxString& path)
 {
-    static const TableFileSink sink([](const krRunner&, krOutputFile& file) {
-        return std::unique_ptr<krTableSink>(std::make_unique<krXlsxSink>(file));
-    });
-    return sink;
+    return std::make_unique<TableFileSink>(
+        runner, reportId, path, [](const krRunner&, krOutputFile& file) {
+            return std::unique_ptr<krTableSink>(std::make_unique<krXlsxSink>(file));
+        });
 }
 
-const krOutputSink& CsvSink()
+std::unique_ptr<krOutputSink> MakeCsvSink(krRunner& runner, unsigned reportId,
+                                          const wxString& path)
 {
-    static const TableFileSink sink([](const krRunner& runner, krOutputFile& file) {
-        return std::unique_ptr<krTableSink>(
-            std::make_unique<krCsvSink>(file.Stream(), runner.CsvOptions()));
-    });
-    return sink;
+    return std::make_unique<TableFileSink>(
+        runner, reportId, path, [](const krRunner& owner, krOutputFile& file) {
+            return std::unique_ptr<krTableSink>(
+                std::make_unique<krCsvSink>(file.Stream(), owner.CsvOptions()));
+        });
 }
 
 krCsvOptions krRunner::CsvOptions() const

@@ -19,38 +19,38 @@
 
 #include <memory>
 
-namespace {
-// The temporary files of one send: in a folder of its own (krScratchFolder), the file the
-// report is saved as and the one it went to (a later page's picture has its own name).
-class TemporaryFiles {
-public:
-    TemporaryFiles() : m_folder("KAVOTransmit") {}
-    // The saved report's path for a name ending in `extension`; empty without a folder.
-    wxString SaveTo(const wxString& extension) { return m_folder.File("report" + extension); }
-    void SetSaved(const wxString& saved) { m_folder.File(saved.AfterLast('/')); }
-    void Remove() { m_folder.Remove(); }
-
-private:
-    krScratchFolder m_folder;
-};
-}  // namespace
-
 bool krRunner::Send(unsigned reportId, const krFtpDestination& to, int page)
 {
     const wxString& remotePath = to.remotePath;
-    TemporaryFiles temp;
     // The remote name says what is sent, as a local path would. A file that holds every page
-    // (a PDF document, a workbook) is sent once, under the remote name as it is; each page of
-    // a picture report is a send of its own.
+    // (a PDF document, a workbook) is sent once, after its last page, under the remote name
+    // as it is; each page of a picture report is a send of its own.
     const krOutputKind kind = OutputKindOf(remotePath, to.textOnly);
     const bool text = kind == krOutputKind::kText;
-    const bool everyPage = OutputSinkOf(kind).HoldsEveryPage();
-    // Saved under a name of its kind, which is what Save reads it by.
-    const wxString saveTo = temp.SaveTo(ExtensionOf(kind));
+    const bool everyPage = OutputKindRowOf(kind).holdsEveryPage;
+    // The temporary files of the send, in a folder of its own, stay while the file waits
+    // for the page loop's next page.
+    std::shared_ptr<krScratchFolder> temp = std::move(m_deliveryFolder);
+    m_deliveryFolder.reset();
+    const bool goesOn = temp && OutputPending();
+    if (!goesOn)
+        temp = std::make_shared<krScratchFolder>("KAVOTransmit");
+    // Saved under a name of its kind, which is what Save reads it by; a later page's
+    // picture has a name of its own.
+    const wxString name = "report" + ExtensionOf(kind);
+    const wxString saveTo = goesOn ? temp->Path() + "/" + name : temp->File(name);
     const wxString localFile = everyPage ? saveTo : PageFilePath(saveTo, page);
-    temp.SetSaved(localFile);
-    if (saveTo.empty() || !Save(reportId, saveTo, text, page) ||
-        !krScratchFolder::MakePrivate(localFile)) {
+    if (!goesOn && localFile != saveTo)
+        temp->File(localFile.AfterLast('/'));
+    if (saveTo.empty() || !Save(reportId, saveTo, text, page)) {
+        wxLogMessage("Could not generate report");
+        return false;
+    }
+    if (OutputPending()) {
+        m_deliveryFolder = temp;
+        return true;
+    }
+    if (!krScratchFolder::MakePrivate(localFile)) {
         wxLogMessage("Could not generate report");
         return false;
     }
@@ -98,7 +98,7 @@ bool krRunner::Send(unsigned reportId, const krFtpDestination& to, int page)
         Host().ShowSendError(m_parent, reason, "Transmit Error");
     else if (result == krUpload::Result::kFailed)
         Host().ShowSendError(m_parent, "Error Transmitting Report !!!\n" + reason, "Error");
-    temp.Remove();
+    temp->Remove();
 
     progress->Update(4, "Closing Connection.");
     ftp.Close();

@@ -12,31 +12,45 @@
 namespace {
 class TextFileSink : public krOutputSink {
 public:
-    bool HoldsEveryPage() const override { return true; }
+    using krOutputSink::krOutputSink;
 
-    bool Write(krRunner& runner, unsigned reportId, const wxString& path, int) const override
+    bool Begin() override
     {
-        krRunFailureWatch failures;
-        if (!runner.AskParameters(reportId))
+        if (!m_runner.AskParameters(m_reportId))
             return false;
-        krOutputFile file(path);
-        if (!file.IsOk()) {
-            runner.Host().ShowError(runner.GetParent(), saveErrors::kCannotOpen,
-                                    saveErrors::kCaption, path, file.Error());
+        m_file = std::make_unique<krOutputFile>(m_path);
+        if (!m_file->IsOk()) {
+            m_runner.Host().ShowError(m_runner.GetParent(), saveErrors::kCannotOpen,
+                                      saveErrors::kCaption, m_path, m_file->Error());
             return false;
         }
-        const bool complete = runner.WriteText(reportId, &file.Stream());
-        // The data of a failed run is incomplete and must not pass for the report.
-        return saveErrors::Finish(runner.Host(), file,
-                                  complete && !runner.IsCancelled() && !failures.Failed() &&
-                                      !runner.HasFailed(),
-                                  runner.GetParent());
+        return true;
     }
+
+    bool WritePage(int) override
+    {
+        m_complete = m_runner.WriteText(m_reportId, &m_file->Stream());
+        return true;
+    }
+
+    bool Finish() override
+    {
+        // The data of a failed run is incomplete and must not pass for the report.
+        return saveErrors::Finish(m_runner.Host(), *m_file,
+                                  m_complete && !m_runner.IsCancelled() && !m_failures.Failed() &&
+                                      !m_runner.HasFailed(),
+                                  m_runner.GetParent());
+    }
+
+private:
+    krRunFailureWatch m_failures;
+    std::unique_ptr<krOutputFile> m_file;
+    bool m_complete = false;
 };
 }  // namespace
 
-const krOutputSink& TextSink()
+std::unique_ptr<krOutputSink> MakeTextSink(krRunner& runner, unsigned reportId,
+                                           const wxString& path)
 {
-    static const TextFileSink sink;
-    return sink;
+    return std::make_unique<TextFileSink>(runner, reportId, path);
 }

@@ -120,7 +120,7 @@ TEST_F(Save, AnyLetterCaseOfTheExtensionPicksTheKindAndEveryPictureGetsItsOwnFil
     // "Text Only" ticked.
     ASSERT_TRUE(runner.Save(people, dir + "/trigger.TXT", false, 1));
     EXPECT_EQ(Text(dir + "/trigger.TXT"), "Ann\nBob\nCy\n");
-    ASSERT_TRUE(runner.Save(people, dir + "/upper.PDF", false, 1));
+    ASSERT_TRUE(engine_test::SaveEveryPage(runner, people, dir + "/upper.PDF"));
     EXPECT_EQ(Text(dir + "/upper.PDF").substr(0, 5), "%PDF-");
 
     const unsigned report = reports.NewReport("Pages", 2, 1);

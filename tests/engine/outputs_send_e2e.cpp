@@ -12,6 +12,7 @@
 #include "tests/engine/reportFixture.h"
 #include "tests/engine/xlsxRead.h"
 #include "tests/support/harness.h"
+#include "tests/support/pdf.h"
 
 #include <wx/filedlg.h>
 #include <wx/utils.h>
@@ -174,6 +175,31 @@ TEST_F(Send, SpreadsheetsAndCsvArriveAsSavedUnderTheRemoteName)
     const std::vector<char> csv = ftp.Read(remote + ".CSV");
     EXPECT_EQ(std::string(csv.begin(), csv.end()),
               wxString::FromUTF8("a,b\r\n\xC3\xA9\xC3\xA9n,x\r\n,y\\z\r\n3,\r\n").utf8_string());
+    EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+// The document's pages are saved as the page loop brings them; the review and the upload
+// happen once, after the last page, and the document on the server holds every page.
+TEST_F(Send, APdfDocumentIsSentOnceAfterItsLastPage)
+{
+    const unsigned paged = reports.NewReport("Paged", 2, 1);
+    reports.AddQuery(paged, "Rows", "select a, b from textlines order by id", 1, 0, 0, 2, 1,
+                     {{"RecordsPerPage", "1"}});
+    const krFtpDestination to{ftp.user, ftp.password,
+                              wxString::Format("%s:%u", ftp.host, ftp.port), remote + ".pdf",
+                              false, true};
+    int pages = 0;
+    bool sent = false;
+    wxTEST_DIALOG(sent = runner.ForEachPage([&](int page) {
+        pages = page;
+        EXPECT_FALSE(ftp.Exists(to.remotePath)) << "sent before page " << page;
+        return runner.Send(paged, to, page);
+    }),
+                  ExpectMessage(kReview, "", wxID_NO));
+    EXPECT_TRUE(sent);
+    EXPECT_GE(pages, 3);
+    EXPECT_FALSE(runner.OutputPending());
+    EXPECT_EQ(testing_support::PdfPageCount(ftp.LocalPath(to.remotePath)), pages);
     EXPECT_FALSE(TemporaryFilesLeft());
 }
 
