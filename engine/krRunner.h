@@ -3,8 +3,9 @@
 // flags, and the resolution pages are composed at. The members are defined in one file per
 // concern: compose.cpp (pages and pictures), parameters.cpp (asking and substitution),
 // textLayout.cpp, imageLayout.cpp, reportLayout.cpp (the query layouts), viewer.cpp and
-// print.cpp (the screen and printer outputs), save.cpp and send.cpp (files and FTP),
-// trigger.cpp (stored output routes); queryLayouts.cpp reads the layouts of a page.
+// print.cpp (the screen and printer outputs), save.cpp (files, each kind through its sink:
+// krOutputSink.h) and send.cpp (FTP), trigger.cpp (stored output routes); queryLayouts.cpp
+// reads the layouts of a page.
 
 #include "report/storedCodes.h"
 

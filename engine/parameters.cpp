@@ -101,11 +101,14 @@ wxString DateParameterValue(const wxDateTime& date)
 {
     wxString value = wxString::Format("%d-%d-%d", date.GetYear(),
                                       static_cast<int>(date.GetMonth()) + 1, date.GetDay());
-    const unsigned hour = date.GetHour(), minute = date.GetMinute(), second = date.GetSecond(),
-                   milliseconds = date.GetMillisecond();
-    if (hour || minute || second || milliseconds)
-        value += wxString::Format(" %02u:%02u:%02u", hour, minute, second);
-    if (milliseconds)
+    // Compared with its own start of day, which is not always 00:00 where the clocks go
+    // forward at midnight: a calendar's date has no time of day.
+    if (date == date.GetDateOnly())
+        return value;
+    value += wxString::Format(" %02u:%02u:%02u", static_cast<unsigned>(date.GetHour()),
+                              static_cast<unsigned>(date.GetMinute()),
+                              static_cast<unsigned>(date.GetSecond()));
+    if (const unsigned milliseconds = date.GetMillisecond())
         value += wxString::Format(".%03u", milliseconds);
     return value;
 }
