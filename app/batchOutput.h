@@ -4,8 +4,10 @@
 
 struct BatchOptions;
 class kcDatabase;
+class krBatchHost;
 
-// --save REPORT --output PATH: every page of the report through the Save route.
-bool SaveReportInBatch(kcDatabase& db, const BatchOptions& options);
+// --save REPORT --output PATH: every page of the report through the Save route, its
+// parameters answered by `host` (the run's installed host) from the --param values.
+bool SaveReportInBatch(kcDatabase& db, const BatchOptions& options, const krBatchHost& host);
 // --run-stored NAME: the stored report's pre-run statements, triggers and post-run statements.
 bool RunStoredReportInBatch(kcDatabase& db, const BatchOptions& options);

@@ -3,9 +3,9 @@
 #include "app/batchOptions.h"
 #include "app/batchOutput.h"
 #include "app/batchProfile.h"
+#include "app/krBatchHost.h"
 #include "app/myConfig.h"
 #include "db/kcDatabase.h"
-#include "report/tables.h"
 #include "output/headless.h"
 #include "output/krOutputFile.h"
 #include "engine/krRunHost.h"
@@ -86,47 +86,12 @@ wxString ArgumentText(const char* arg)
 
 }  // namespace
 
-unsigned FindNamedRow(kcDatabase& db, const char* table, const wxString& text,
-                      const wxString& what, wxString* error)
-{
-    unsigned long id = 0;
-    if (text.ToULong(&id) && id > 0 && id <= 0xFFFFFFFFul && text.find_first_not_of("0123456789") == wxString::npos) {
-        const wxString found = db.QueryValue(
-            wxString::Format("select ID from %s where ID=%lu", table, id));
-        if (!found.empty())
-            return static_cast<unsigned>(id);
-    }
-    kcResult rows = db.RunQuery(wxString::Format(
-        "select ID from %s where binary name=%s order by ID", table, db.Quote(text)));
-    if (!rows) {
-        *error = wxString::Format("Cannot look up %s \"%s\": %s", what, text, db.GetError());
-        return 0;
-    }
-    std::vector<wxString> ids;
-    while (rows.Next())
-        ids.push_back(rows.Field(0));
-    if (ids.empty()) {
-        *error = wxString::Format("There is no %s named \"%s\"", what, text);
-        return 0;
-    }
-    if (ids.size() > 1) {
-        wxString list;
-        for (const wxString& i : ids)
-            list += (list.empty() ? "" : ", ") + i;
-        *error = wxString::Format("There are %zu %ss named \"%s\" (ids %s); give the id",
-                                  ids.size(), what, text, list);
-        return 0;
-    }
-    unsigned long value = 0;
-    ids.front().ToULong(&value);
-    return static_cast<unsigned>(value);
-}
-
 int RunBatch(const BatchOptions& options)
 {
     BatchLog log;
-    // Nobody to ask: what a run would ask is an error line, and that output is not made.
-    krUnattendedHost host;
+    // Nobody to ask: the --param values answer for the parameters; anything else a run
+    // would ask is an error line, and that output is not made.
+    krBatchHost host(options.params);
     host.SetSendWithoutReview(options.sendWithoutReview);
     krRunHostScope hosted(host);
     wxSetAssertHandler(ReportAssert);
@@ -153,7 +118,7 @@ int RunBatch(const BatchOptions& options)
                 wxLogError("Cannot connect with the profile \"%s\": %s", profile.title,
                            db.GetError());
             } else if (options.action == BatchOptions::Action::Save) {
-                ok = SaveReportInBatch(db, options);
+                ok = SaveReportInBatch(db, options, host);
             } else {
                 ok = RunStoredReportInBatch(db, options);
             }

@@ -340,7 +340,6 @@ void kfReport::Save()
                      "Save report", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
         return;
     ShowStatus(wxString());
-    const bool textOnly = IsTextOutputPath(path);
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
     runner->SetCsvByteOrderMark(dialog.ByteOrderMark());
     runner->SetCsvSeparator(dialog.CsvSeparator());
@@ -348,7 +347,7 @@ void kfReport::Save()
     int pages = 0;
     const bool written = runner->ForEachPage([&](int page) {
         pages = page;
-        return runner->Save(m_reportId, path, textOnly, page);
+        return runner->Save(m_reportId, path, false, page);  // the path's kind decides
     });
     if (written && !runner->IsCancelled() && !runner->HasFailed())
         ShowStatus(pages > 1 ? wxString::Format("Report saved to %s (%d pages)", path, pages)
@@ -375,8 +374,7 @@ void kfReport::Send()
     ShowStatus(wxString());
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
     const bool sent = runner->ForEachPage([&](int page) {
-        return runner->Send(m_reportId, to.remotePath, to.host, to.user, to.password,
-                            to.textOnly, true, page);
+        return runner->Send(m_reportId, to, page);
     });
     const wxString where = wxString::Format("%s on %s", to.remotePath, to.host);
     if (sent && !runner->IsCancelled() && !runner->HasFailed()) {

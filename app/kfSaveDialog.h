@@ -6,7 +6,7 @@
 // extension, typing a known extension chooses its type. It is kept small enough for a small
 // screen.
 
-#include "delivery/krFtpDestination.h"
+#include "output/krOutputKind.h"
 
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>

@@ -71,7 +71,7 @@ double PdfSeconds(kcDatabase& db, unsigned report)
     const wxString path = wxFileName::CreateTempFileName("vexa-bench") + ".pdf";
     krRunner runner(nullptr, &db, report);
     const auto start = bench::Clock::now();
-    runner.SavePdf(report, path, 1);
+    runner.ForEachPage([&](int page) { return runner.Save(report, path, false, page); });
     const double s = bench::SecondsSince(start);
     wxRemoveFile(path);
     return s;

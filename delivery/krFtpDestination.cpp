@@ -1,5 +1,7 @@
 #include "delivery/krFtpDestination.h"
 
+#include "output/krOutputKind.h"
+
 #include <wx/tokenzr.h>
 
 #include <random>

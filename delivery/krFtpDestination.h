@@ -4,8 +4,6 @@
 // server text with an account and a path): one parser for both routes, so that Send reaches
 // every server a trigger reaches.
 
-#include "output/krOutputKind.h"
-
 #include <wx/string.h>
 
 enum class krTransferScheme { kFtp, kFtps, kSftp };
@@ -28,6 +26,8 @@ struct krFtpDestination {
     wxString host;
     wxString remotePath;
     bool textOnly = false;
+    // A connect string always sends in passive mode; a trigger says in its own column.
+    bool passive = true;
 };
 
 // "[ftps://|sftp://]user:password@host[:port]/path/to/file". After the scheme, the text up to

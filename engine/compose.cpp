@@ -141,6 +141,16 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     CheckConnection();
 }
 
+bool krRunner::PageSizeIn(unsigned reportId, double& widthIn, double& heightIn)
+{
+    const RunReport* report = ReadRunReport(reportId);
+    if (!report)
+        return false;
+    widthIn = report->widthIn;
+    heightIn = report->heightIn;
+    return true;
+}
+
 krRunner::RunReport* krRunner::ReadRunReport(unsigned reportId)
 {
     const auto known = m_runReports.find(reportId);

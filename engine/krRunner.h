@@ -3,8 +3,9 @@
 // flags, and the resolution pages are composed at. The members are defined in one file per
 // concern: compose.cpp (pages and pictures), parameters.cpp (asking and substitution),
 // textLayout.cpp, imageLayout.cpp, reportLayout.cpp (the query layouts), viewer.cpp and
-// print.cpp (the screen and printer outputs), save.cpp and send.cpp (files and FTP),
-// trigger.cpp (stored output routes); queryLayouts.cpp reads the layouts of a page.
+// print.cpp (the screen and printer outputs), save.cpp (files, each kind through its sink:
+// krOutputSink.h) and send.cpp (FTP), trigger.cpp (stored output routes); queryLayouts.cpp
+// reads the layouts of a page.
 
 #include "report/storedCodes.h"
 
@@ -26,8 +27,12 @@
 class kcDatabase;
 class kcPicture;
 class kcResult;
+class krOutputSink;
 class krRunHost;
+class krScratchFolder;
+struct krCsvOptions;
 class krTableSink;
+struct krFtpDestination;
 class wxDC;
 class wxFont;
 class wxImage;
@@ -69,17 +74,19 @@ public:
     // Output operations: one report page per call; false when parameter entry was cancelled.
     bool View(unsigned reportId, int page);
     bool Print(unsigned reportId, const wxPrintData& printData, int page);
-    // The PDF document route of Save (pdfSave.cpp): page `page` and every page after it into
-    // the one file at `path`, so the caller's page loop ends with this call.
-    bool SavePdf(unsigned reportId, const wxString& path, int page);
-    // Text, or a JPEG picture of page `page` (page p > 1 beside `path`, "-p" before the
-    // extension), as `textOnly` or else the path's kind (OutputKindOf) says. False when
+    // Writes page `page` of the report as `textOnly` or else the path's kind (OutputKindOf)
+    // says, through that kind's sink (krOutputSink.h), in the caller's page loop: a JPEG
+    // picture per page (page p > 1 beside `path`, "-p" before the extension); one PDF
+    // document of the loop's pages, open while pages follow (OutputPending) and put in place
+    // after the last; text and tables whole, after which no page follows. False when
     // cancelled, when the run failed or when the file cannot be written; the older file of
     // that name is then as it was.
     bool Save(unsigned reportId, const wxString& path, bool textOnly, int page);
-    // The spreadsheet and CSV routes of Save (saveTable.cpp): the records of the text queries,
-    // in the text output's order, into the one file at `path`; `xlsx` picks the kind.
-    bool SaveTable(unsigned reportId, const wxString& path, bool xlsx);
+    // Whether the file of the last Save waits for the page loop's next page.
+    bool OutputPending() const { return m_openFile != nullptr; }
+    // The temporary folder of a send or mail whose file holds every page, kept from the page
+    // that began the file to the last one, after which it is delivered.
+    std::shared_ptr<krScratchFolder>& DeliveryFolder() { return m_deliveryFolder; }
     // Whether a CSV file starts with a UTF-8 byte order mark (off unless asked for).
     void SetCsvByteOrderMark(bool on) { m_csvByteOrderMark = on; }
     // The one separator of a CSV file's fields, as UTF-8 (csvOutput::ParseSeparator); empty
@@ -88,16 +95,19 @@ public:
     // Whether each query's records in a CSV file start with its column names (on unless
     // asked otherwise).
     void SetCsvHeader(bool on) { m_csvHeader = on; }
+    // The CSV settings above, as the CSV sink takes them.
+    krCsvOptions CsvOptions() const;
+    // The records of the text queries, in the text output's order, into `sink` instead of
+    // text (saveTable.cpp); false when the user cancelled or the run failed.
+    bool WriteTable(unsigned reportId, krTableSink& sink);
     // The report's text output; false without a stream or when the user cancelled.
     bool WriteText(unsigned reportId, wxOutputStream* out);
     // One query's part of the text output; false for layouts that write nothing.
     bool WriteQueryText(unsigned queryId, wxOutputStream* out);
-    // Uploads the report over FTP, FTPS or SFTP as `host` says (ParseServerAddress). False
-    // when the send was abandoned or declined, or when the server did not confirm the whole
-    // file in place (the user has been told why).
-    bool Send(unsigned reportId, const wxString& remotePath, const wxString& host,
-              const wxString& user, const wxString& password, bool textOnly, bool passive,
-              int page);
+    // Uploads the report over FTP, FTPS or SFTP as the destination's server text says
+    // (ParseServerAddress). False when the send was abandoned or declined, or when the server
+    // did not confirm the whole file in place (the user has been told why).
+    bool Send(unsigned reportId, const krFtpDestination& to, int page);
     // Page `page` composed into a picture of that size (for JPEG files), also without a
     // display; an invalid image when it cannot be made.
     wxImage ComposePicture(unsigned reportId, int widthPx, int heightPx, int page);
@@ -118,6 +128,8 @@ public:
     bool ForEachPage(const std::function<bool(int page)>& output,
                      PageFailure onFailure = PageFailure::kGoOn, int firstPage = 1);
 
+    // The report's page size as this run reads it (its snapshot); false when the run ended.
+    bool PageSizeIn(unsigned reportId, double& widthIn, double& heightIn);
     bool HasMorePages() const { return !m_cancelled && !m_failed && m_morePages; }
     bool IsCancelled() const { return m_cancelled; }
     // True once a statement of this run failed: the run's result is incomplete, so no file
@@ -126,6 +138,8 @@ public:
     // cannot be read end the run (RunEnded), with one message.
     bool HasFailed() const { return m_failed || m_queryFailed; }
     bool RunEnded() const { return m_failed; }
+    // False, and the run ended with one message, once the connection is lost.
+    bool CheckConnection();
 
     // Parameters.
     void ClearParameters();
@@ -175,8 +189,6 @@ protected:
     // Ends the run: logs `message` as an error, unless the run has already ended (its first
     // message says why).
     void EndRun(const wxString& message);
-    // False, and the run ended with one message, once the connection is lost.
-    bool CheckConnection();
     // A layout's statement failed (or a query of the text output): logged with the query's
     // name and the server's message (`named` false: the server's message alone, as an Image
     // layout has always told it), or the end of the run when the connection is lost.
@@ -303,6 +315,11 @@ private:
     // Page `page` from the query's cursor, opened if need be; an empty holder when the cursor
     // cannot give it.
     static kcResult ReadFromCursor(kcDatabase& db, PagedQuery& query, int page);
+
+    // The file a Save began whose next page is due (OutputPending), and that page.
+    std::shared_ptr<krOutputSink> m_openFile;
+    int m_openFileNextPage = 0;
+    std::shared_ptr<krScratchFolder> m_deliveryFolder;
 
     // While a report is saved as a table, the text queries' records go here, not to text.
     krTableSink* m_tableSink = nullptr;

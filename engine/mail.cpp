@@ -3,6 +3,7 @@
 #include "db/kcDatabase.h"
 #include "delivery/ftpUpload.h"
 #include "delivery/krMail.h"
+#include "engine/krOutputSink.h"
 #include "engine/krRunHost.h"
 #include "engine/krRunner.h"
 #include "output/krOutputFile.h"
@@ -10,6 +11,8 @@
 #include "report/tables.h"
 
 #include <wx/config.h>
+
+#include <memory>
 
 namespace {
 // A file name for the temporary copy: the attachment's own, without any folder.
@@ -25,15 +28,25 @@ bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
                 const wxString& attachmentName, bool textOnly, int page)
 {
     kcDatabase& db = *runner.GetDatabase();
-    const wxString reportName = db.GetString(tables::kReports, "name", reportId);
-    const krOutputKind kind = textOnly ? krOutputKind::kText : OutputKindOf(attachmentName);
+    const krOutputKind kind = OutputKindOf(attachmentName, textOnly);
     const bool text = kind == krOutputKind::kText;
-    const bool onePicture = kind == krOutputKind::kJpeg;
+    // Each page of a picture report is a message of its own; a file that holds every page is
+    // mailed once, after its last page.
+    const bool onePicture = !OutputKindRowOf(kind).holdsEveryPage;
 
-    // The copy stays in a folder of its own, for its owner alone, and goes with it.
-    krScratchFolder folder("KAVOMail");
-    const wxString saveTo = folder.File(LocalName(attachmentName));
-    const wxString localFile = onePicture ? folder.File(PageFilePath(LocalName(attachmentName), page)) : saveTo;
+    // The copy stays in a folder of its own, for its owner alone, and goes with it; it waits
+    // there while the file waits for the page loop's next page.
+    std::shared_ptr<krScratchFolder> folder = std::move(runner.DeliveryFolder());
+    runner.DeliveryFolder().reset();
+    const bool goesOn = folder && runner.OutputPending();
+    wxString reportName;
+    if (!goesOn) {
+        reportName = db.GetString(tables::kReports, "name", reportId);
+        folder = std::make_shared<krScratchFolder>("KAVOMail");
+    }
+    const wxString name = LocalName(attachmentName);
+    const wxString saveTo = goesOn ? folder->Path() + "/" + name : folder->File(name);
+    const wxString localFile = onePicture ? folder->File(PageFilePath(name, page)) : saveTo;
     if (saveTo.empty()) {
         runner.Host().ShowError(runner.GetParent(),
                                 wxString::Format("The report \"%s\" was not e-mailed to %s: no "
@@ -44,6 +57,12 @@ bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
     }
     if (!runner.Save(reportId, saveTo, text, page))
         return false;
+    if (runner.OutputPending()) {
+        runner.DeliveryFolder() = folder;
+        return true;
+    }
+    if (goesOn)
+        reportName = db.GetString(tables::kReports, "name", reportId);
 
     krMail mail;
     mail.subject = reportName;

@@ -6,9 +6,9 @@
 
 class krRunner;
 
-// The trigger route: page `page` of the report (all pages for the kinds that hold them all)
-// saved as `attachmentName` says (or as text when `textOnly`), mailed to `recipients` with
-// the report's name as subject. False when nothing was sent; the runner's host has been told
+// The trigger route, in its page loop: page `page` of the report saved as `attachmentName`
+// says (or as text when `textOnly`), mailed to `recipients` with the report's name as
+// subject; a file that holds every page is mailed once, after its last page. False when nothing was sent; the runner's host has been told
 // why ("E-mail Error"), which fails an unattended run.
 bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
                 const wxString& attachmentName, bool textOnly, int page);

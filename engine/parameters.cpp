@@ -62,7 +62,9 @@ bool CheckParameterValue(storedCodes::ParameterType type, const wxString& given,
             *why = "is not a date (YEAR-MONTH-DAY, such as 2024-03-31)";
             return false;
         }
-        *value = wxString::Format("%lu-%lu-%lu", y, m, d);
+        *value = DateParameterValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(d),
+                                               static_cast<wxDateTime::Month>(m - 1),
+                                               static_cast<int>(y)));
         if (!time.empty())
             *value += " " + time;
         return true;
@@ -93,6 +95,41 @@ bool CheckParameterValue(storedCodes::ParameterType type, const wxString& given,
                "pick, so it takes no value";
         return false;
     }
+}
+
+wxString DateParameterValue(const wxDateTime& date)
+{
+    wxString value = wxString::Format("%d-%d-%d", date.GetYear(),
+                                      static_cast<int>(date.GetMonth()) + 1, date.GetDay());
+    // Compared with its own start of day, which is not always 00:00 where the clocks go
+    // forward at midnight: a calendar's date has no time of day.
+    if (date == date.GetDateOnly())
+        return value;
+    value += wxString::Format(" %02u:%02u:%02u", static_cast<unsigned>(date.GetHour()),
+                              static_cast<unsigned>(date.GetMinute()),
+                              static_cast<unsigned>(date.GetSecond()));
+    if (const unsigned milliseconds = date.GetMillisecond())
+        value += wxString::Format(".%03u", milliseconds);
+    return value;
+}
+
+bool ReadReportParameters(kcDatabase& db, unsigned reportId,
+                          std::vector<krReportParameter>& parameters)
+{
+    parameters.clear();
+    kcResult rows = db.RunQuery(
+        wxString::Format("select name, paramType from %s where reportId=%u order by runOrder",
+                         tables::kReportParameters, reportId));
+    if (!rows && db.HasError())
+        return false;
+    while (rows.Next()) {
+        krReportParameter parameter;
+        if (!rows.IsNull(0))
+            parameter.name = rows.Field(0);
+        parameter.type = storedCodes::ParameterTypeOf(rows.Field(1));
+        parameters.push_back(parameter);
+    }
+    return true;
 }
 
 void krRunner::ClearParameters()
@@ -160,9 +197,7 @@ bool krRunner::AskParameter(unsigned parameterId)
         wxDateTime date;
         if (!Host().AskDate(m_parent, question, date))
             return false;
-        SetParameter(name, wxString::Format("%d-%d-%d", date.GetYear(),
-                                            static_cast<int>(date.GetMonth()) + 1,
-                                            date.GetDay()));
+        SetParameter(name, DateParameterValue(date));
         return true;
     }
     case ParameterType::kMoney:

@@ -1,20 +1,17 @@
-// Saving a report: as text (the records of its queries, joined by the separators stored in
-// their layouts) or as a JPEG picture of one composed page; a ".pdf" path takes the PDF
-// document route (pdfSave.cpp) instead, ".xlsx" and ".csv" the table routes (saveTable.cpp).
-// Every file is written beside its target and put in place only when it is complete and the
-// run went well.
+// Saving a report: the sink of the path's kind writes it (krOutputSink.h, one file per kind);
+// here are what the kinds share: the text output's walk over the queries, the picture of a
+// composed page, and how a failed save is told. Every file is written beside its target and
+// put in place only when it is complete and the run went well.
 
 #include "engine/krRunner.h"
 
 #include "db/kcDatabase.h"
 #include "report/tables.h"
-#include "delivery/krFtpDestination.h"
 #include "output/headless.h"
+#include "engine/krOutputSink.h"
 #include "engine/krRunHost.h"
-#include "engine/layoutMath.h"
 #include "output/krOutputFile.h"
 #include "engine/krCancelStatements.h"
-#include "engine/krRunFailureWatch.h"
 #include "engine/saveErrors.h"
 #include "output/saveText.h"
 
@@ -29,11 +26,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-namespace viewer {
-// Defined with the screen viewer: whether a page of that size can become one bitmap.
-bool PageFitsBitmap(int widthPx, int heightPx);
-}  // namespace viewer
 
 namespace saveErrors {
 const char* const kCaption = "Error Saving Report";
@@ -57,68 +49,28 @@ bool Finish(krRunHost& host, krOutputFile& file, bool runOk, wxWindow* parent)
 
 bool krRunner::Save(unsigned reportId, const wxString& path, bool textOnly, int page)
 {
-    const krOutputKind kind = textOnly ? krOutputKind::kText : OutputKindOf(path);
-    if (kind == krOutputKind::kPdf)
-        return SavePdf(reportId, path, page);
-    if (kind == krOutputKind::kXlsx || kind == krOutputKind::kCsv)
-        return SaveTable(reportId, path, kind == krOutputKind::kXlsx);
     m_morePages = false;
-    krRunFailureWatch failures;
-    if (!AskParameters(reportId))
-        return false;
-
-    if (kind == krOutputKind::kText) {
-        krOutputFile file(path);
-        if (!file.IsOk()) {
-            Host().ShowError(m_parent, saveErrors::kCannotOpen, saveErrors::kCaption, path,
-                              file.Error());
+    const krOutputKindRow& kind = OutputKindRowOf(OutputKindOf(path, textOnly));
+    // The next page of a file that holds every page goes on into it; any other page begins
+    // a file (and gives up one that was left open).
+    if (!(m_openFile && m_openFile->Writes(reportId, path) && page == m_openFileNextPage)) {
+        m_openFile.reset();
+        std::shared_ptr<krOutputSink> sink = kind.make(*this, reportId, path);
+        if (!sink->Begin())
             return false;
-        }
-        const bool complete = WriteText(reportId, &file.Stream());
-        // The data of a failed run is incomplete and must not pass for the report.
-        return saveErrors::Finish(Host(), file,
-                                  complete && !m_cancelled && !failures.Failed() && !HasFailed(),
-                                  m_parent);
+        m_openFile = std::move(sink);
     }
-
-    // The page is composed before its file is made: a page loop learns from it whether
-    // another page follows, also when this one cannot be written.
-    const int w = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "width", reportId) *
-                               m_screenPPI);
-    const int h = layout::ToPx(m_db->GetDouble(tables::kReportLayouts, "height", reportId) *
-                               m_screenPPI);
-    wxImage picture;
-    if (!CheckConnection())
-        return false;
-    if (w > 0 && h > 0 && viewer::PageFitsBitmap(w, h))
-        picture = ComposePicture(reportId, w, h, page);
-    const wxString pagePath = PageFilePath(path, page);
-    if (!picture.IsOk()) {
-        Host().ShowError(m_parent, saveErrors::kCannotWrite, saveErrors::kCaption, pagePath,
-                          wxString::Format("the page of %d x %d pixels cannot be made", w, h));
+    if (!m_openFile->WritePage(page)) {
+        m_openFile.reset();
         return false;
     }
-    // Whatever failed has said so; the older file stays.
-    if (m_cancelled || failures.Failed() || HasFailed())
-        return false;
-    // Each page of a picture report is a file of its own, complete or not written.
-    krOutputFile file(pagePath);
-    if (!file.IsOk()) {
-        Host().ShowError(m_parent, saveErrors::kCannotOpen, saveErrors::kCaption, pagePath,
-                          file.Error());
-        return false;
+    if (kind.holdsEveryPage && HasMorePages()) {
+        m_openFileNextPage = page + 1;
+        return true;
     }
-    bool encoded = false;
-    {
-        wxLogNull quiet;
-        encoded = picture.SaveFile(file.Stream(), wxBITMAP_TYPE_JPEG);
-    }
-    if (encoded || !file.IsOk())
-        return saveErrors::Finish(Host(), file, true, m_parent);
-    file.Discard();
-    Host().ShowError(m_parent, saveErrors::kCannotWrite, saveErrors::kCaption, pagePath,
-                      "the picture could not be encoded");
-    return false;
+    const std::shared_ptr<krOutputSink> done = std::move(m_openFile);
+    m_openFile.reset();
+    return done->Finish();
 }
 
 wxImage krRunner::ComposePicture(unsigned reportId, int widthPx, int heightPx, int page)

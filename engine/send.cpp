@@ -8,8 +8,10 @@
 #include "delivery/krCurl.h"
 #include "delivery/krDialUpManager.h"
 #include "delivery/krFtpDestination.h"
+#include "output/krOutputKind.h"
 #include "delivery/ftpUpload.h"
 #include "output/krOutputFile.h"
+#include "engine/krOutputSink.h"
 #include "engine/krRunHost.h"
 #include "delivery/krUpload.h"
 
@@ -17,39 +19,38 @@
 
 #include <memory>
 
-namespace {
-// The temporary files of one send: in a folder of its own (krScratchFolder), the file the
-// report is saved as and the one it went to (a later page's picture has its own name).
-class TemporaryFiles {
-public:
-    TemporaryFiles() : m_folder("KAVOTransmit") {}
-    // The saved report's path for a name ending in `extension`; empty without a folder.
-    wxString SaveTo(const wxString& extension) { return m_folder.File("report" + extension); }
-    void SetSaved(const wxString& saved) { m_folder.File(saved.AfterLast('/')); }
-    void Remove() { m_folder.Remove(); }
-
-private:
-    krScratchFolder m_folder;
-};
-}  // namespace
-
-bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxString& host,
-                    const wxString& user, const wxString& password, bool textOnly,
-                    bool passive, int page)
+bool krRunner::Send(unsigned reportId, const krFtpDestination& to, int page)
 {
-    TemporaryFiles temp;
-    // The remote name says what is sent, as a local path would. A PDF document holds every
-    // page and is sent once, under the remote name as it is.
-    const krOutputKind kind = textOnly ? krOutputKind::kText : OutputKindOf(remotePath);
+    const wxString& remotePath = to.remotePath;
+    // The remote name says what is sent, as a local path would. A file that holds every page
+    // (a PDF document, a workbook) is sent once, after its last page, under the remote name
+    // as it is; each page of a picture report is a send of its own.
+    const krOutputKind kind = OutputKindOf(remotePath, to.textOnly);
     const bool text = kind == krOutputKind::kText;
-    const bool pdf = kind == krOutputKind::kPdf;
-    // A spreadsheet or CSV file, like a PDF document, is saved under a name of its kind.
-    const bool table = kind == krOutputKind::kXlsx || kind == krOutputKind::kCsv;
-    const wxString saveTo = temp.SaveTo(pdf || table ? ExtensionOf(kind) : wxString());
-    const wxString localFile = text || pdf || table ? saveTo : PageFilePath(saveTo, page);
-    temp.SetSaved(localFile);
-    if (saveTo.empty() || !Save(reportId, saveTo, text, page) ||
-        !krScratchFolder::MakePrivate(localFile)) {
+    const bool everyPage = OutputKindRowOf(kind).holdsEveryPage;
+    // The temporary files of the send, in a folder of its own, stay while the file waits
+    // for the page loop's next page.
+    std::shared_ptr<krScratchFolder> temp = std::move(m_deliveryFolder);
+    m_deliveryFolder.reset();
+    const bool goesOn = temp && OutputPending();
+    if (!goesOn)
+        temp = std::make_shared<krScratchFolder>("KAVOTransmit");
+    // Saved under a name of its kind, which is what Save reads it by; a later page's
+    // picture has a name of its own.
+    const wxString name = "report" + ExtensionOf(kind);
+    const wxString saveTo = goesOn ? temp->Path() + "/" + name : temp->File(name);
+    const wxString localFile = everyPage ? saveTo : PageFilePath(saveTo, page);
+    if (!goesOn && localFile != saveTo)
+        temp->File(localFile.AfterLast('/'));
+    if (saveTo.empty() || !Save(reportId, saveTo, text, page)) {
+        wxLogMessage("Could not generate report");
+        return false;
+    }
+    if (OutputPending()) {
+        m_deliveryFolder = temp;
+        return true;
+    }
+    if (!krScratchFolder::MakePrivate(localFile)) {
         wxLogMessage("Could not generate report");
         return false;
     }
@@ -74,7 +75,7 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     // Plain FTP, FTP over TLS or SFTP, as the server text says.
     // It waits for the server as long as the run waits for the database.
     const std::unique_ptr<krUpload> upload =
-        MakeUpload(host, user, password, passive,
+        MakeUpload(to.host, to.user, to.password, to.passive,
                    m_db ? m_db->TimeoutSeconds() : krCurl::kTimeoutSeconds);
     krUpload& ftp = *upload;
     while (!ftp.Connect()) {
@@ -87,7 +88,7 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     krUpload::Result result = krUpload::Result::kFailed;
     wxString reason = "The report could not be read back from " + localFile;
     if (ReadWholeFile(localFile, bytes)) {
-        result = ftp.Upload(pdf || table ? remotePath : PageFilePath(remotePath, page), bytes,
+        result = ftp.Upload(everyPage ? remotePath : PageFilePath(remotePath, page), bytes,
                             [&progress] { progress->Update(3, "Connected. Ready. Sending Report"); });
         reason = ftp.LastReply();
     }
@@ -97,7 +98,7 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
         Host().ShowSendError(m_parent, reason, "Transmit Error");
     else if (result == krUpload::Result::kFailed)
         Host().ShowSendError(m_parent, "Error Transmitting Report !!!\n" + reason, "Error");
-    temp.Remove();
+    temp->Remove();
 
     progress->Update(4, "Closing Connection.");
     ftp.Close();

@@ -5,6 +5,7 @@
 
 #include "db/kcShell.h"
 #include "db/kcDatabase.h"
+#include "delivery/krFtpDestination.h"
 #include "report/tables.h"
 #include "engine/mailReport.h"
 #include "report/krTriggerRules.h"
@@ -58,10 +59,16 @@ bool OutputTriggerPage(krRunner& runner, kcDatabase& db, unsigned triggerId, uns
     }
     case OutputStyle::kSaveFile:
         return runner.Save(reportId, text("path"), !text("textOnly").empty(), page);
-    case OutputStyle::kSendFtp:
-        return runner.Send(reportId, text("path"), text("server"), text("username"),
-                           text("password"), !text("textOnly").empty(),
-                           !text("passive").empty(), page);
+    case OutputStyle::kSendFtp: {
+        krFtpDestination to;
+        to.remotePath = text("path");
+        to.host = text("server");
+        to.user = text("username");
+        to.password = text("password");
+        to.textOnly = !text("textOnly").empty();
+        to.passive = !text("passive").empty();
+        return runner.Send(reportId, to, page);
+    }
     case OutputStyle::kEmail:
         // The recipients in `path`, the attachment's file name in `device`.
         return MailReport(runner, reportId, text("path"), text("device"),
@@ -96,13 +103,16 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
         const unsigned r = static_cast<unsigned>(reportId);
 
         ClearParameters();
-        kcResult params = m_db->RunQuery(wxString::Format(
-            "select name, paramType from %s where reportId=%u order by runOrder",
-            tables::kReportParameters, r));
+        // A report whose parameters cannot be read gets no values; what it asks for then
+        // is asked of the host.
+        std::vector<krReportParameter> parameters;
+        ReadReportParameters(*m_db, r, parameters);
         size_t k = 0;
         bool valuesOk = true;
-        while (params && !m_cancelled && params.Next()) {
-            const wxString name = params.Field(0);
+        for (const krReportParameter& parameter : parameters) {
+            if (m_cancelled)
+                break;
+            const wxString& name = parameter.name;
             if (name.empty())
                 continue;
             wxString given, value, why;
@@ -111,8 +121,7 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
             if (triggerRules::ParameterValue(k, number, values, given)) {
                 if (given == "%PAGE%")
                     SetParameter(name, given);
-                else if (CheckParameterValue(storedCodes::ParameterTypeOf(params.Field(1)),
-                                             given, &value, &why))
+                else if (CheckParameterValue(parameter.type, given, &value, &why))
                     SetParameter(name, value);
                 else {
                     wxLogError("The trigger \"%s\" of report %u was not run: the value \"%s\" "
@@ -123,7 +132,6 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
             }
             ++k;
         }
-        params.Free();
         if (!valuesOk) {
             allOutput = false;
             continue;

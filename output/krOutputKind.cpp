@@ -41,6 +41,11 @@ krOutputKind OutputKindOf(const wxString& path)
     return krOutputKind::kJpeg;
 }
 
+krOutputKind OutputKindOf(const wxString& path, bool textOnly)
+{
+    return textOnly ? krOutputKind::kText : OutputKindOf(path);
+}
+
 wxString ExtensionOf(krOutputKind kind)
 {
     for (const KindRow& row : kKinds)

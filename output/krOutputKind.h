@@ -10,6 +10,9 @@
 // picture per page. Every route (save, trigger, send, batch) asks this one rule.
 enum class krOutputKind { kText, kPdf, kJpeg, kXlsx, kCsv };
 krOutputKind OutputKindOf(const wxString& path);
+// The kind a route writes: text when it is asked for text only (a trigger's "Text Only"),
+// otherwise the path's kind.
+krOutputKind OutputKindOf(const wxString& path, bool textOnly);
 bool IsTextOutputPath(const wxString& path);
 bool IsPdfOutputPath(const wxString& path);
 // The extension a file of that kind is given (".pdf"), empty for kJpeg.

@@ -1,6 +1,6 @@
 // Reports and stored reports named on the batch command line.
 
-#include "app/batchRun.h"
+#include "app/findNamedRow.h"
 #include "db/kcDatabase.h"
 #include "report/tables.h"
 #include "tests/support/harness.h"

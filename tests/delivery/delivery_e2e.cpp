@@ -16,6 +16,7 @@
 #include "tests/support/command.h"
 #include "tests/support/harness.h"
 #include "tests/support/ownServer.h"
+#include "tests/support/pdf.h"
 #include "tests/support/runHost.h"
 
 #include <wx/utils.h>
@@ -386,16 +387,15 @@ TEST_F(Delivery, SendOverSftpAndFtpsKeepsTheRouteAndTheBytes)
     testing_support::ScriptedHost host;
     host.confirmSends = {true, true, true};
     krRunner runner(nullptr, &db(), 0);
-    EXPECT_TRUE(runner.Send(report, "sent.txt", ssh.Server(), ssh.user, "", true, true, 1));
+    EXPECT_TRUE(runner.Send(report, {ssh.user, "", ssh.Server(), "sent.txt", true, true}, 1));
     EXPECT_EQ(ReadLocal(ssh.root + "/sent.txt"), local);
-    EXPECT_TRUE(runner.Send(report, "sent.txt", ftps.Server(), ftps.user, ftps.password, true,
-                            true, 1));
+    EXPECT_TRUE(runner.Send(report, {ftps.user, ftps.password, ftps.Server(), "sent.txt", true, true}, 1));
     EXPECT_EQ(ReadLocal(ftps.root + "/sent.txt"), local);
     EXPECT_TRUE(host.errors.empty());
 
     // A refused host key is the connection error the user is asked about, with its reason.
     ssh.Home(true, ssh.otherKnownHost);
-    EXPECT_FALSE(runner.Send(report, "changed.txt", ssh.Server(), ssh.user, "", true, true, 1));
+    EXPECT_FALSE(runner.Send(report, {ssh.user, "", ssh.Server(), "changed.txt", true, true}, 1));
     EXPECT_EQ(host.asked.retries, 1);
     ASSERT_EQ(host.retryReasons.size(), 1u);
     EXPECT_TRUE(host.retryReasons[0].Contains("has changed")) << host.retryReasons[0];
@@ -611,6 +611,26 @@ TEST_F(Delivery, EmailTriggerSendsTheReportAsItsAttachment)
     EXPECT_EQ(r.to, (std::vector<std::string>{"ann@example.org", "bob@example.org"}));
     EXPECT_NE(ParsedMessage(smtp.Summaries().back()).find("to: Doe, Ann\tann@example.org\n"),
               std::string::npos);
+}
+
+TEST_F(Delivery, AnEmailedPdfDocumentIsOneMessageWithEveryPage)
+{
+    UseMailServer(krMailServer::Security::kStartTls);
+    report = reports.NewReport("Paged", 2, 1);
+    reports.AddQuery(report, "Rows", "select a, b from mailrows order by id", 1, 0, 0, 2, 1,
+                     {{"RecordsPerPage", "1"}});
+    AddTrigger("Mail pages",
+               {{"outputStyle", "4"}, {"path", "'ann@example.org'"}, {"device", "'pages.pdf'"}});
+    krRunner runner(nullptr, &db(), 0);
+    const Received r =
+        OneMessage(smtp, [&] { EXPECT_TRUE(runner.RunTrigger(0, "Mail pages", nullptr)); });
+    ASSERT_EQ(r.attachments.size(), 1u);
+    EXPECT_EQ(r.attachments[0].name, "pages.pdf");
+    const std::string file = dir + "/pages.pdf";
+    const std::vector<char>& bytes = r.attachments[0].bytes;
+    ASSERT_TRUE(testing_support::WriteFile(file, std::string(bytes.begin(), bytes.end())));
+    EXPECT_GE(testing_support::PdfPageCount(file), 3);
+    EXPECT_FALSE(runner.OutputPending());
 }
 
 TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)

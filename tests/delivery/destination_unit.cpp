@@ -1,4 +1,5 @@
 #include "delivery/krFtpDestination.h"
+#include "output/krOutputKind.h"
 
 #include <gtest/gtest.h>
 

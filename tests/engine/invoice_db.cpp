@@ -5,6 +5,7 @@
 // the run is one snapshot. Edits made after a run show in the next one.
 
 #include "engine/krRunner.h"
+#include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/invoice.h"
 #include "tests/support/pdf.h"
@@ -48,7 +49,7 @@ protected:
         const long before = Questions();
         {
             krRunner runner(nullptr, &db(), 1);
-            EXPECT_TRUE(runner.SavePdf(1, Path(name), 1));
+            EXPECT_TRUE(engine_test::SaveEveryPage(runner, 1, Path(name)));
         }
         const long sent = Questions() - before - 1;
         const std::string text = PdfText(Path(name));

@@ -54,7 +54,7 @@ TEST_F(HeadlessSave, TextPicturesAndDocumentsAreWritten)
     }
 
     // ".pdf" gets one document of every page; the page loop ends with the first call.
-    ASSERT_TRUE(runner.Save(report, dir + "/r.pdf", false, 1));
+    ASSERT_TRUE(engine_test::SaveEveryPage(runner, report, dir + "/r.pdf"));
     EXPECT_FALSE(runner.HasMorePages());
     const std::vector<char> pdf = ReadLocal(dir + "/r.pdf");
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + std::min<size_t>(5, pdf.size())), "%PDF-");
@@ -79,7 +79,7 @@ TEST_F(HeadlessSave, PicturesAndDocumentsDrawWhatFollowsANulByte)
     EXPECT_EQ(std::memcmp(nul.GetData(), expected.GetData(),
                           3 * static_cast<size_t>(nul.GetWidth()) * nul.GetHeight()),
               0);
-    ASSERT_TRUE(runner.Save(withNul, dir + "/nul.pdf", false, 1));
+    ASSERT_TRUE(engine_test::SaveEveryPage(runner, withNul, dir + "/nul.pdf"));
     EXPECT_NE(testing_support::PdfText(dir + "/nul.pdf").find("beforeafter"), std::string::npos)
         << testing_support::PdfText(dir + "/nul.pdf");
 }
@@ -91,6 +91,6 @@ TEST_F(HeadlessSave, ErrorsGoToTheLogAndSendCannotAskForTheReview)
     EXPECT_TRUE(log.Contains("Error Saving Report: Could not open file.  Report not saved"));
 
     log.Clear();
-    EXPECT_FALSE(runner.Send(report, "r.txt", "127.0.0.1:1", "u", "p", true, true, 1));
+    EXPECT_FALSE(runner.Send(report, {"u", "p", "127.0.0.1:1", "r.txt", true, true}, 1));
     EXPECT_TRUE(log.Contains("review the data before sending")) << log.Messages().size();
 }

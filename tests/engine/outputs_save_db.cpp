@@ -1,7 +1,7 @@
 // Saving reports without windows: text output byte for byte, sub-reports expanded per record,
 // the JPEG route with one file per page.
 
-#include "delivery/krFtpDestination.h"
+#include "output/krOutputKind.h"
 #include "engine/krRunner.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
@@ -120,7 +120,7 @@ TEST_F(Save, AnyLetterCaseOfTheExtensionPicksTheKindAndEveryPictureGetsItsOwnFil
     // "Text Only" ticked.
     ASSERT_TRUE(runner.Save(people, dir + "/trigger.TXT", false, 1));
     EXPECT_EQ(Text(dir + "/trigger.TXT"), "Ann\nBob\nCy\n");
-    ASSERT_TRUE(runner.Save(people, dir + "/upper.PDF", false, 1));
+    ASSERT_TRUE(engine_test::SaveEveryPage(runner, people, dir + "/upper.PDF"));
     EXPECT_EQ(Text(dir + "/upper.PDF").substr(0, 5), "%PDF-");
 
     const unsigned report = reports.NewReport("Pages", 2, 1);

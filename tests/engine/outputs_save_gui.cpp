@@ -1,7 +1,6 @@
 // Saving reports in windows: the failures the user is told about, and Cancel in the dialogs.
 
 #include "app/krWindowedHost.h"
-#include "delivery/krFtpDestination.h"
 #include "engine/krRunner.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"

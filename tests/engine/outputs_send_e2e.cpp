@@ -6,11 +6,13 @@
 #include "report/tables.h"
 #include "delivery/krDialUpManager.h"
 #include "delivery/krFtpDestination.h"
+#include "output/krOutputKind.h"
 #include "engine/krRunner.h"
 #include "tests/engine/outputs_support.h"
 #include "tests/engine/reportFixture.h"
 #include "tests/engine/xlsxRead.h"
 #include "tests/support/harness.h"
+#include "tests/support/pdf.h"
 
 #include <wx/filedlg.h>
 #include <wx/utils.h>
@@ -60,8 +62,10 @@ protected:
     bool TemporaryFilesLeft() const { return !std::filesystem::is_empty(tmp); }
     bool SendTo(const wxString& path, bool textOnly, int page = 1, const wxString& password = "")
     {
-        return runner.Send(report, path, wxString::Format("%s:%u", ftp.host, ftp.port), ftp.user,
-                           password.empty() ? ftp.password : password, textOnly, true, page);
+        const krFtpDestination to{ftp.user, password.empty() ? ftp.password : password,
+                                  wxString::Format("%s:%u", ftp.host, ftp.port), path, textOnly,
+                                  true};
+        return runner.Send(report, to, page);
     }
 
     FtpServer ftp = FtpServer::FromEnvironment();
@@ -174,6 +178,31 @@ TEST_F(Send, SpreadsheetsAndCsvArriveAsSavedUnderTheRemoteName)
     EXPECT_FALSE(TemporaryFilesLeft());
 }
 
+// The document's pages are saved as the page loop brings them; the review and the upload
+// happen once, after the last page, and the document on the server holds every page.
+TEST_F(Send, APdfDocumentIsSentOnceAfterItsLastPage)
+{
+    const unsigned paged = reports.NewReport("Paged", 2, 1);
+    reports.AddQuery(paged, "Rows", "select a, b from textlines order by id", 1, 0, 0, 2, 1,
+                     {{"RecordsPerPage", "1"}});
+    const krFtpDestination to{ftp.user, ftp.password,
+                              wxString::Format("%s:%u", ftp.host, ftp.port), remote + ".pdf",
+                              false, true};
+    int pages = 0;
+    bool sent = false;
+    wxTEST_DIALOG(sent = runner.ForEachPage([&](int page) {
+        pages = page;
+        EXPECT_FALSE(ftp.Exists(to.remotePath)) << "sent before page " << page;
+        return runner.Send(paged, to, page);
+    }),
+                  ExpectMessage(kReview, "", wxID_NO));
+    EXPECT_TRUE(sent);
+    EXPECT_GE(pages, 3);
+    EXPECT_FALSE(runner.OutputPending());
+    EXPECT_EQ(testing_support::PdfPageCount(ftp.LocalPath(to.remotePath)), pages);
+    EXPECT_FALSE(TemporaryFilesLeft());
+}
+
 // A refusal is the end of the send: the server's reply is shown, the call fails, and
 // nothing is left on the server or here.
 TEST_F(Send, ARefusedPathShowsTheServersReplyAndFailsTheSend)
@@ -216,10 +245,10 @@ TEST_F(Send, AFailedConnectionAsksToRetryWithTheReasonAndNoAbandonsTheSend)
                 return answer;
             });
         };
-        wxTEST_DIALOG(sent = runner.Send(report, remote + ".txt",
-                                         wxString::Format("%s:%u", ftp.host, c.port), ftp.user,
-                                         *c.password ? wxString(c.password) : ftp.password, true,
-                                         true, 1),
+        const krFtpDestination to{ftp.user, *c.password ? wxString(c.password) : ftp.password,
+                                  wxString::Format("%s:%u", ftp.host, c.port), remote + ".txt",
+                                  true, true};
+        wxTEST_DIALOG(sent = runner.Send(report, to, 1),
                       ExpectMessage(kReview, "", wxID_NO), errorBox(wxID_YES),
                       errorBox(wxID_NO));
         EXPECT_FALSE(sent);

@@ -140,8 +140,8 @@ TEST_F(PagingRoute, TheCursorsPagesAreTheLimitStatementsPages)
     const std::string dir = testing_support::TestDir("paging-route");
     for (unsigned report : {byLimit, byCursor}) {
         krRunner runner(nullptr, &db(), report);
-        ASSERT_TRUE(runner.SavePdf(report, dir + wxString::Format("/%u.pdf", report).ToStdString(),
-                                   1));
+        ASSERT_TRUE(engine_test::SaveEveryPage(
+            runner, report, dir + wxString::Format("/%u.pdf", report).ToStdString()));
     }
     const std::string limitText =
         testing_support::PdfText(dir + wxString::Format("/%u.pdf", byLimit).ToStdString());

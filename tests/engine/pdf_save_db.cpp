@@ -45,7 +45,7 @@ TEST_F(PdfSave, EveryPageOfTheLoopLandsInOneDocumentInOrder)
 {
     const std::string path = Path("items.pdf");
     krRunner runner(nullptr, &db(), m_report);
-    ASSERT_TRUE(runner.SavePdf(m_report, path, 1));
+    ASSERT_TRUE(engine_test::SaveEveryPage(runner, m_report, path));
     EXPECT_FALSE(runner.HasMorePages());  // the caller's page loop ends here
 
     const std::string info = PdfInfo(path);
@@ -85,7 +85,7 @@ TEST_F(PdfSave, PicturesAreEmbedded)
     reports.AddQuery(report, "pics", "select image from pics", 2, 0, 0, 3, 2);
     const std::string path = Path("pictures.pdf");
     krRunner runner(nullptr, &db(), report);
-    ASSERT_TRUE(runner.SavePdf(report, path, 1));
+    ASSERT_TRUE(engine_test::SaveEveryPage(runner, report, path));
     const std::string images = PdfImages(path);
     EXPECT_NE(images.find("   40    30 "), std::string::npos) << images;
 }
@@ -97,19 +97,19 @@ TEST_F(PdfSave, AMissingParameterOrAnUnwritablePathWritesNoFile)
         reports.AddParameter(m_report, "from", 2, 1, "From which item?");
         const std::string path = Path("asked.pdf");
         krRunner runner(nullptr, &db(), m_report);
-        EXPECT_FALSE(runner.SavePdf(m_report, path, 1));
+        EXPECT_FALSE(engine_test::SaveEveryPage(runner, m_report, path));
         EXPECT_FALSE(wxFileName::FileExists(path));
         EXPECT_TRUE(log.Contains("a value for the parameter \"from\"")) << log.Messages().size();
 
         // Given a value, nothing is asked.
         runner.SetParameter("from", "3");
-        EXPECT_TRUE(runner.SavePdf(m_report, path, 1));
+        EXPECT_TRUE(engine_test::SaveEveryPage(runner, m_report, path));
         EXPECT_TRUE(wxFileName::FileExists(path));
     }
     log.Clear();
     krRunner runner(nullptr, &db(), m_report);
     runner.SetParameter("from", "3");
-    EXPECT_FALSE(runner.SavePdf(m_report, Path("no-such-folder/items.pdf"), 1));
+    EXPECT_FALSE(engine_test::SaveEveryPage(runner, m_report, Path("no-such-folder/items.pdf")));
     EXPECT_TRUE(log.Contains("Error Saving Report: Could not open file.  Report not saved"));
 }
 

@@ -28,7 +28,7 @@ TEST_F(DbTest, PdfSavedWithWindowsHoldsEveryPageWithItsFontEmbedded)
                      {{"RecordsPerPage", "2"}});
     const std::string path = testing_support::TestHome() + "/gui.pdf";
     krRunner runner(nullptr, &db(), report);
-    ASSERT_TRUE(runner.SavePdf(report, path, 1));
+    ASSERT_TRUE(engine_test::SaveEveryPage(runner, report, path));
 
     const std::string text = testing_support::PdfText(path) + testing_support::PdfFonts(path);
     const size_t first = text.find("first"), second = text.find("second"), page = text.find('\f'),
@@ -51,7 +51,7 @@ TEST_F(DbTest, PdfNotWrittenWhenTheParameterDialogIsCancelledOrThePathIsUnwritab
     {
         krRunner runner(nullptr, &db(), report);
         bool saved = true;
-        wxTEST_DIALOG(saved = runner.SavePdf(report, path, 1),
+        wxTEST_DIALOG(saved = engine_test::SaveEveryPage(runner, report, path),
                       wxExpectDismissableModal<krNumberQuestion>(wxID_CANCEL));
         EXPECT_FALSE(saved);
         EXPECT_FALSE(wxFileName::FileExists(path));
@@ -59,7 +59,7 @@ TEST_F(DbTest, PdfNotWrittenWhenTheParameterDialogIsCancelledOrThePathIsUnwritab
     krRunner runner(nullptr, &db(), report);
     runner.SetParameter("n", "3");
     bool saved = true;
-    wxTEST_DIALOG(saved = runner.SavePdf(report, testing_support::TestHome() + "/no/such.pdf", 1),
+    wxTEST_DIALOG(saved = engine_test::SaveEveryPage(runner, report, testing_support::TestHome() + "/no/such.pdf"),
                   engine_test::ExpectWith<wxMessageDialog>([](wxMessageDialog* box) {
                       EXPECT_EQ(box->GetCaption(), "Error Saving Report");
                       EXPECT_EQ(box->GetMessage(), "Could not open file.  Report not saved");

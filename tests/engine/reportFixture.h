@@ -18,6 +18,13 @@
 
 namespace engine_test {
 
+// Every page of the report through Save, in the page loop the reports page's Save button
+// runs: a PDF document is put in place after its last page.
+inline bool SaveEveryPage(krRunner& runner, unsigned report, const wxString& path)
+{
+    return runner.ForEachPage([&](int page) { return runner.Save(report, path, false, page); });
+}
+
 using testing_support::ExpectWith;
 using testing_support::WhenShown;
 

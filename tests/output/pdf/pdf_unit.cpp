@@ -3,6 +3,7 @@
 
 #include "output/headless.h"
 #include "delivery/krFtpDestination.h"
+#include "output/krOutputKind.h"
 #include "output/pdf/krPdfDocument.h"
 #include "output/shaping/krShapeCache.h"
 #include "tests/support/command.h"

@@ -111,7 +111,7 @@ TEST_F(ShapedPage, ThePdfPutsItsTextWhereTheViewerShowsIt)
     const std::string pdf = testing_support::TestHome() + "/shaped.pdf";
     {
         krRunner runner(nullptr, &db(), report);
-        ASSERT_TRUE(runner.SavePdf(report, pdf, 1));
+        ASSERT_TRUE(engine_test::SaveEveryPage(runner, report, pdf));
     }
     // Drawn again at 96 pixels per inch by another program, as a reader shows it.
     const std::string raster = testing_support::TestHome() + "/shaped";

@@ -3,6 +3,7 @@
 
 #include "output/krCsvSink.h"
 #include "delivery/krFtpDestination.h"
+#include "output/krOutputKind.h"
 #include "output/sheets/krXlsxSink.h"
 
 #include <gtest/gtest.h>
