@@ -207,7 +207,6 @@ void WalkTheWindows(Seen& seen)
                                [frame] { kcConfigEdit edit(0, frame, myConfig::Get()); });
     InspectModal<KAVOMailSettings>("mail-settings", seen, [frame] {
         KAVOMailSettings settings(frame, myConfig::Get());
-        settings.ShowModal();
     });
     InspectModal<KAVOQuickPicks>("quick-pick-editor", seen,
                                  [page, db] { KAVOQuickPicks q(page, db); });
