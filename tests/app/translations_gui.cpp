@@ -33,6 +33,7 @@
 #include <wx/notebook.h>
 #include <wx/translation.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -53,15 +54,26 @@ std::vector<wxString> BuildCatalogFolders()
     return translations::CatalogFolders(testing_support::ProgramPath());
 }
 
-// The windows speak `language` while alive ("en": the texts as written, no catalog).
+// The windows speak `language` while alive ("en": the texts as written, no catalog). GTK
+// draws the stock buttons (a "Cancel" button whose label is the toolkit's own) with its own
+// catalog, through the C library: that one follows LANGUAGE, though not in the plain "C"
+// locale, so messages take C.UTF-8, which every system has.
 class Speaking {
 public:
     explicit Speaking(const wxString& language)
     {
-        if (language != "en")
-            EXPECT_TRUE(translations::Install(BuildCatalogFolders(), language)) << language;
+        if (language == "en")
+            return;
+        EXPECT_TRUE(translations::Install(BuildCatalogFolders(), language)) << language;
+        ::setenv("LANGUAGE", language.utf8_str(), 1);
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
     }
-    ~Speaking() { translations::Uninstall(); }
+    ~Speaking()
+    {
+        translations::Uninstall();
+        ::unsetenv("LANGUAGE");
+        std::setlocale(LC_MESSAGES, "C");
+    }
 };
 
 wxChar MnemonicOf(const wxString& label)
