@@ -521,7 +521,7 @@ void KAVOFrame::LaunchCalculator()
 void KAVOFrame::OnAbout(wxCommandEvent&)
 {
     const wxString text = wxString::Format(_("VEXA\nSQL Reports\nWritten by %s\nDistributed by %s\n"
-                                           "%s\n\n%s"),
+                                             "%s\n\n%s"),
                                            product::kAuthor, product::kDistributor,
                                            product::kYear, product::kSite);
     wxMessageBox(text, _("About VEXA"), wxOK | wxICON_INFORMATION, this);
@@ -552,9 +552,9 @@ void KAVOFrame::ShowStatus(const wxString& text)
 wxString KAVOFrame::ConnectionLostText(const wxString& reason)
 {
     return wxString::Format(_("The connection to the database is lost, and the server does not "
-                            "answer:\n%s\n\nNothing can be read or stored until it answers "
-                            "again.\nLog out now and connect again?\n\n(No: go on here; the "
-                            "next action tries the server again.)"),
+                              "answer:\n%s\n\nNothing can be read or stored until it answers "
+                              "again.\nLog out now and connect again?\n\n(No: go on here; the "
+                              "next action tries the server again.)"),
                             reason);
 }
 

@@ -56,7 +56,7 @@ KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
         m_security->Append(entry);
     m_security->SetSelection(s.security == krMailServer::Security::kTls ? 1 : 0);
     m_security->SetToolTip(_("STARTTLS: a plain connection that turns encrypted (port 587); "
-                           "TLS: encrypted from the start (port 465)"));
+                             "TLS: encrypted from the start (port 465)"));
     grid->Add(m_security, 0, wxEXPAND);
 
     m_sender = addField(_("Sender address"), "Sender", s.sender, 0);
@@ -67,7 +67,7 @@ KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
                               wxDefaultPosition, wxSize(200, -1), 0, wxDefaultValidator,
                               kTlsCaFileKey);
     m_caFile->SetToolTip(_("Certificates (PEM) trusted besides the system's, for servers with "
-                         "certificates of their own; empty for the system's only"));
+                           "certificates of their own; empty for the system's only"));
     caRow->Add(m_caFile, 1, wxEXPAND);
     caRow->Add(new wxButton(this, ID_BROWSE_CA, _("&Browse...")), 0, wxLEFT, 5);
     grid->Add(caRow, 1, wxEXPAND);

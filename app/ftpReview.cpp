@@ -40,7 +40,8 @@ long RunEditor(const wxString& program, const wxString& filePath)
 
 bool ReviewBeforeSend(wxWindow* parent, const wxString& filePath)
 {
-    if (wxMessageBox(wxGetTranslation(krRunHost::kReviewQuestion), _("Review Data"), wxYES_NO, parent) != wxYES)
+    if (wxMessageBox(wxGetTranslation(krRunHost::kReviewQuestion), _("Review Data"), wxYES_NO,
+                     parent) != wxYES)
         return true;
     RunEditor(LocateEditor(parent), filePath);
     return wxMessageBox(_("After reviewing the data, would you still like to send ?"),

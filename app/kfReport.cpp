@@ -127,13 +127,15 @@ void kfReport::BuildStoredReports()
     group(_("Quick Picks"), ToolButton(this, kQuickPicksId, "BUTTONQUICKPICKS", _("Quick Picks")));
     group(_("Report Editor"),
                    ToolButton(this, kReportEditorId, "BUTTONTOOLS", _("Report Editor")));
-    group(_("Backup Reports"), ToolButton(this, kBackupReportsId, "buttonReport", _("Backup Reports")));
+    group(_("Backup Reports"),
+          ToolButton(this, kBackupReportsId, "buttonReport", _("Backup Reports")));
     group(_("Backup Database"),
           ToolButton(this, kBackupDatabaseId, "BUTTONBACKUP", _("Backup Database")));
     group(_("Restore"), ToolButton(this, kRestoreId, "BUTTONRESTORE", _("Restore")));
 
     auto* logoutBox = new wxStaticBoxSizer(wxVERTICAL, this, _("&Logout"));
-    wxButton* logout = ToolButton(logoutBox->GetStaticBox(), kLogoutId, "buttonLogout", _("Logout"));
+    wxButton* logout =
+        ToolButton(logoutBox->GetStaticBox(), kLogoutId, "buttonLogout", _("Logout"));
     FitTitle(logout, _("Logout"));
     logout->SetName("1");
     logout->SetToolTip(_("Change user"));
@@ -226,7 +228,7 @@ void kfReport::OnDeleteReport(wxCommandEvent&)
 {
     const wxString question = wxString::Format(
         _("Delete the report \"%s\"?\nIts layout, queries, parameters, triggers and background "
-        "picture are deleted with it. This cannot be undone."),
+          "picture are deleted with it. This cannot be undone."),
         GetShownName());
     if (wxMessageBox(question, _("Delete report"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                      this) != wxYES)
@@ -344,7 +346,9 @@ void kfReport::Save()
         return runner->Save(m_reportId, path, textOnly, page);
     });
     if (written && !runner->IsCancelled() && !runner->HasFailed())
-        ShowStatus(pages > 1 ? wxString::Format(_("Report saved to %s (%d pages)"), path, pages)
+        ShowStatus(pages > 1 ? wxString::Format(wxPLURAL("Report saved to %s (%d page)",
+                                                         "Report saved to %s (%d pages)", pages),
+                                                path, pages)
                              : wxString::Format(_("Report saved to %s"), path));
 }
 
@@ -355,8 +359,8 @@ void kfReport::Send()
     wxString connect;
     krFtpDestination to;
     for (;;) {
-        connect = wxGetTextFromUser(wxGetTranslation(kConnectStringForms), _("Ftp Destination"), connect, this,
-                                    wxDefaultCoord, wxDefaultCoord, true);
+        connect = wxGetTextFromUser(wxGetTranslation(kConnectStringForms), _("Ftp Destination"),
+                                    connect, this, wxDefaultCoord, wxDefaultCoord, true);
         if (connect.empty())
             return;
         to = SplitConnectString(connect);

@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-const char* const kfSaveDialog::kByteOrderMarkLabel = wxTRANSLATE("CSV with a UTF-8 byte order mark");
+const char* const kfSaveDialog::kByteOrderMarkLabel =
+    wxTRANSLATE("CSV with a UTF-8 byte order mark");
 // Short: the row of extra controls sets the dialog's narrowest width, which must fit a small
 // screen.
 const char* const kfSaveDialog::kNoHeaderLabel = wxTRANSLATE("CSV without column names");

@@ -28,7 +28,8 @@
 namespace {
 const char* const kPrintingCaption = wxTRANSLATE("Printing");
 const char* const kPrintingProblem =
-    wxTRANSLATE("There was a problem printing.\nPerhaps your current printer is not set correctly?");
+    wxTRANSLATE("There was a problem printing.\n"
+                "Perhaps your current printer is not set correctly?");
 const char* const kPrintingCancelled = wxTRANSLATE("You canceled printing");
 
 // Questions during a send stand over its progress dialog when one is open.
@@ -243,8 +244,8 @@ private:
 bool krWindowedHost::AskDate(wxWindow* parent, const krParameterQuestion& question,
                              wxDateTime& date)
 {
-    wxDialog dialog(parent, wxID_ANY, wxGetTranslation(kParameterTitle), wxDefaultPosition, wxDefaultSize,
-                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    wxDialog dialog(parent, wxID_ANY, wxGetTranslation(kParameterTitle), wxDefaultPosition,
+                    wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     // Beside the calendar and clear of the dialog's edge.
     sizer->Add(new wxStaticText(&dialog, wxID_ANY, question.prompt), 0,
@@ -278,8 +279,8 @@ bool krWindowedHost::AskNumber(wxWindow* parent, const krParameterQuestion& ques
 }
 
 krNumberQuestion::krNumberQuestion(wxWindow* parent, const wxString& prompt)
-    : wxDialog(parent, wxID_ANY, wxGetTranslation(kParameterTitle), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, wxID_ANY, wxGetTranslation(kParameterTitle), wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     if (!prompt.empty())
@@ -355,9 +356,11 @@ void krWindowedHost::PrintPage(wxWindow* parent, wxPrintout& printout, const wxP
     printing::NameNextJob(wxString());
     if (!printed) {
         if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
-            wxMessageBox(wxGetTranslation(kPrintingProblem), wxGetTranslation(kPrintingCaption), wxOK);
+            wxMessageBox(wxGetTranslation(kPrintingProblem), wxGetTranslation(kPrintingCaption),
+                         wxOK);
         else
-            wxMessageBox(wxGetTranslation(kPrintingCancelled), wxGetTranslation(kPrintingCaption), wxOK);
+            wxMessageBox(wxGetTranslation(kPrintingCancelled),
+                         wxGetTranslation(kPrintingCaption), wxOK);
     }
 }
 

@@ -20,7 +20,8 @@ namespace {
 const char* const kChooseTitle = wxTRANSLATE("Choose Database");
 const char* const kSetupTitle = wxTRANSLATE("Database Setup");
 // Each names a button the dialog shows in its mode.
-const char* const kChooseHint = wxTRANSLATE("No database is set up yet: press \"Setup >>\", then \"New\".");
+const char* const kChooseHint =
+    wxTRANSLATE("No database is set up yet: press \"Setup >>\", then \"New\".");
 const char* const kSetupHint = wxTRANSLATE("No database is set up yet: press \"New\".");
 }  // namespace
 
@@ -181,7 +182,7 @@ void kcConfigChooser::OnQuit(wxCommandEvent&)
     } else {
         const wxString question = wxString::Format(
             _("Delete the database profile \"%s\"?\nIts server, user and password are "
-            "forgotten; the database itself stays as it is."),
+              "forgotten; the database itself stays as it is."),
             profiles::Read(*m_store, static_cast<unsigned>(selected)).title);
         if (wxMessageBox(question, _("Delete profile"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                          this) == wxYES)

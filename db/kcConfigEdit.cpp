@@ -41,7 +41,7 @@ kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBas
     m_timeout = addField(_("Timeout"), "Timeout", p.timeout, 0);
     m_timeout->SetToolTip(wxString::Format(
         _("Seconds a statement may wait for the server before it fails; 0 for no limit, "
-        "empty for %u"), kcDatabase::kDefaultTimeoutSeconds));
+          "empty for %u"), kcDatabase::kDefaultTimeoutSeconds));
     auto* save = new wxButton(this, ID_SAVE, _("&Save"));
     grid->Add(save, 0, wxALIGN_LEFT);
     grid->Add(new wxButton(this, ID_CANCEL, _("&Cancel")), 0, wxALIGN_RIGHT);
@@ -63,7 +63,7 @@ void kcConfigEdit::OnSave(wxCommandEvent&)
     // Refused here, not stored to be ignored at the next connection.
     if (!profiles::IsTimeoutText(m_timeout->GetValue())) {
         wxMessageBox(wxString::Format(_("The timeout must be a number of seconds (0 for no "
-                                      "limit), or empty for %u."),
+                                        "limit), or empty for %u."),
                                       kcDatabase::kDefaultTimeoutSeconds),
                      _("Database Settings"), wxOK | wxICON_ERROR, this);
         m_timeout->SetFocus();

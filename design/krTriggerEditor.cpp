@@ -69,7 +69,8 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
     textOnly->SetValue(!db->GetString(table, "textOnly", triggerId).empty());
     addRow(label(_("Copies")), field(kFieldId, "runAmount"), textOnly);
 
-    const wxString styles[] = {_("Screen"), _("Printer"), _("My Computer"), _("Another Computer"), _("E-mail")};
+    const wxString styles[] = {_("Screen"), _("Printer"), _("My Computer"), _("Another Computer"),
+                               _("E-mail")};
     m_style = new kcChoice(this, kStyleId, WXSIZEOF(styles), styles, table, "outputStyle", db,
                            triggerId);
     // No style stored means the screen (as a run reads it): show it so, without writing.
@@ -133,7 +134,7 @@ void krTriggerEditor::ApplyStyle()
     m_attachment.label->Enable(email);
     m_attachment.field->Enable(email);
     m_attachment.field->SetToolTip(_("The attached file's name; its extension (.pdf, .txt, ...) "
-                                   "says what it holds"));
+                                     "says what it holds"));
     for (const Row& r : {m_server, m_username, m_password})
         r.label->Enable(ftp), r.field->Enable(ftp);
     m_passive->Enable(ftp);
@@ -176,7 +177,7 @@ void krTriggerEditor::OnBrowse(wxCommandEvent&)
                        current.GetFullName(),
                        wxEmptyString,
                        _("Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
-                       "Excel Workbook|*.xlsx|CSV File|*.csv"),
+                         "Excel Workbook|*.xlsx|CSV File|*.csv"),
                        wxFD_SAVE, this);
     // Setting the text stores it, as typing would.
     settings::RememberFolder(path);

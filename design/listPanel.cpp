@@ -208,7 +208,7 @@ void krListPanel::TellNotMade(const wxString& what)
         ReportTablesExist(*m_db)
             ? error
             : wxString(_("This database has no report tables. Log out and in again, and "
-                       "answer Yes when asked to create them."));
+                         "answer Yes when asked to create them."));
     wxMessageBox(wxString::Format("%s\n%s", what, why), m_setup.title,
                  wxOK | wxICON_WARNING, this);
 }

@@ -83,7 +83,8 @@ public:
 
     // The questions of a send, asked by a windowed host and named by one that cannot ask.
     static constexpr const char* kReviewQuestion =
-        wxTRANSLATE("Report Generated, ready to send.\nWould you like to review the data before sending ?");
+        wxTRANSLATE("Report Generated, ready to send.\n"
+                    "Would you like to review the data before sending ?");
     static constexpr const char* kOfflineQuestion =
         wxTRANSLATE("Unable to connect to the internet.  Abort Report ?");
     static constexpr const char* kRetryQuestion = wxTRANSLATE("Would you like to try again?");

@@ -88,7 +88,9 @@ bool krRunner::Send(unsigned reportId, const wxString& remotePath, const wxStrin
     wxString reason = "The report could not be read back from " + localFile;
     if (ReadWholeFile(localFile, bytes)) {
         result = ftp.Upload(pdf || table ? remotePath : PageFilePath(remotePath, page), bytes,
-                            [&progress] { progress->Update(3, _("Connected. Ready. Sending Report")); });
+                            [&progress] {
+                                progress->Update(3, _("Connected. Ready. Sending Report"));
+                            });
         reason = ftp.LastReply();
     }
     // A transfer the server did not confirm whole, in place, is not a send: the user is told

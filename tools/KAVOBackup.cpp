@@ -89,7 +89,8 @@ bool KAVOBackup::ChooseFile()
     wxString path;
     if (m_restore) {
         path = wxFileSelector(_("Choose the file you would like to restore from"), StartFolder(),
-                              "backup", backup::kBackupExtension, wxGetTranslation(backup::kRestoreWildcard),
+                              "backup", backup::kBackupExtension,
+                              wxGetTranslation(backup::kRestoreWildcard),
                               wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
     } else {
         path = wxFileSelector(m_reportTables
@@ -139,10 +140,12 @@ wxString KAVOBackup::LocateTool(const backup::ToolInfo& tool)
         m_store, tool.settingsKey,
         [](const wxString& path) { return !path.empty() && wxFileName::FileExists(path); },
         [this, &tool](wxString& path) {
-            if (wxMessageBox(wxGetTranslation(tool.locateMessage), _("Not Found"), wxOK | wxCANCEL, this) != wxOK)
+            if (wxMessageBox(wxGetTranslation(tool.locateMessage), _("Not Found"), wxOK | wxCANCEL,
+                             this) != wxOK)
                 return false;
             // Programs carry no extension here: every file name is allowed.
-            path = wxFileSelector(wxGetTranslation(tool.selectorPrompt), backup::ToolFolder(tool.fileName),
+            path = wxFileSelector(wxGetTranslation(tool.selectorPrompt),
+                                  backup::ToolFolder(tool.fileName),
                                   tool.fileName, wxString(), _("Executable|*"),
                                   wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
             return true;
@@ -172,14 +175,15 @@ void KAVOBackup::StartBackup()
     if (outcome.ok)
         ShowStatus(_("Backup Complete"), _("Backup Status"));
     else
-        ShowStatus(wxString::Format(_("Backup Failed : %s"), outcome.commandText), _("Backup Status"));
+        ShowStatus(wxString::Format(_("Backup Failed : %s"), outcome.commandText),
+                   _("Backup Status"));
 }
 
 void KAVOBackup::StartRestore()
 {
     const wxString question = wxString::Format(
         _("Restore the database \"%s\" from %s?\nEvery table in the file replaces the table of "
-        "that name in the database: changes made since the backup are lost."),
+          "that name in the database: changes made since the backup are lost."),
         CurrentProfileLogin().database, m_file->GetValue());
     if (wxMessageBox(question, _("Restore"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) !=
         wxYES)

@@ -186,10 +186,15 @@ void KAVOSearcher::RunSearch()
     if (total > kQuestionAbove) {
         wxMessageDialog question(
             this,
-            wxString::Format(_("There are %u results for your search.\nAre you sure you want to "
-                             "see them all ?\nIf not, press no and refine your search.\nUse the "
-                             "'Whole Word' or 'Case Sensitive' options to get a closer match."),
-                             total),
+            wxString::Format(
+                wxPLURAL("There is %u result for your search.\nAre you sure you want to see it "
+                         "?\nIf not, press no and refine your search.\nUse the 'Whole Word' or "
+                         "'Case Sensitive' options to get a closer match.",
+                         "There are %u results for your search.\nAre you sure you want to "
+                         "see them all ?\nIf not, press no and refine your search.\nUse the "
+                         "'Whole Word' or 'Case Sensitive' options to get a closer match.",
+                         total),
+                total),
             _("Over 1000 results"), wxYES_NO);
         if (question.ShowModal() != wxID_YES) {
             m_stop = false;
@@ -200,8 +205,8 @@ void KAVOSearcher::RunSearch()
     unsigned fetched = 0;
     {
         const auto fetching =
-            MakeProgress({_("Getting Information"), _("Fetching Data"), static_cast<int>(total), this,
-                          wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME});
+            MakeProgress({_("Getting Information"), _("Fetching Data"), static_cast<int>(total),
+                          this, wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME});
         m_stop = false;
         const unsigned columns = static_cast<unsigned>(m_columns.size());
         std::vector<wxString> texts(columns);

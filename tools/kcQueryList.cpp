@@ -107,7 +107,8 @@ void kcQueryList::OpenEntry(const wxTreeItemId& item)
     kcResult result;
     {
         const auto asking =
-            MakeProgress({_("Getting Information"), _("Asking Database"), 1, GetParent(), wxPD_APP_MODAL});
+            MakeProgress({_("Getting Information"), _("Asking Database"), 1, GetParent(),
+                          wxPD_APP_MODAL});
         result = RunLoggedQuery(*m_db, record->Query());
     }
     if (!result) {

@@ -293,7 +293,8 @@ TEST(Translations, TheWindowsSpeakGermanWithLanguageDe)
         WalkTheWindows(seen);
         // Nothing the German catalog translates is still shown in English.
         for (const wxString& label : seen.labels)
-            EXPECT_EQ(wxGetTranslation(label), label) << "\"" << label << "\" is shown untranslated";
+            EXPECT_EQ(wxGetTranslation(label), label)
+                << "\"" << label << "\" is shown untranslated";
     }
     const std::map<std::string, wxString> titles = {
         {"choose-database", "Datenbank wählen"},

@@ -6,10 +6,14 @@
 
 #include "app/translations.h"
 #include "tests/support/command.h"
+#include "tests/support/harness.h"
 
 #include <gtest/gtest.h>
+#include <wx/uilocale.h>
 
 #include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -187,7 +191,8 @@ TEST(Translations, EveryCatalogTranslatesEveryTextOfTheTemplate)
             if (MnemonicCount(e.id) == 1) {
                 const char32_t letter = Mnemonic(e.text);
                 // Letters beyond ASCII ("&Über") are letters too, whatever this locale says.
-                EXPECT_TRUE(letter > 0x7f || (letter != 0 && std::isalnum(static_cast<int>(letter))))
+                EXPECT_TRUE(letter > 0x7f ||
+                            (letter != 0 && std::isalnum(static_cast<int>(letter))))
                     << where << " the mnemonic of \"" << e.text << "\" marks no letter";
             }
             EXPECT_EQ(Accelerator(e.text), Accelerator(e.id)) << where;
@@ -204,4 +209,34 @@ TEST(Translations, TheTemplateHoldsTheTextsTheSourcesMark)
                           " --check 2>&1",
                       &status);
     EXPECT_EQ(status, 0) << out;
+}
+
+// A German user's session: the toolkit takes the locale (its controls show dates and numbers
+// the German way), but the numbers the program writes into statements and reads back keep the
+// C form, else "0,5" would reach the server as two values. The locale is made for the test in
+// a folder of its own (LOCPATH), as no system need have it generated.
+TEST(Translations, AGermanLocaleLeavesTheNumbersOfStatementsInTheCForm)
+{
+    const std::string locales = testing_support::TestDir("locales");
+    int status = -1;
+    const std::string made = CommandOutput("localedef -i de_DE -f UTF-8 " +
+                                               ShellQuoted(locales + "/de_DE.UTF-8") + " 2>&1",
+                                           &status);
+    ASSERT_EQ(status, 0) << "localedef (Debian package locales) could not make de_DE.UTF-8:\n"
+                         << made;
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_NUMERIC");
+    translations::Install({});
+    EXPECT_EQ(wxUILocale::GetCurrent().GetInfo(wxLOCALE_DECIMAL_POINT, wxLOCALE_CAT_NUMBER), ",")
+        << "the German locale did not take effect, so this test shows nothing";
+    EXPECT_EQ(wxString::Format("%f", 0.5), "0.500000");
+    double value = 0;
+    EXPECT_TRUE(wxString("2.25").ToDouble(&value));
+    EXPECT_EQ(value, 2.25);
+    translations::Uninstall();
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    ::unsetenv("LANG");
 }
