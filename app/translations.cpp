@@ -36,8 +36,9 @@ void AddFolders(const std::vector<wxString>& folders)
 bool Install(const std::vector<wxString>& folders, const wxString& language)
 {
     // setlocale() with the user's settings: GTK's own dialogs and the calendar follow them.
-    // A locale the system does not have (de_DE.UTF-8 not generated) is no failure here: the
-    // texts are still translated by LANGUAGE or LANG, only numbers keep the C form.
+    // A locale the system does not have (de_DE.UTF-8 not generated) is no failure here: our
+    // texts and the toolkit's are still chosen by LANGUAGE or LANG, only GTK's own and the
+    // calendar's stay as in the C locale.
     wxUILocale::UseDefault();
     // Statements are written with printf formats ("%f") and typed numbers read back with the
     // C library: a decimal comma there would make bad SQL. Numbers keep the C form.
