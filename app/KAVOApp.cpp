@@ -3,11 +3,13 @@
 #include "app/KAVOFrame.h"
 #include "app/myConfig.h"
 #include "app/product.h"
+#include "app/translations.h"
 #include "db/KAVOUser.h"
 
 #include <wx/crt.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/stdpaths.h>
 #include <wx/tooltip.h>
 
 #include <ostream>
@@ -61,6 +63,9 @@ KAVOApp::KAVOApp()
 bool KAVOApp::OnInit()
 {
     wxSetAssertHandler(LogAssertion);
+    // Before the first window: every text after this point is in the user's language.
+    translations::Install(
+        translations::CatalogFolders(wxStandardPaths::Get().GetExecutablePath()));
     wxInitAllImageHandlers();
     wxHandleFatalExceptions(true);
     m_windowed.Install();

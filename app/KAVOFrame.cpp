@@ -186,36 +186,37 @@ wxRect KAVOFrame::PagesScreenRect() const
 void KAVOFrame::BuildMenus()
 {
     m_fileMenu = new wxMenu;
-    m_fileMenu->Append(ID_DONE, "&Done", "Done with current page");
+    m_fileMenu->Append(ID_DONE, _("&Done"), _("Done with current page"));
     m_fileMenu->AppendSeparator();
-    m_fileMenu->Append(ID_LOGOUT, "&Logout", "Change user");
+    m_fileMenu->Append(ID_LOGOUT, _("&Logout"), _("Change user"));
     m_fileMenu->AppendSeparator();
-    m_fileMenu->Append(ID_QUIT, "&Quit\tCtrl-Q", "Leave KAVO");
+    m_fileMenu->Append(ID_QUIT, _("&Quit\tCtrl-Q"), _("Leave KAVO"));
 
     auto* edit = new wxMenu;
-    edit->Append(wxID_UNDO, "&Undo\tCtrl-Z", "Undo last text");
-    edit->Append(wxID_REDO, "&Redo\tCtrl-Y", "Redo last undo");
+    edit->Append(wxID_UNDO, _("&Undo\tCtrl-Z"), _("Undo last text"));
+    edit->Append(wxID_REDO, _("&Redo\tCtrl-Y"), _("Redo last undo"));
     edit->AppendSeparator();
-    edit->Append(wxID_CUT, "Cu&t\tCtrl-X", "Cut Text");
-    edit->Append(wxID_COPY, "&Copy\tCtrl-C", "Copy Text");
-    edit->Append(wxID_PASTE, "&Paste\tCtrl-V", "Paste Text");
+    edit->Append(wxID_CUT, _("Cu&t\tCtrl-X"), _("Cut Text"));
+    edit->Append(wxID_COPY, _("&Copy\tCtrl-C"), _("Copy Text"));
+    edit->Append(wxID_PASTE, _("&Paste\tCtrl-V"), _("Paste Text"));
 
     m_goMenu = new wxMenu;
 
     auto* tools = new wxMenu;
-    tools->Append(ID_CALCULATOR, "&Calculator\tCtrl-1", "Open Calculator");
-    tools->Append(ID_MAIL_SETTINGS, "&Mail Server Settings...",
-                  "The mail server for E-mail outputs and the private CA file");
+    tools->Append(ID_CALCULATOR, _("&Calculator\tCtrl-1"), _("Open Calculator"));
+    tools->Append(ID_MAIL_SETTINGS, _("&Mail Server Settings..."),
+                  _("The mail server for E-mail outputs and the private CA file"));
 
     auto* help = new wxMenu;
-    help->Append(ID_ABOUT, "&About VEXA", "About this program");
+    help->Append(ID_ABOUT, _("&About VEXA"), _("About this program"));
 
     auto* bar = new wxMenuBar;
-    bar->Append(m_fileMenu, "&File");
-    bar->Append(edit, "&Edit");
-    bar->Append(m_goMenu, "&Go");
-    bar->Append(tools, "&Tools");
-    bar->Append(help, "&Help");
+    bar->Append(m_fileMenu, _("&File"));
+    // TRANSLATORS: the menu; the buttons' "&Edit" may need another letter in their windows.
+    bar->Append(edit, wxGETTEXT_IN_CONTEXT("menu", "&Edit"));
+    bar->Append(m_goMenu, _("&Go"));
+    bar->Append(tools, _("&Tools"));
+    bar->Append(help, _("&Help"));
     SetMenuBar(bar);
     CreateStatusBar();
 }
@@ -223,13 +224,13 @@ void KAVOFrame::BuildMenus()
 void KAVOFrame::BuildLayout()
 {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    m_doneButton = new wxButton(this, ID_DONE_BUTTON, "Done");
-    m_doneButton->SetToolTip("Done with current page");
+    m_doneButton = new wxButton(this, ID_DONE_BUTTON, _("Done"));
+    m_doneButton->SetToolTip(_("Done with current page"));
     m_doneButton->Disable();
     m_caption = new wxStaticText(this, wxID_ANY, "KAVO", wxDefaultPosition, wxDefaultSize,
                                  wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    auto* logout = new wxButton(this, ID_LOGOUT_BUTTON, "Logout");
-    logout->SetToolTip("Change user");
+    auto* logout = new wxButton(this, ID_LOGOUT_BUTTON, _("Logout"));
+    logout->SetToolTip(_("Change user"));
     top->Add(m_doneButton, 0, wxLEFT | wxTOP, 2);
     top->Add(m_caption, 1, wxALIGN_CENTER_VERTICAL);
     top->Add(logout, 0, wxLEFT | wxTOP, 2);
@@ -279,7 +280,7 @@ void KAVOFrame::Dispatch(int command, int argument)
         CloseCurrentPage();
         break;
     default:
-        wxMessageBox("Invalid Dispatch ID", wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
+        wxMessageBox(_("Invalid Dispatch ID"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
         break;
     }
 }
@@ -309,7 +310,7 @@ void KAVOFrame::OpenReportPage(int argument)
     const int image = reportId == kfReport::kStoredReportsId ? 0 : 1;
     m_notebook->AddPage(page, page->GetShownName(), true, image);
     m_goMenu->Append(ID_GO_FIRST - 1 + static_cast<int>(m_notebook->GetPageCount()),
-                     wxControl::EscapeMnemonics(page->GetShownName()), "Reports");
+                     wxControl::EscapeMnemonics(page->GetShownName()), _("Reports"));
     // The first page is added before the notebook reports any change of page.
     UpdateDoneItem();
     // After a new sign-in the connection cycle has focused the frame, that is its Logout button.
@@ -507,11 +508,11 @@ void KAVOFrame::LaunchCalculator()
         *myConfig::Get(), kCalculatorKey,
         [](const wxString& path) { return !path.empty() && LaunchDetached(path); },
         [this](wxString& path) {
-            if (wxMessageBox("Please locate the calculator program", "Not Found",
+            if (wxMessageBox(_("Please locate the calculator program"), _("Not Found"),
                              wxOK | wxCANCEL | wxCENTRE, this) != wxOK)
                 return false;
-            path = wxFileSelector("Where is the Calculator Program ?", "/usr/bin", wxString(),
-                                  wxString(), "All files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+            path = wxFileSelector(_("Where is the Calculator Program ?"), "/usr/bin", wxString(),
+                                  wxString(), _("All files|*"), wxFD_OPEN | wxFD_FILE_MUST_EXIST,
                                   this);
             return true;
         });
@@ -519,11 +520,11 @@ void KAVOFrame::LaunchCalculator()
 
 void KAVOFrame::OnAbout(wxCommandEvent&)
 {
-    const wxString text = wxString::Format("VEXA\nSQL Reports\nWritten by %s\nDistributed by %s\n"
-                                           "%s\n\n%s",
+    const wxString text = wxString::Format(_("VEXA\nSQL Reports\nWritten by %s\nDistributed by %s\n"
+                                             "%s\n\n%s"),
                                            product::kAuthor, product::kDistributor,
                                            product::kYear, product::kSite);
-    wxMessageBox(text, "About VEXA", wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(text, _("About VEXA"), wxOK | wxICON_INFORMATION, this);
 }
 
 void KAVOFrame::OnPageChanged(wxBookCtrlEvent& event)
@@ -550,10 +551,10 @@ void KAVOFrame::ShowStatus(const wxString& text)
 
 wxString KAVOFrame::ConnectionLostText(const wxString& reason)
 {
-    return wxString::Format("The connection to the database is lost, and the server does not "
-                            "answer:\n%s\n\nNothing can be read or stored until it answers "
-                            "again.\nLog out now and connect again?\n\n(No: go on here; the "
-                            "next action tries the server again.)",
+    return wxString::Format(_("The connection to the database is lost, and the server does not "
+                              "answer:\n%s\n\nNothing can be read or stored until it answers "
+                              "again.\nLog out now and connect again?\n\n(No: go on here; the "
+                              "next action tries the server again.)"),
                             reason);
 }
 
@@ -591,7 +592,7 @@ void KAVOFrame::TellConnectionLost()
 {
     m_connectionLostUntold = false;
     const int answer = wxMessageBox(ConnectionLostText(m_db->LostReason()),
-                                    wxString::Format("%s - Connection Lost", product::kName),
+                                    wxString::Format(_("%s - Connection Lost"), product::kName),
                                     wxYES_NO | wxYES_DEFAULT | wxICON_ERROR, this);
     if (!m_db)
         return;
@@ -601,7 +602,7 @@ void KAVOFrame::TellConnectionLost()
         Dispatch(kCmdOpenReport, -1);
         return;
     }
-    ShowStatus("The connection to the database is lost");
+    ShowStatus(_("The connection to the database is lost"));
     m_lossTold = true;
     m_reconnectsWhenTold = m_db->ReconnectCount();
 }
@@ -658,7 +659,7 @@ void KAVOFrame::ReadPagesAgain()
     }
     Thaw();
     UpdateDoneItem();
-    ShowStatus("The connection to the database works again");
+    ShowStatus(_("The connection to the database works again"));
 }
 
 void KAVOFrame::Dump(std::ostream& out) const { out << "Dump : KAVOFrame\n"; }

@@ -30,51 +30,51 @@ const char* const kUsualPort[] = {"587", "465"};
 }  // namespace
 
 KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
-    : wxDialog(parent, wxID_ANY, "Mail Server Settings"), m_store(store)
+    : wxDialog(parent, wxID_ANY, _("Mail Server Settings")), m_store(store)
 {
     const krMailServer s = ReadMailServer(*m_store);
 
     auto* grid = new wxFlexGridSizer(2, 5, 5);
     grid->AddGrowableCol(1);
     // Each field is named after its key, so that tests and diagnostics can find it.
-    auto addField = [&](const char* label, const char* key, const wxString& value, long style) {
+    auto addField = [&](const wxString& label, const char* key, const wxString& value, long style) {
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         auto* field = new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxSize(260, -1),
                                      style, wxDefaultValidator, key);
         grid->Add(field, 1, wxEXPAND);
         return field;
     };
-    m_host = addField("Server", "Host", s.host, 0);
-    m_port = addField("Port", "Port", wxString::Format("%u", s.port), 0);
-    m_user = addField("Username", "User", s.user, 0);
-    m_password = addField("Password", "Password", s.password, wxTE_PASSWORD);
+    m_host = addField(_("Server"), "Host", s.host, 0);
+    m_port = addField(_("Port"), "Port", wxString::Format("%u", s.port), 0);
+    m_user = addField(_("Username"), "User", s.user, 0);
+    m_password = addField(_("Password"), "Password", s.password, wxTE_PASSWORD);
 
-    grid->Add(new wxStaticText(this, wxID_ANY, "Security"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, _("Security")), 0, wxALIGN_CENTER_VERTICAL);
     m_security = new wxChoice(this, ID_SECURITY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                               wxDefaultValidator, "Security");
     for (const char* entry : kSecurity)
         m_security->Append(entry);
     m_security->SetSelection(s.security == krMailServer::Security::kTls ? 1 : 0);
-    m_security->SetToolTip("STARTTLS: a plain connection that turns encrypted (port 587); "
-                           "TLS: encrypted from the start (port 465)");
+    m_security->SetToolTip(_("STARTTLS: a plain connection that turns encrypted (port 587); "
+                             "TLS: encrypted from the start (port 465)"));
     grid->Add(m_security, 0, wxEXPAND);
 
-    m_sender = addField("Sender address", "Sender", s.sender, 0);
+    m_sender = addField(_("Sender address"), "Sender", s.sender, 0);
 
-    grid->Add(new wxStaticText(this, wxID_ANY, "Private CA file"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, _("Private CA file")), 0, wxALIGN_CENTER_VERTICAL);
     auto* caRow = new wxBoxSizer(wxHORIZONTAL);
     m_caFile = new wxTextCtrl(this, wxID_ANY, settings::ReadRoot(*m_store, kTlsCaFileKey),
                               wxDefaultPosition, wxSize(200, -1), 0, wxDefaultValidator,
                               kTlsCaFileKey);
-    m_caFile->SetToolTip("Certificates (PEM) trusted besides the system's, for servers with "
-                         "certificates of their own; empty for the system's only");
+    m_caFile->SetToolTip(_("Certificates (PEM) trusted besides the system's, for servers with "
+                           "certificates of their own; empty for the system's only"));
     caRow->Add(m_caFile, 1, wxEXPAND);
-    caRow->Add(new wxButton(this, ID_BROWSE_CA, "&Browse..."), 0, wxLEFT, 5);
+    caRow->Add(new wxButton(this, ID_BROWSE_CA, _("&Browse...")), 0, wxLEFT, 5);
     grid->Add(caRow, 1, wxEXPAND);
 
-    auto* save = new wxButton(this, ID_SAVE, "&Save");
+    auto* save = new wxButton(this, ID_SAVE, _("&Save"));
     grid->Add(save, 0, wxALIGN_LEFT);
-    grid->Add(new wxButton(this, ID_CANCEL, "&Cancel"), 0, wxALIGN_RIGHT);
+    grid->Add(new wxButton(this, ID_CANCEL, _("&Cancel")), 0, wxALIGN_RIGHT);
     save->SetDefault();
     SetAffirmativeId(ID_SAVE);
 
@@ -101,7 +101,7 @@ void KAVOMailSettings::OnSave(wxCommandEvent&)
     if (portText.empty()) {
         port = s.security == krMailServer::Security::kTls ? 465 : 587;
     } else if (!portText.ToULong(&port) || port < 1 || port > 65535) {
-        wxMessageBox("The port must be a number from 1 to 65535.", "Mail Server Settings",
+        wxMessageBox(_("The port must be a number from 1 to 65535."), _("Mail Server Settings"),
                      wxOK | wxICON_ERROR, this);
         m_port->SetFocus();
         return;
@@ -111,7 +111,7 @@ void KAVOMailSettings::OnSave(wxCommandEvent&)
     const bool caWritten = m_store->Write(kTlsCaFileKey, m_caFile->GetValue().Strip(wxString::both));
     // WriteMailServer flushes the store, the CA file with it.
     if (!WriteMailServer(*m_store, s) || !caWritten) {
-        wxMessageBox("The settings could not be written.", "Mail Server Settings",
+        wxMessageBox(_("The settings could not be written."), _("Mail Server Settings"),
                      wxOK | wxICON_ERROR, this);
         return;
     }
@@ -130,8 +130,8 @@ void KAVOMailSettings::OnSecurity(wxCommandEvent&)
 
 void KAVOMailSettings::OnBrowseCa(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Certificate authority file", settings::StartFolder(), wxString(),
-                        "Certificates (*.pem;*.crt)|*.pem;*.crt|All files|*",
+    wxFileDialog dialog(this, _("Certificate authority file"), settings::StartFolder(), wxString(),
+                        _("Certificates (*.pem;*.crt)|*.pem;*.crt|All files|*"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK)
         m_caFile->SetValue(dialog.GetPath());

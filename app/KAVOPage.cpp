@@ -29,6 +29,6 @@ void KAVOPage::Dump(std::ostream& out) const { out << "Dump : KAVOPage\n"; }
 wxString KAVOPage::ShownName(const wxString& name)
 {
     if (name.Strip(wxString::both).empty())
-        return "(no name)";
+        return _("(no name)");
     return name;
 }

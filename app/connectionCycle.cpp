@@ -76,7 +76,7 @@ void KAVOFrame::OfferReportTables()
         return;
     }
     const int answer = wxMessageBox(
-        "This database has no report tables yet.\nCreate them now?", "Report Tables",
+        _("This database has no report tables yet.\nCreate them now?"), _("Report Tables"),
         wxYES_NO | wxICON_QUESTION | wxCENTRE, this);
     if (answer != wxYES)
         return;

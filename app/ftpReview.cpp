@@ -16,10 +16,10 @@ wxString LocateEditor(wxWindow* parent)
 {
     wxString path = myConfig::Get()->ReadRoot(kEditorKey);
     while (!wxFileName::FileExists(path)) {
-        if (wxMessageBox("Please locate the text editor program", "Not Found",
+        if (wxMessageBox(_("Please locate the text editor program"), _("Not Found"),
                          wxOK | wxCANCEL, parent) != wxOK)
             break;
-        path = wxFileSelector("What program would you like to use to review the file ?",
+        path = wxFileSelector(_("What program would you like to use to review the file ?"),
                               "/usr/bin", wxEmptyString, wxEmptyString, "Executable|*",
                               wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
     }
@@ -40,9 +40,10 @@ long RunEditor(const wxString& program, const wxString& filePath)
 
 bool ReviewBeforeSend(wxWindow* parent, const wxString& filePath)
 {
-    if (wxMessageBox(krRunHost::kReviewQuestion, "Review Data", wxYES_NO, parent) != wxYES)
+    if (wxMessageBox(wxGetTranslation(krRunHost::kReviewQuestion), _("Review Data"), wxYES_NO,
+                     parent) != wxYES)
         return true;
     RunEditor(LocateEditor(parent), filePath);
-    return wxMessageBox("After reviewing the data, would you still like to send ?",
-                        "Confirm Send", wxYES_NO, parent) == wxYES;
+    return wxMessageBox(_("After reviewing the data, would you still like to send ?"),
+                        _("Confirm Send"), wxYES_NO, parent) == wxYES;
 }

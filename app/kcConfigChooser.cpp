@@ -17,11 +17,12 @@
 #include <ostream>
 
 namespace {
-const char* const kChooseTitle = "Choose Database";
-const char* const kSetupTitle = "Database Setup";
+const char* const kChooseTitle = wxTRANSLATE("Choose Database");
+const char* const kSetupTitle = wxTRANSLATE("Database Setup");
 // Each names a button the dialog shows in its mode.
-const char* const kChooseHint = "No database is set up yet: press \"Setup >>\", then \"New\".";
-const char* const kSetupHint = "No database is set up yet: press \"New\".";
+const char* const kChooseHint =
+    wxTRANSLATE("No database is set up yet: press \"Setup >>\", then \"New\".");
+const char* const kSetupHint = wxTRANSLATE("No database is set up yet: press \"New\".");
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(kcConfigChooser, wxDialog)
@@ -34,7 +35,7 @@ wxBEGIN_EVENT_TABLE(kcConfigChooser, wxDialog)
 wxEND_EVENT_TABLE()
 
 kcConfigChooser::kcConfigChooser(wxWindow* parent, wxConfigBase& store)
-    : wxDialog(parent, wxID_ANY, kChooseTitle, wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, wxGetTranslation(kChooseTitle), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_store(&store)
 {
@@ -46,15 +47,15 @@ kcConfigChooser::kcConfigChooser(wxWindow* parent, wxConfigBase& store)
     m_list->AssignImageList(images, wxIMAGE_LIST_NORMAL);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_ok = new wxButton(this, ID_OK, "&Ok");
-    m_setupButton = new wxButton(this, ID_SETUP, "&Setup >>");
-    m_edit = new wxButton(this, ID_EDIT, "&Edit");
-    m_quitButton = new wxButton(this, ID_QUIT, "&Quit");
+    m_ok = new wxButton(this, ID_OK, _("&Ok"));
+    m_setupButton = new wxButton(this, ID_SETUP, _("&Setup >>"));
+    m_edit = new wxButton(this, ID_EDIT, _("&Edit"));
+    m_quitButton = new wxButton(this, ID_QUIT, _("&Quit"));
     for (wxButton* b : {m_ok, m_setupButton, m_edit, m_quitButton})
         buttons->Add(b, 0, wxALL, 5);
     m_edit->Hide();
 
-    m_hint = new wxStaticText(this, wxID_ANY, kChooseHint);
+    m_hint = new wxStaticText(this, wxID_ANY, wxGetTranslation(kChooseHint));
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(m_list, 1, wxEXPAND);
     box->Add(m_hint, 0, wxALL, 5);
@@ -118,11 +119,11 @@ long kcConfigChooser::Selection() const
 void kcConfigChooser::SetSetupMode(bool setup)
 {
     m_setup = setup;
-    SetTitle(setup ? kSetupTitle : kChooseTitle);
-    m_setupButton->SetLabel(setup ? "&New" : "&Setup >>");
-    m_quitButton->SetLabel(setup ? "&Delete" : "&Quit");
+    SetTitle(wxGetTranslation(setup ? kSetupTitle : kChooseTitle));
+    m_setupButton->SetLabel(setup ? _("&New") : _("&Setup >>"));
+    m_quitButton->SetLabel(setup ? _("&Delete") : _("&Quit"));
     m_edit->Show(setup);
-    m_hint->SetLabel(setup ? kSetupHint : kChooseHint);
+    m_hint->SetLabel(wxGetTranslation(setup ? kSetupHint : kChooseHint));
     Layout();
     GetSizer()->SetSizeHints(this);
 }
@@ -180,10 +181,10 @@ void kcConfigChooser::OnQuit(wxCommandEvent&)
         wxBell();
     } else {
         const wxString question = wxString::Format(
-            "Delete the database profile \"%s\"?\nIts server, user and password are "
-            "forgotten; the database itself stays as it is.",
+            _("Delete the database profile \"%s\"?\nIts server, user and password are "
+              "forgotten; the database itself stays as it is."),
             profiles::Read(*m_store, static_cast<unsigned>(selected)).title);
-        if (wxMessageBox(question, "Delete profile", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+        if (wxMessageBox(question, _("Delete profile"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                          this) == wxYES)
             profiles::Delete(*m_store, static_cast<unsigned>(selected));
     }

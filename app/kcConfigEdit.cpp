@@ -18,33 +18,33 @@ wxBEGIN_EVENT_TABLE(kcConfigEdit, wxDialog)
 wxEND_EVENT_TABLE()
 
 kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBase* store)
-    : wxDialog(parent, wxID_ANY, "Database Settings"), m_number(profileNumber), m_store(store)
+    : wxDialog(parent, wxID_ANY, _("Database Settings")), m_number(profileNumber), m_store(store)
 {
     const kcProfile p = profiles::Read(*m_store, m_number);
 
     auto* grid = new wxFlexGridSizer(2, 5, 5);
     grid->AddGrowableCol(1);
     // Each field is named after its key, so that tests and diagnostics can find it.
-    auto addField = [&](const char* label, const char* key, const wxString& value, long style) {
+    auto addField = [&](const wxString& label, const char* key, const wxString& value, long style) {
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         auto* field = new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxSize(220, -1),
                                      style, wxDefaultValidator, key);
         grid->Add(field, 1, wxEXPAND);
         return field;
     };
-    m_title = addField("Title", "Title", p.title, 0);
-    m_host = addField("Server", "Host", p.host, 0);
-    m_port = addField("Port", "Port", p.port, 0);
-    m_database = addField("Database", "Database", p.database, 0);
-    m_user = addField("Username", "User", p.user, 0);
-    m_pass = addField("Password", "Pass", p.pass, wxTE_PASSWORD);
-    m_timeout = addField("Timeout", "Timeout", p.timeout, 0);
+    m_title = addField(_("Title"), "Title", p.title, 0);
+    m_host = addField(_("Server"), "Host", p.host, 0);
+    m_port = addField(_("Port"), "Port", p.port, 0);
+    m_database = addField(_("Database"), "Database", p.database, 0);
+    m_user = addField(_("Username"), "User", p.user, 0);
+    m_pass = addField(_("Password"), "Pass", p.pass, wxTE_PASSWORD);
+    m_timeout = addField(_("Timeout"), "Timeout", p.timeout, 0);
     m_timeout->SetToolTip(wxString::Format(
-        "Seconds a statement may wait for the server before it fails; 0 for no limit, "
-        "empty for %u", kcDatabase::kDefaultTimeoutSeconds));
-    auto* save = new wxButton(this, ID_SAVE, "&Save");
+        _("Seconds a statement may wait for the server before it fails; 0 for no limit, "
+          "empty for %u"), kcDatabase::kDefaultTimeoutSeconds));
+    auto* save = new wxButton(this, ID_SAVE, _("&Save"));
     grid->Add(save, 0, wxALIGN_LEFT);
-    grid->Add(new wxButton(this, ID_CANCEL, "&Cancel"), 0, wxALIGN_RIGHT);
+    grid->Add(new wxButton(this, ID_CANCEL, _("&Cancel")), 0, wxALIGN_RIGHT);
     // Enter in any field saves, as in every settings dialog of the desktop.
     save->SetDefault();
     SetAffirmativeId(ID_SAVE);
@@ -62,10 +62,10 @@ void kcConfigEdit::OnSave(wxCommandEvent&)
 {
     // Refused here, not stored to be ignored at the next connection.
     if (!profiles::IsTimeoutText(m_timeout->GetValue())) {
-        wxMessageBox(wxString::Format("The timeout must be a number of seconds (0 for no "
-                                      "limit), or empty for %u.",
+        wxMessageBox(wxString::Format(_("The timeout must be a number of seconds (0 for no "
+                                        "limit), or empty for %u."),
                                       kcDatabase::kDefaultTimeoutSeconds),
-                     "Database Settings", wxOK | wxICON_ERROR, this);
+                     _("Database Settings"), wxOK | wxICON_ERROR, this);
         m_timeout->SetFocus();
         m_timeout->SelectAll();
         return;

@@ -87,7 +87,7 @@ kfReport::kfReport(wxNotebook* notebook, kcDatabase* db, unsigned reportId)
                wxTAB_TRAVERSAL | wxWANTS_CHARS, "Report"),
       m_db(db), m_reportId(reportId)
 {
-    SetName(reportId == kStoredReportsId ? wxString("Stored Reports")
+    SetName(reportId == kStoredReportsId ? wxString(_("Stored Reports"))
                                          : db->GetString(tables::kReports, "name", reportId));
     Bind(wxEVT_BUTTON, &kfReport::OnAction, this, kViewId, kQuickPicksId);
     Bind(wxEVT_BUTTON, &kfReport::OnDeleteReport, this, kDeleteReportId);
@@ -104,12 +104,12 @@ void kfReport::BuildStoredReports()
     auto* storedReports = new krTarget(this, m_db, 0, [](wxWindow* parent, kcDatabase* db, unsigned id) {
         const wxString name = StoredReportLabel(*db, id);
         ShowStatus(RunStoredReport(parent, db, id)
-                       ? wxString::Format("Stored report %s ran", name)
-                       : wxString::Format("Stored report %s did not run to the end", name));
+                       ? wxString::Format(_("Stored report %s ran"), name)
+                       : wxString::Format(_("Stored report %s did not run to the end"), name));
     });
     // A report that is gone is no longer the one the status bar names.
     storedReports->SetOnDeleted([](const wxString& name) {
-        ShowStatus(wxString::Format("Stored report \"%s\" deleted", name));
+        ShowStatus(wxString::Format(_("Stored report \"%s\" deleted"), name));
     });
     row->Add(storedReports, 1, wxEXPAND);
     m_start = storedReports->GetList();
@@ -124,19 +124,21 @@ void kfReport::BuildStoredReports()
         return button;
     };
     // Buttons are made as children of their group's box, which the toolkit prefers.
-    group("Quick Picks", ToolButton(this, kQuickPicksId, "BUTTONQUICKPICKS", "Quick Picks"));
-    group("Report Editor",
-                   ToolButton(this, kReportEditorId, "BUTTONTOOLS", "Report Editor"));
-    group("Backup Reports", ToolButton(this, kBackupReportsId, "buttonReport", "Backup Reports"));
-    group("Backup Database",
-          ToolButton(this, kBackupDatabaseId, "BUTTONBACKUP", "Backup Database"));
-    group("Restore", ToolButton(this, kRestoreId, "BUTTONRESTORE", "Restore"));
+    group(_("Quick Picks"), ToolButton(this, kQuickPicksId, "BUTTONQUICKPICKS", _("Quick Picks")));
+    group(_("Report Editor"),
+                   ToolButton(this, kReportEditorId, "BUTTONTOOLS", _("Report Editor")));
+    group(_("Backup Reports"),
+          ToolButton(this, kBackupReportsId, "buttonReport", _("Backup Reports")));
+    group(_("Backup Database"),
+          ToolButton(this, kBackupDatabaseId, "BUTTONBACKUP", _("Backup Database")));
+    group(_("Restore"), ToolButton(this, kRestoreId, "BUTTONRESTORE", _("Restore")));
 
-    auto* logoutBox = new wxStaticBoxSizer(wxVERTICAL, this, "&Logout");
-    wxButton* logout = ToolButton(logoutBox->GetStaticBox(), kLogoutId, "buttonLogout", "Logout");
-    FitTitle(logout, "Logout");
+    auto* logoutBox = new wxStaticBoxSizer(wxVERTICAL, this, _("&Logout"));
+    wxButton* logout =
+        ToolButton(logoutBox->GetStaticBox(), kLogoutId, "buttonLogout", _("Logout"));
+    FitTitle(logout, _("Logout"));
     logout->SetName("1");
-    logout->SetToolTip("Change user");
+    logout->SetToolTip(_("Change user"));
     logoutBox->Add(logout, 1, wxALIGN_CENTER | wxALL, 5);
     grid->Add(logoutBox, 1, wxALIGN_CENTER | wxALL, 3);
 
@@ -189,15 +191,15 @@ void kfReport::BuildDesigner()
     // buttons a user looks for first stay in sight.
     auto* right = new wxBoxSizer(wxVERTICAL);
     auto* firstRow = new wxBoxSizer(wxHORIZONTAL);
-    firstRow->Add(new wxButton(this, kViewId, "&View"), 0, wxALIGN_CENTER | wxALL, 5);
-    firstRow->Add(new wxButton(this, kPrintId, "&Print"), 0, wxALIGN_CENTER | wxALL, 5);
+    firstRow->Add(new wxButton(this, kViewId, _("&View")), 0, wxALIGN_CENTER | wxALL, 5);
+    firstRow->Add(new wxButton(this, kPrintId, _("&Print")), 0, wxALIGN_CENTER | wxALL, 5);
     right->Add(firstRow, 0, wxALIGN_CENTER | wxALL, 5);
     auto* secondRow = new wxBoxSizer(wxHORIZONTAL);
-    secondRow->Add(new wxButton(this, kSaveId, "&Save"), 0, wxALIGN_CENTER | wxALL, 5);
-    secondRow->Add(new wxButton(this, kSendId, "Se&nd"), 0, wxALIGN_CENTER | wxALL, 5);
+    secondRow->Add(new wxButton(this, kSaveId, _("&Save")), 0, wxALIGN_CENTER | wxALL, 5);
+    secondRow->Add(new wxButton(this, kSendId, _("Se&nd")), 0, wxALIGN_CENTER | wxALL, 5);
     right->Add(secondRow, 0, wxALIGN_CENTER | wxALL, 5);
     right->Add(m_preview, 1, wxEXPAND);
-    right->Add(new wxButton(this, kDeleteReportId, "Delete report"), 0,
+    right->Add(new wxButton(this, kDeleteReportId, _("Delete report")), 0,
                wxALIGN_CENTER | wxALL, 5);
 
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -232,19 +234,19 @@ void kfReport::OnNameChanged(wxCommandEvent& event)
 void kfReport::OnDeleteReport(wxCommandEvent&)
 {
     const wxString question = wxString::Format(
-        "Delete the report \"%s\"?\nIts layout, queries, parameters, triggers and background "
-        "picture are deleted with it. This cannot be undone.",
+        _("Delete the report \"%s\"?\nIts layout, queries, parameters, triggers and background "
+          "picture are deleted with it. This cannot be undone."),
         GetShownName());
-    if (wxMessageBox(question, "Delete report", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+    if (wxMessageBox(question, _("Delete report"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                      this) != wxYES)
         return;
     wxString error;
     if (!DeleteReportRows(*m_db, m_reportId, &error)) {
-        wxMessageBox(wxString::Format("The report was not deleted:\n%s", error),
-                     "Delete report", wxOK | wxICON_ERROR, this);
+        wxMessageBox(wxString::Format(_("The report was not deleted:\n%s"), error),
+                     _("Delete report"), wxOK | wxICON_ERROR, this);
         return;
     }
-    ShowStatus(wxString::Format("Report \"%s\" deleted", GetShownName()));
+    ShowStatus(wxString::Format(_("Report \"%s\" deleted"), GetShownName()));
     // The page goes once the click that asked for it has finished.
     if (KAVOFrame* frame = MainFrame()) {
         CallAfter([frame, this] {
@@ -336,8 +338,8 @@ void kfReport::Save()
     const wxString path = PathForSaveType(dialog.GetPath(), dialog.GetFilterIndex());
     settings::RememberFolder(path);
     if (path != dialog.GetPath() && wxFileName::FileExists(path) &&
-        wxMessageBox(wxString::Format("%s already exists.\nDo you want to replace it?", path),
-                     "Save report", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
+        wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"), path),
+                     _("Save report"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
         return;
     ShowStatus(wxString());
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
@@ -350,8 +352,10 @@ void kfReport::Save()
         return runner->Save(m_reportId, path, false, page);  // the path's kind decides
     });
     if (written && !runner->IsCancelled() && !runner->HasFailed())
-        ShowStatus(pages > 1 ? wxString::Format("Report saved to %s (%d pages)", path, pages)
-                             : wxString::Format("Report saved to %s", path));
+        ShowStatus(pages > 1 ? wxString::Format(wxPLURAL("Report saved to %s (%d page)",
+                                                         "Report saved to %s (%d pages)", pages),
+                                                path, pages)
+                             : wxString::Format(_("Report saved to %s"), path));
 }
 
 void kfReport::Send()
@@ -361,29 +365,29 @@ void kfReport::Send()
     wxString connect;
     krFtpDestination to;
     for (;;) {
-        connect = wxGetTextFromUser(kConnectStringForms, "Ftp Destination", connect, this,
-                                    wxDefaultCoord, wxDefaultCoord, true);
+        connect = wxGetTextFromUser(wxGetTranslation(kConnectStringForms), _("Ftp Destination"),
+                                    connect, this, wxDefaultCoord, wxDefaultCoord, true);
         if (connect.empty())
             return;
         to = SplitConnectString(connect);
         const wxString problem = DestinationProblem(to);
         if (problem.empty())
             break;
-        wxMessageBox(problem, "Ftp Destination", wxOK | wxICON_ERROR, this);
+        wxMessageBox(problem, _("Ftp Destination"), wxOK | wxICON_ERROR, this);
     }
     ShowStatus(wxString());
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
     const bool sent = runner->ForEachPage([&](int page) {
         return runner->Send(m_reportId, to, page);
     });
-    const wxString where = wxString::Format("%s on %s", to.remotePath, to.host);
+    const wxString where = wxString::Format(_("%s on %s"), to.remotePath, to.host);
     if (sent && !runner->IsCancelled() && !runner->HasFailed()) {
-        ShowStatus("Report sent to " + where);
-        wxMessageBox("The report was sent to " + where + ".", "Send", wxOK | wxICON_INFORMATION,
-                     this);
+        ShowStatus(wxString::Format(_("Report sent to %s"), where));
+        wxMessageBox(wxString::Format(_("The report was sent to %s."), where), _("Send"),
+                     wxOK | wxICON_INFORMATION, this);
     } else {
         // Whatever went wrong has been told; the status bar must not be left saying less.
-        ShowStatus("The report was not sent to " + where);
+        ShowStatus(wxString::Format(_("The report was not sent to %s"), where));
     }
 }
 

@@ -3,28 +3,30 @@
 #include "db/settings.h"
 
 #include <wx/display.h>
+#include <wx/translation.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
 
-const char* const kfSaveDialog::kByteOrderMarkLabel = "CSV with a UTF-8 byte order mark";
+const char* const kfSaveDialog::kByteOrderMarkLabel =
+    wxTRANSLATE("CSV with a UTF-8 byte order mark");
 // Short: the row of extra controls sets the dialog's narrowest width, which must fit a small
 // screen.
-const char* const kfSaveDialog::kNoHeaderLabel = "CSV without column names";
+const char* const kfSaveDialog::kNoHeaderLabel = wxTRANSLATE("CSV without column names");
 const kfSaveDialog::SeparatorChoice kfSaveDialog::kSeparators[4] = {
-    {"CSV: commas", ","},
-    {"CSV: semicolons", ";"},
-    {"CSV: tabs", "\t"},
-    {"CSV: vertical bars", "|"},
+    {wxTRANSLATE("CSV: commas"), ","},
+    {wxTRANSLATE("CSV: semicolons"), ";"},
+    {wxTRANSLATE("CSV: tabs"), "\t"},
+    {wxTRANSLATE("CSV: vertical bars"), "|"},
 };
 
 const kfSaveType kSaveTypes[] = {
-    {"Text File", "txt", krOutputKind::kText},
-    {"Jpeg Image", "jpg", krOutputKind::kJpeg},
-    {"PDF Document", "pdf", krOutputKind::kPdf},
-    {"Excel Workbook", "xlsx", krOutputKind::kXlsx},
-    {"CSV File", "csv", krOutputKind::kCsv},
+    {wxTRANSLATE("Text File"), "txt", krOutputKind::kText},
+    {wxTRANSLATE("Jpeg Image"), "jpg", krOutputKind::kJpeg},
+    {wxTRANSLATE("PDF Document"), "pdf", krOutputKind::kPdf},
+    {wxTRANSLATE("Excel Workbook"), "xlsx", krOutputKind::kXlsx},
+    {wxTRANSLATE("CSV File"), "csv", krOutputKind::kCsv},
 };
 const int kSaveTypeCount = static_cast<int>(std::size(kSaveTypes));
 
@@ -38,7 +40,7 @@ wxString Wildcard()
     for (const kfSaveType& type : kSaveTypes) {
         if (!wildcard.empty())
             wildcard += "|";
-        wildcard += wxString::Format("%s|*.%s", type.label, type.extension);
+        wildcard += wxString::Format("%s|*.%s", wxGetTranslation(type.label), type.extension);
     }
     return wildcard;
 }
@@ -120,7 +122,7 @@ wxSize SaveDialogSize(const wxSize& natural, const wxSize& area)
 }
 
 kfSaveDialog::kfSaveDialog(wxWindow* parent)
-    : wxFileDialog(parent, "Save report to where ?", settings::StartFolder(), "KAVO_Report.txt",
+    : wxFileDialog(parent, _("Save report to where ?"), settings::StartFolder(), "KAVO_Report.txt",
                    Wildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT)
 {
     SetCustomizeHook(m_csv);
@@ -217,13 +219,13 @@ int kfSaveDialog::ShowModal()
 
 void kfSaveDialog::CsvChoices::AddCustomControls(wxFileDialogCustomize& customizer)
 {
-    m_byteOrderMarkBox = customizer.AddCheckBox(kByteOrderMarkLabel);
+    m_byteOrderMarkBox = customizer.AddCheckBox(wxGetTranslation(kByteOrderMarkLabel));
     wxString labels[WXSIZEOF(kSeparators)];
     for (size_t i = 0; i < WXSIZEOF(kSeparators); ++i)
-        labels[i] = kSeparators[i].label;
+        labels[i] = wxGetTranslation(kSeparators[i].label);
     m_separatorChoice = customizer.AddChoice(WXSIZEOF(kSeparators), labels);
     m_separatorChoice->SetSelection(0);
-    m_noHeaderBox = customizer.AddCheckBox(kNoHeaderLabel);
+    m_noHeaderBox = customizer.AddCheckBox(wxGetTranslation(kNoHeaderLabel));
 }
 
 void kfSaveDialog::CsvChoices::TransferDataFromCustomControls()

@@ -32,10 +32,11 @@
 #include <cmath>
 
 namespace {
-const char* const kPrintingCaption = "Printing";
+const char* const kPrintingCaption = wxTRANSLATE("Printing");
 const char* const kPrintingProblem =
-    "There was a problem printing.\nPerhaps your current printer is not set correctly?";
-const char* const kPrintingCancelled = "You canceled printing";
+    wxTRANSLATE("There was a problem printing.\n"
+                "Perhaps your current printer is not set correctly?");
+const char* const kPrintingCancelled = wxTRANSLATE("You canceled printing");
 
 // Questions during a send stand over its progress dialog when one is open.
 wxWindow* DialogParent(wxWindow* fallback)
@@ -46,7 +47,7 @@ wxWindow* DialogParent(wxWindow* fallback)
 }
 
 // The title of a parameter's question when it has no words of its own.
-const char* const kParameterTitle = "Parameter";
+const char* const kParameterTitle = wxTRANSLATE("Parameter");
 
 // Enter in a dialog whose focus is not on a button presses its default button (the
 // calendar, which takes every key, would keep it).
@@ -89,9 +90,9 @@ public:
         long value = 0;
         if (Parse(value))
             return true;
-        wxMessageBox(wxString::Format("\"%s\" is not a whole number from %ld to %ld.",
+        wxMessageBox(wxString::Format(_("\"%s\" is not a whole number from %ld to %ld."),
                                       Text()->GetValue(), m_min, m_max),
-                     kParameterTitle, wxOK | wxICON_EXCLAMATION, parent);
+                     wxGetTranslation(kParameterTitle), wxOK | wxICON_EXCLAMATION, parent);
         Text()->SetFocus();
         Text()->SelectAll();
         return false;
@@ -153,7 +154,7 @@ enum { kFitPageItem = 0, kFitWidthItem = 1, kFirstStepItem = 2 };
 class ReportViewer : public wxDialog {
 public:
     ReportViewer(wxWindow* parent, const wxBitmap& page, const krPageView& view)
-        : wxDialog(parent, wxID_ANY, "Report Viewer", wxDefaultPosition, wxDefaultSize,
+        : wxDialog(parent, wxID_ANY, _("Report Viewer"), wxDefaultPosition, wxDefaultSize,
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
           m_view(view), m_zoom(viewer::ParseZoom(settings::ViewerZoom()))
     {
@@ -163,14 +164,14 @@ public:
             m_factor = static_cast<double>(w) / view.naturalPx.x;
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-        m_previous = new wxButton(this, wxID_BACKWARD, "&Previous");
-        m_next = new wxButton(this, wxID_FORWARD, "&Next");
-        auto* close = new wxButton(this, wxID_OK, "&Close");
+        m_previous = new wxButton(this, wxID_BACKWARD, _("&Previous"));
+        m_next = new wxButton(this, wxID_FORWARD, _("&Next"));
+        auto* close = new wxButton(this, wxID_OK, _("&Close"));
         m_previous->Enable(view.page > 1);
         m_next->Enable(view.lastPage == 0 || view.page < view.lastPage);
         const wxString number =
-            view.lastPage > 0 ? wxString::Format("Page %d of %d", view.page, view.lastPage)
-                              : wxString::Format("Page %d", view.page);
+            view.lastPage > 0 ? wxString::Format(_("Page %d of %d"), view.page, view.lastPage)
+                              : wxString::Format(_("Page %d"), view.page);
         buttons->Add(m_previous, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         buttons->Add(m_next, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         buttons->Add(new wxStaticText(this, wxID_ANY, number, wxDefaultPosition, wxDefaultSize,
@@ -424,8 +425,8 @@ private:
 bool krWindowedHost::AskDate(wxWindow* parent, const krParameterQuestion& question,
                              wxDateTime& date)
 {
-    wxDialog dialog(parent, wxID_ANY, kParameterTitle, wxDefaultPosition, wxDefaultSize,
-                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    wxDialog dialog(parent, wxID_ANY, wxGetTranslation(kParameterTitle), wxDefaultPosition,
+                    wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     // Beside the calendar and clear of the dialog's edge.
     sizer->Add(new wxStaticText(&dialog, wxID_ANY, question.prompt), 0,
@@ -434,9 +435,9 @@ bool krWindowedHost::AskDate(wxWindow* parent, const krParameterQuestion& questi
                                         wxDefaultSize, wxCAL_SHOW_HOLIDAYS | wxWANTS_CHARS,
                                         "CalendarCtrl");
     sizer->Add(calendar, 1, wxEXPAND | wxALL, 5);
-    auto* ok = new wxButton(&dialog, wxID_OK, "&Ok");
+    auto* ok = new wxButton(&dialog, wxID_OK, _("&Ok"));
     sizer->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
-    sizer->Add(new wxButton(&dialog, wxID_CANCEL, "&Cancel"), 0, wxALIGN_CENTER | wxALL, 5);
+    sizer->Add(new wxButton(&dialog, wxID_CANCEL, _("&Cancel")), 0, wxALIGN_CENTER | wxALL, 5);
     ok->SetDefault();
     EnterPressesDefault(dialog);
     dialog.SetSizerAndFit(sizer);
@@ -459,14 +460,14 @@ bool krWindowedHost::AskNumber(wxWindow* parent, const krParameterQuestion& ques
 }
 
 krNumberQuestion::krNumberQuestion(wxWindow* parent, const wxString& prompt)
-    : wxDialog(parent, wxID_ANY, kParameterTitle, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, wxID_ANY, wxGetTranslation(kParameterTitle), wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     if (!prompt.empty())
         sizer->Add(new wxStaticText(this, wxID_ANY, prompt), 0, wxALL, 10);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "Value"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+    row->Add(new wxStaticText(this, wxID_ANY, _("Value")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
              5);
     auto* field = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                  wxDefaultSize, 0,
@@ -490,7 +491,7 @@ krAnswer krWindowedHost::ChooseQuickPick(wxWindow* parent, kcDatabase& db,
         return krAnswer::kNone;
     }
     chooser.LoadClass(question.quickPickClass);
-    chooser.SetTitle(question.prompt.empty() ? wxString(kParameterTitle) : question.prompt);
+    chooser.SetTitle(question.prompt.empty() ? wxGetTranslation(kParameterTitle) : question.prompt);
     rowId = chooser.Choose(false, "", true);
     return rowId == 0 ? krAnswer::kCancelled : krAnswer::kGiven;
 }
@@ -541,7 +542,7 @@ krPageStep krWindowedHost::ShowReportPage(wxWindow* parent, const wxBitmap& page
 void krWindowedHost::PrintPage(wxWindow* parent, wxPrintout& printout, const wxPrintData& data)
 {
     if (!printing::PrintServerHasPrinters()) {
-        wxMessageBox(kPrintingProblem, kPrintingCaption, wxOK);
+        wxMessageBox(wxGetTranslation(kPrintingProblem), wxGetTranslation(kPrintingCaption), wxOK);
         return;
     }
     wxPageSetupDialogData setup(printing::NamingCopy(data));
@@ -555,9 +556,11 @@ void krWindowedHost::PrintPage(wxWindow* parent, wxPrintout& printout, const wxP
     printing::NameNextJob(wxString());
     if (!printed) {
         if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
-            wxMessageBox(kPrintingProblem, kPrintingCaption, wxOK);
+            wxMessageBox(wxGetTranslation(kPrintingProblem), wxGetTranslation(kPrintingCaption),
+                         wxOK);
         else
-            wxMessageBox(kPrintingCancelled, kPrintingCaption, wxOK);
+            wxMessageBox(wxGetTranslation(kPrintingCancelled),
+                         wxGetTranslation(kPrintingCaption), wxOK);
     }
 }
 
@@ -582,7 +585,7 @@ bool krWindowedHost::ConfirmSend(wxWindow* parent, const wxString& filePath)
 
 bool krWindowedHost::AbandonOffline(wxWindow* parent)
 {
-    return wxMessageBox(kOfflineQuestion, "Can't Connect",
+    return wxMessageBox(wxGetTranslation(kOfflineQuestion), _("Can't Connect"),
                         wxYES_NO, parent) == wxYES;
 }
 
@@ -590,9 +593,9 @@ bool krWindowedHost::RetryConnect(wxWindow* parent, const wxString& reason)
 {
     // The reason and the question in one box: a log window of its own would come up over the
     // question and take the keyboard from it.
-    const wxString message = reason.empty() ? wxString(kRetryQuestion)
-                                            : reason + "\n\n" + kRetryQuestion;
-    return wxMessageBox(message, "Connection Error", wxYES_NO | wxICON_ERROR,
+    const wxString message = reason.empty() ? wxGetTranslation(kRetryQuestion)
+                                            : reason + "\n\n" + wxGetTranslation(kRetryQuestion);
+    return wxMessageBox(message, _("Connection Error"), wxYES_NO | wxICON_ERROR,
                         DialogParent(parent)) == wxYES;
 }
 

@@ -4,11 +4,12 @@
 #   share/metainfo/org.example.vexa.reports.metainfo.xml
 #   share/icons/hicolor/scalable/apps/vexa-reports.svg and NxN/apps/vexa-reports.png
 #   share/man/man1/vexa-reports.1.gz
+#   share/locale/LANG/LC_MESSAGES/vexa-reports.mo (cmake/translations.cmake compiles them)
 #   share/vexa-reports/schema/, share/vexa-reports/demo/
 #   share/doc/vexa-reports/copyright
 #   share/doc/vexa-reports/examples/systemd/vexa-reports-stored@.service, .timer
-# The program reads none of the shared files at run time (its schema and pictures are
-# compiled in); they are there for administrators and for the demo.
+# The program reads none of the shared files at run time but its translations (its schema and
+# pictures are compiled in); they are there for administrators and for the demo.
 include(GNUInstallDirs)
 
 set(VEXA_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
@@ -27,6 +28,10 @@ install(FILES ${VEXA_DEMO_FILES} DESTINATION ${VEXA_DATA_SUBDIR}/demo)
 # beside them, so the installed ones run as the clone's do.
 file(GLOB VEXA_DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/*.sh)
 install(PROGRAMS ${VEXA_DEMO_SCRIPTS} DESTINATION ${VEXA_DATA_SUBDIR}/demo)
+# The program looks for its catalogs in ../share/locale beside its folder: any prefix works.
+foreach(lang mo IN ZIP_LISTS VEXA_MO_LANGUAGES VEXA_MO_FILES)
+  install(FILES ${mo} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${lang}/LC_MESSAGES)
+endforeach()
 # Where Debian looks for a package's copyright and license.
 install(FILES ${VEXA_PACKAGING}/copyright DESTINATION ${VEXA_DOC_SUBDIR})
 install(FILES ${VEXA_PACKAGING}/systemd/vexa-reports-stored@.timer

@@ -3,16 +3,17 @@
 #include "output/krOutputKind.h"
 
 #include <wx/tokenzr.h>
+#include <wx/translation.h>
 
 #include <random>
 #include <utility>
 
 const char* const kConnectStringForms =
-    "Enter where to send the report:\n"
-    "user:password@host/path/to/file  (FTP)\n"
-    "ftps://user:password@host/path/to/file  (FTP over TLS)\n"
-    "sftp://user:password@host/path/to/file  (SFTP; sftp://user@host/... logs in with your SSH key)\n"
-    "A port may follow the host (host:2121).";
+    wxTRANSLATE("Enter where to send the report:\n"
+                "user:password@host/path/to/file  (FTP)\n"
+                "ftps://user:password@host/path/to/file  (FTP over TLS)\n"
+                "sftp://user:password@host/path/to/file  (SFTP; sftp://user@host/... logs in with your SSH key)\n"
+                "A port may follow the host (host:2121).");
 
 namespace {
 // The scheme a server text starts with ("ftps://"), empty for plain FTP.

@@ -65,7 +65,7 @@ bool kcItem::Write(const wxString& expression)
 
 wxString kcItem::NotStoredText(const wxString& error)
 {
-    return wxString::Format("Not stored: %s", error);
+    return wxString::Format(_("Not stored: %s"), error);
 }
 
 void kcItem::ShowState(State state)

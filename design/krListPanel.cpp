@@ -36,8 +36,8 @@ krListPanel::krListPanel(wxWindow* parent, kcDatabase* db, unsigned reportId,
     };
     if (setup.upId != wxID_NONE) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        addButton(row, setup.upId, "Up");
-        addButton(row, setup.downId, "Down");
+        addButton(row, setup.upId, _("Up"));
+        addButton(row, setup.downId, _("Down"));
         box->Add(row, 0, wxALIGN_CENTER);
     }
     m_list = new wxListBox(this, setup.listId, wxDefaultPosition, wxSize(-1, 80), 0, nullptr,
@@ -156,7 +156,7 @@ void krListPanel::UpdateButtons()
 
 void krListPanel::OnDelete()
 {
-    if (wxMessageBox(m_setup.deleteQuestion, "Confirm Delete", wxYES_NO, this) != wxYES)
+    if (wxMessageBox(m_setup.deleteQuestion, _("Confirm Delete"), wxYES_NO, this) != wxYES)
         return;
     const unsigned id = GetSelectedId();
     if (id == 0)
@@ -207,9 +207,9 @@ void krListPanel::TellNotMade(const wxString& what)
     const wxString why =
         ReportTablesExist(*m_db)
             ? error
-            : wxString("This database has no report tables. Log out and in again, and "
-                       "answer Yes when asked to create them.");
-    wxMessageBox(wxString::Format("No %s was made.\n%s", what, why), m_setup.title,
+            : wxString(_("This database has no report tables. Log out and in again, and "
+                         "answer Yes when asked to create them."));
+    wxMessageBox(wxString::Format("%s\n%s", what, why), m_setup.title,
                  wxOK | wxICON_WARNING, this);
 }
 

@@ -32,7 +32,7 @@ public:
         int newId, editId, deleteId;
         int upId = wxID_NONE, downId = wxID_NONE;
         int listId;
-        wxString newLabel = "New", editLabel = "Edit", deleteLabel = "Delete";
+        wxString newLabel = _("New"), editLabel = _("Edit"), deleteLabel = _("Delete");
         int leadId = wxID_NONE;
         wxString leadLabel;
         // Table of the Up and Down statements; empty for members without them.
@@ -73,8 +73,9 @@ protected:
     virtual wxString ListStatement() const = 0;
     virtual std::vector<wxString> DeleteStatements(unsigned id) = 0;
     virtual void AfterDelete() {}
-    // Tells the user why New made no `what` ("stored report"): the server's error, or that
-    // the database has no report tables (they were declined at login).
+    // Tells the user why New made nothing (`what`: "No trigger was made.", one whole sentence
+    // for the translations): the server's error, or that the database has no report tables
+    // (they were declined at login).
     void TellNotMade(const wxString& what);
 
     wxArrayInt m_ids;

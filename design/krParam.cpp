@@ -11,7 +11,7 @@ namespace {
 krListPanel::Setup ParamSetup()
 {
     krListPanel::Setup s;
-    s.title = "Parameters";
+    s.title = _("Parameters");
     s.newId = krParam::kNewId;
     s.editId = krParam::kEditId;
     s.deleteId = krParam::kDeleteId;
@@ -19,7 +19,7 @@ krListPanel::Setup ParamSetup()
     s.downId = krParam::kDownId;
     s.listId = krParam::kListId;
     s.orderTable = tables::kReportParameters;
-    s.deleteQuestion = "Are you sure you would like to delete this parameter ?";
+    s.deleteQuestion = _("Are you sure you would like to delete this parameter ?");
     return s;
 }
 }  // namespace

@@ -19,7 +19,7 @@ wxBEGIN_EVENT_TABLE(krParamEditor, wxDialog)
 wxEND_EVENT_TABLE()
 
 krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned parameterId)
-    : wxDialog(parent, wxID_ANY, "Parameter Editor", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Parameter Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(parameterId)
 {
@@ -29,13 +29,13 @@ krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned paramete
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-    nameRow->Add(new wxStaticText(this, wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL | wxALL,
+    nameRow->Add(new wxStaticText(this, wxID_ANY, _("Name")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
                  5);
     nameRow->Add(new kcItem(this, kFieldId, table, "name", db, parameterId), 1,
                  wxALIGN_CENTER_VERTICAL);
     box->Add(nameRow, 0, wxEXPAND | wxALL, 5);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    const wxString types[] = {"Date", "Money", "Number", "QuickPick"};
+    const wxString types[] = {_("Date"), _("Money"), _("Number"), _("QuickPick")};
     m_type = new kcChoice(this, kTypeId, 4, types, table, "paramType", db, parameterId);
     m_class = new kcStringChoice(this, kClassId, 0, nullptr, table, "paramClass", db,
                                  parameterId);
@@ -50,11 +50,11 @@ krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned paramete
         labelled->Add(control, proportion, wxEXPAND);
         row->Add(labelled, proportion, wxEXPAND | wxALL, 5);
     };
-    column("Type", m_type, 0);
-    column("Quick pick class", m_class, 0);
-    column("Prompt", prompt, 1);
+    column(_("Type"), m_type, 0);
+    column(_("Quick pick class"), m_class, 0);
+    column(_("Prompt"), prompt, 1);
     box->Add(row, 1, wxEXPAND);
-    box->Add(new wxButton(this, wxID_CANCEL, "Done"), 0, wxALIGN_CENTER | wxALL, 5);
+    box->Add(new wxButton(this, wxID_CANCEL, _("Done")), 0, wxALIGN_CENTER | wxALL, 5);
 
     if (kcResult classes = db->RunQuery(
             wxString::Format("select class from %s group by class;", tables::kQuickPicks))) {

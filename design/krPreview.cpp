@@ -92,7 +92,7 @@ krPreview::krPreview(wxWindow* parent, kcDatabase* db, unsigned reportId)
         SetBackgroundColour(parent->GetBackgroundColour());
     }
     auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(new wxStaticText(this, wxID_ANY, "Preview"), 0, wxALIGN_CENTER | wxALL, 2);
+    box->Add(new wxStaticText(this, wxID_ANY, _("Preview")), 0, wxALIGN_CENTER | wxALL, 2);
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
     box->Add(10, 10);
     m_bitmap = new krPreviewCanvas(this, kBitmapId, kPreviewPx);

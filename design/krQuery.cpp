@@ -11,7 +11,7 @@ namespace {
 krListPanel::Setup QuerySetup()
 {
     krListPanel::Setup s;
-    s.title = "Queries";
+    s.title = _("Queries");
     s.newId = krQuery::kNewId;
     s.editId = krQuery::kEditId;
     s.deleteId = krQuery::kDeleteId;
@@ -19,7 +19,7 @@ krListPanel::Setup QuerySetup()
     s.downId = krQuery::kDownId;
     s.listId = krQuery::kListId;
     s.orderTable = tables::kReportQueries;
-    s.deleteQuestion = "Are you sure you would like to delete this query ?";
+    s.deleteQuestion = _("Are you sure you would like to delete this query ?");
     return s;
 }
 }  // namespace

@@ -43,7 +43,7 @@ const char* const kQueries = tables::kReportQueries;
 
 krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
                              krPreview* preview)
-    : wxDialog(parent, wxID_ANY, "Query Editor", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Query Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxCLOSE_BOX),
       m_db(db), m_queryId(queryId), m_preview(preview)
 {
@@ -63,11 +63,11 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     auto* top = new wxBoxSizer(wxVERTICAL);
 
     auto* head = new wxBoxSizer(wxHORIZONTAL);
-    head->Add(label("Name"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    head->Add(label(_("Name")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     head->Add(new kcItem(this, kFieldId, kQueries, "name", db, queryId), 1,
               wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    head->Add(label("Type"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    const wxString types[] = {"Text", "String", "Image", "Report"};
+    head->Add(label(_("Type")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    const wxString types[] = {_("Text"), _("String"), _("Image"), _("Report")};
     m_type = new kcChoice(this, kTypeId, 4, types, kLayouts, "type", db, queryId);
     head->Add(m_type, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(head, 0, wxEXPAND);
@@ -77,28 +77,28 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
 
     auto* box = new wxFlexGridSizer(3, 3, 3);
     box->AddSpacer(0);
-    box->Add(label("Horizontal"), 0, wxALIGN_CENTER);
-    box->Add(label("Vertical"), 0, wxALIGN_CENTER);
+    box->Add(label(_("Horizontal")), 0, wxALIGN_CENTER);
+    box->Add(label(_("Vertical")), 0, wxALIGN_CENTER);
     const struct {
         const char* title;
         const char* first;
         const char* second;
-    } pairs[] = {{"Location", "x", "y"},
-                 {"Size", "width", "height"},
-                 {"Spacing", "hSpacing", "vSpacing"}};
+    } pairs[] = {{wxTRANSLATE("Location"), "x", "y"},
+                 {wxTRANSLATE("Size"), "width", "height"},
+                 {wxTRANSLATE("Spacing"), "hSpacing", "vSpacing"}};
     for (const auto& p : pairs) {
-        box->Add(label(p.title), 0, wxALIGN_CENTER_VERTICAL);
+        box->Add(label(wxGetTranslation(p.title)), 0, wxALIGN_CENTER_VERTICAL);
         box->Add(field(kFieldId, p.first), 1, wxEXPAND);
         box->Add(field(kFieldId, p.second), 1, wxEXPAND);
     }
-    box->Add(label("Columns"), 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(label(_("Columns")), 0, wxALIGN_CENTER_VERTICAL);
     box->Add(field(kFieldId, "recordsPerRow"), 1, wxEXPAND);
     box->AddSpacer(0);
-    box->Add(label("Records Per Page"), 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(label(_("Records Per Page")), 0, wxALIGN_CENTER_VERTICAL);
     box->Add(field(kFieldId, "RecordsPerPage"), 1, wxEXPAND);
-    box->Add(label("[0=unlimited]"), 0, wxALIGN_CENTER_VERTICAL);
-    box->Add(label("Show On"), 0, wxALIGN_CENTER_VERTICAL);
-    const wxString pages[] = {"All Pages", "1st Page", "All but 1st Page"};
+    box->Add(label(_("[0=unlimited]")), 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(label(_("Show On")), 0, wxALIGN_CENTER_VERTICAL);
+    const wxString pages[] = {_("All Pages"), _("1st Page"), _("All but 1st Page")};
     auto* showOn = new kcChoice(this, kShowOnId, 3, pages, kLayouts, "DisplayPage", db, queryId);
     showOn->SetMinSize(wxSize(std::max(75, showOn->GetBestSize().x), -1));
     box->Add(showOn, 0, wxEXPAND);
@@ -112,30 +112,30 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
 
     auto* right = new wxBoxSizer(wxVERTICAL);
     auto* kind = new wxFlexGridSizer(3, 3, 3);
-    m_lineSpaceLabel = label("Line Spacing");
+    m_lineSpaceLabel = label(_("Line Spacing"));
     m_lineSpace = field(kLineSpaceId, "lineSpace");
     kind->Add(m_lineSpaceLabel, 0, wxALIGN_CENTER_VERTICAL);
     kind->Add(m_lineSpace, 1, wxEXPAND);
     kind->AddSpacer(0);
-    m_font = new wxButton(this, kFontId, "Font");
+    m_font = new wxButton(this, kFontId, _("Font"));
     kind->Add(m_font, 0, wxEXPAND);
     kind->AddSpacer(0);
     kind->AddSpacer(0);
     kind->AddSpacer(0);
-    kind->Add(label("Horiz"), 0, wxALIGN_CENTER);
-    kind->Add(label("Vert"), 0, wxALIGN_CENTER);
-    kind->Add(label("Separator"), 0, wxALIGN_CENTER_VERTICAL);
+    kind->Add(label(_("Horiz")), 0, wxALIGN_CENTER);
+    kind->Add(label(_("Vert")), 0, wxALIGN_CENTER);
+    kind->Add(label(_("Separator")), 0, wxALIGN_CENTER_VERTICAL);
     m_separators[0] = field(kValueSeparatorId, "valueSeparator");
     m_separators[1] = field(kRecordSeparatorId, "recordSeparator");
     kind->Add(m_separators[0], 1, wxEXPAND);
     kind->Add(m_separators[1], 1, wxEXPAND);
-    kind->Add(label("Img Size"), 0, wxALIGN_CENTER_VERTICAL);
+    kind->Add(label(_("Img Size")), 0, wxALIGN_CENTER_VERTICAL);
     m_imageSize[0] = field(kImageWidthId, "imageWidth");
     m_imageSize[1] = field(kImageHeightId, "imageHeight");
     kind->Add(m_imageSize[0], 1, wxEXPAND);
     kind->Add(m_imageSize[1], 1, wxEXPAND);
-    m_choose = new wxButton(this, kChooseId, "Choose...");
-    m_open = new wxButton(this, kOpenId, "&Open");
+    m_choose = new wxButton(this, kChooseId, _("Choose..."));
+    m_open = new wxButton(this, kOpenId, _("&Open"));
     kind->Add(m_choose, 0, wxEXPAND | wxTOP, 7);
     kind->Add(m_open, 0, wxEXPAND | wxTOP, 7);
     kind->AddSpacer(0);
@@ -153,14 +153,14 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     upper->Add(right, 1, wxEXPAND | wxALL, 5);
     body->Add(upper, 0, wxEXPAND);
 
-    body->Add(label("Query"), 0, wxALIGN_CENTER | wxTOP, 5);
+    body->Add(label(_("Query")), 0, wxALIGN_CENTER | wxTOP, 5);
     auto* query = new kcItem(this, kQueryTextId, kQueries, "query", db, queryId,
                              wxDefaultValidator, wxTE_MULTILINE);
     query->SetMinSize(wxSize(-1, 120));
     body->Add(query, 1, wxEXPAND | wxALL, 5);
     top->Add(body, 1, wxEXPAND);
 
-    top->Add(new wxButton(this, wxID_CANCEL, "&Done"), 0, wxALIGN_CENTER | wxALL, 5);
+    top->Add(new wxButton(this, wxID_CANCEL, _("&Done")), 0, wxALIGN_CENTER | wxALL, 5);
     SetSizerAndFit(top);
     top->SetSizeHints(this);
 

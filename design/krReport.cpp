@@ -39,11 +39,11 @@ krReport::krReport(wxWindow* parent, kcDatabase* db, unsigned reportId, krPrevie
         m_db->NewRowWithId(tables::kReportLayouts, reportId);
 
     auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(new wxStaticText(this, wxID_ANY, "Layout"), 0, wxALIGN_CENTER | wxALL, 2);
+    box->Add(new wxStaticText(this, wxID_ANY, _("Layout")), 0, wxALIGN_CENTER | wxALL, 2);
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
 
     auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-    nameRow->Add(new wxStaticText(this, wxID_ANY, "Report Name"), 0,
+    nameRow->Add(new wxStaticText(this, wxID_ANY, _("Report Name")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     nameRow->Add(new kcItem(this, kNameId, tables::kReports, "name", db, reportId), 1,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -58,27 +58,27 @@ krReport::krReport(wxWindow* parent, kcDatabase* db, unsigned reportId, krPrevie
         return item;
     };
     grid->AddSpacer(0);
-    grid->Add(label("Horizontal"), 0, wxALIGN_CENTER);
-    grid->Add(label("Vertical"), 0, wxALIGN_CENTER);
+    grid->Add(label(_("Horizontal")), 0, wxALIGN_CENTER);
+    grid->Add(label(_("Vertical")), 0, wxALIGN_CENTER);
     const struct {
         const char* title;
         const char* first;
         const char* second;
-    } rows[] = {{"Page Size", "width", "height"},
-                {"Upper Margin", "mLeft", "mRight"},
-                {"Lower Margin", "mTop", "mBottom"}};
+    } rows[] = {{wxTRANSLATE("Page Size"), "width", "height"},
+                {wxTRANSLATE("Upper Margin"), "mLeft", "mRight"},
+                {wxTRANSLATE("Lower Margin"), "mTop", "mBottom"}};
     for (const auto& r : rows) {
-        grid->Add(label(r.title), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
+        grid->Add(label(wxGetTranslation(r.title)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
         grid->Add(field(r.first), 1, wxEXPAND);
         grid->Add(field(r.second), 1, wxEXPAND);
     }
-    auto* useImage = new wxCheckBox(this, kUseImageId, "Use Image");
-    auto* scaleImage = new wxCheckBox(this, kScaleImageId, "Scale to fit");
+    auto* useImage = new wxCheckBox(this, kUseImageId, _("Use Image"));
+    auto* scaleImage = new wxCheckBox(this, kScaleImageId, _("Scale to fit"));
     useImage->SetValue(!m_db->GetString(tables::kReportLayouts, "useImage", reportId).empty());
     scaleImage->SetValue(
         !m_db->GetString(tables::kReportLayouts, "imageScale", reportId).empty());
     grid->Add(useImage, 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(new wxButton(this, kChooseImageId, "Choose Image"), 0, wxEXPAND);
+    grid->Add(new wxButton(this, kChooseImageId, _("Choose Image")), 0, wxEXPAND);
     grid->Add(scaleImage, 0, wxALIGN_CENTER_VERTICAL);
     grid->AddGrowableCol(1);
     grid->AddGrowableCol(2);
@@ -142,9 +142,9 @@ void krReport::OnChooseImage(wxCommandEvent&)
     wxWindow* frame = kcShell::Get() ? kcShell::Get()->MainWindow() : nullptr;
     if (frame)
         frame->Enable(false);
-    const wxString path = wxFileSelector("Locate the background image :",
+    const wxString path = wxFileSelector(_("Locate the background image :"),
                                          settings::StartFolder(), "", "",
-                                         "Jpeg Images|*.jpg", wxFD_OPEN, this);
+                                         _("Jpeg Images|*.jpg"), wxFD_OPEN, this);
     settings::RememberFolder(path);
     if (frame)
         frame->Enable(true);

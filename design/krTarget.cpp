@@ -12,17 +12,17 @@ namespace {
 krListPanel::Setup TargetSetup()
 {
     krListPanel::Setup s;
-    s.title = "Stored Reports";
+    s.title = _("Stored Reports");
     s.leadId = krTarget::kRunId;
-    s.leadLabel = "&Run";
+    s.leadLabel = _("&Run");
     s.newId = krTarget::kNewId;
-    s.newLabel = "&New";
+    s.newLabel = _("&New");
     s.editId = krTarget::kEditId;
-    s.editLabel = "&Edit";
+    s.editLabel = _("&Edit");
     s.deleteId = krTarget::kDeleteId;
-    s.deleteLabel = "&Delete";
+    s.deleteLabel = _("&Delete");
     s.listId = krTarget::kListId;
-    s.deleteQuestion = "Are you sure you would like to delete this stored report ?";
+    s.deleteQuestion = _("Are you sure you would like to delete this stored report ?");
     s.titleBorder = 15;
     s.listBorder = 10;
     s.buttonBorder = 5;
@@ -61,7 +61,7 @@ void krTarget::OnNew()
 {
     const unsigned id = CreateStoredReport(m_db);
     if (id == 0) {
-        TellNotMade("stored report");
+        TellNotMade(_("No stored report was made."));
         return;
     }
     { krTargetEditor editor(this, m_db, id); }

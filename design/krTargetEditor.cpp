@@ -20,7 +20,7 @@ wxBEGIN_EVENT_TABLE(krTargetEditor, wxDialog)
 wxEND_EVENT_TABLE()
 
 krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned storedReportId)
-    : wxDialog(parent, wxID_ANY, "Stored Report Editor", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Stored Report Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(storedReportId)
 {
@@ -38,12 +38,12 @@ krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned stored
     const int labelFlags = wxALIGN_CENTER_VERTICAL | wxALL;
 
     auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(new wxButton(this, wxID_CANCEL, "Done"), 0, wxALIGN_CENTER | wxALL, 5);
+    box->Add(new wxButton(this, wxID_CANCEL, _("Done")), 0, wxALIGN_CENTER | wxALL, 5);
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(label("Label"), 0, labelFlags, 5);
+    top->Add(label(_("Label")), 0, labelFlags, 5);
     top->Add(field(kLabelId, "name", 0), 1, wxALIGN_CENTER_VERTICAL);
-    top->Add(label("Runs"), 0, labelFlags, 5);
+    top->Add(label(_("Runs")), 0, labelFlags, 5);
     m_runs = new kcStringChoice(this, kRunsId, 0, nullptr, table, "trigger", db, storedReportId);
     if (kcResult names = db->RunQuery(wxString::Format(
             "select distinct name from %s order by name", tables::kReportTriggers))) {
@@ -61,12 +61,12 @@ krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned stored
         int id;
         const char* column;
     } queries[] = {
-        {"Parameter Query", kParamQueryId, "paramQuery"},
-        {"Pre-Run Query", kInitQueryId, "initQuery"},
-        {"Post-Run Query", kCleanQueryId, "cleanQuery"},
+        {wxTRANSLATE("Parameter Query"), kParamQueryId, "paramQuery"},
+        {wxTRANSLATE("Pre-Run Query"), kInitQueryId, "initQuery"},
+        {wxTRANSLATE("Post-Run Query"), kCleanQueryId, "cleanQuery"},
     };
     for (const auto& q : queries) {
-        box->Add(label(q.title), 0, wxLEFT | wxTOP, 5);
+        box->Add(label(wxGetTranslation(q.title)), 0, wxLEFT | wxTOP, 5);
         box->Add(field(q.id, q.column, wxTE_MULTILINE), 1, wxEXPAND | wxALL, 5);
     }
 

@@ -10,12 +10,12 @@ namespace {
 krListPanel::Setup TriggerSetup()
 {
     krListPanel::Setup s;
-    s.title = "Triggers";
+    s.title = _("Triggers");
     s.newId = krTrigger::kNewId;
     s.editId = krTrigger::kEditId;
     s.deleteId = krTrigger::kDeleteId;
     s.listId = krTrigger::kListId;
-    s.deleteQuestion = "Are you sure you would like to delete this trigger ?";
+    s.deleteQuestion = _("Are you sure you would like to delete this trigger ?");
     s.rowBorder = 2;
     return s;
 }
@@ -51,7 +51,7 @@ void krTrigger::OnNew()
 {
     const unsigned id = CreateTrigger(m_db, m_reportId);
     if (id == 0) {
-        TellNotMade("trigger");
+        TellNotMade(_("No trigger was made."));
         return;
     }
     { krTriggerEditor editor(this, m_db, id); }

@@ -36,7 +36,7 @@ wxBEGIN_EVENT_TABLE(krTriggerEditor, wxDialog)
 wxEND_EVENT_TABLE()
 
 krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned triggerId)
-    : wxDialog(parent, wxID_ANY, "Trigger Editor", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Trigger Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(triggerId)
 {
@@ -64,43 +64,44 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
             grid->AddSpacer(0);
     };
 
-    addRow(label("Trigger Name"), field(kFieldId, "name"), nullptr);
-    auto* textOnly = new wxCheckBox(this, kTextOnlyId, "Text Only");
+    addRow(label(_("Trigger Name")), field(kFieldId, "name"), nullptr);
+    auto* textOnly = new wxCheckBox(this, kTextOnlyId, _("Text Only"));
     textOnly->SetValue(!db->GetString(table, "textOnly", triggerId).empty());
-    addRow(label("Copies"), field(kFieldId, "runAmount"), textOnly);
+    addRow(label(_("Copies")), field(kFieldId, "runAmount"), textOnly);
 
-    const wxString styles[] = {"Screen", "Printer", "My Computer", "Another Computer", "E-mail"};
+    const wxString styles[] = {_("Screen"), _("Printer"), _("My Computer"), _("Another Computer"),
+                               _("E-mail")};
     m_style = new kcChoice(this, kStyleId, WXSIZEOF(styles), styles, table, "outputStyle", db,
                            triggerId);
     // No style stored means the screen (as a run reads it): show it so, without writing.
     if (m_style->GetSelection() == wxNOT_FOUND &&
         db->GetString(table, "outputStyle", triggerId).empty())
         m_style->SetSelection(storedCodes::ChoiceIndex(storedCodes::OutputStyle::kScreen));
-    m_printSetup = new wxButton(this, kPrintSetupId, "Print Setup");
-    addRow(label("Output"), m_style, m_printSetup);
+    m_printSetup = new wxButton(this, kPrintSetupId, _("Print Setup"));
+    addRow(label(_("Output")), m_style, m_printSetup);
 
-    m_path = {label("File Path"), field(kPathId, "path")};
-    m_browse = new wxButton(this, kBrowseId, "&Browse");
+    m_path = {label(_("File Path")), field(kPathId, "path")};
+    m_browse = new wxButton(this, kBrowseId, _("&Browse"));
     addRow(m_path.label, m_path.field, m_browse);
 
     // E-mail: the recipients go in the path, the attachment's file name (and kind) here.
-    m_attachment = {label("Attachment"), field(kAttachmentId, "device")};
+    m_attachment = {label(_("Attachment")), field(kAttachmentId, "device")};
     addRow(m_attachment.label, m_attachment.field, nullptr);
 
-    m_server = {label("Server"), field(kServerId, "server")};
-    m_passive = new wxCheckBox(this, kPassiveId, "Passive Mode");
+    m_server = {label(_("Server")), field(kServerId, "server")};
+    m_passive = new wxCheckBox(this, kPassiveId, _("Passive Mode"));
     m_passive->SetValue(!db->GetString(table, "passive", triggerId).empty());
     addRow(m_server.label, m_server.field, m_passive);
 
-    m_username = {label("Username"), field(kUsernameId, "username")};
+    m_username = {label(_("Username")), field(kUsernameId, "username")};
     addRow(m_username.label, m_username.field, nullptr);
-    m_password = {label("Password"), field(kPasswordId, "password", wxTE_PASSWORD)};
+    m_password = {label(_("Password")), field(kPasswordId, "password", wxTE_PASSWORD)};
     addRow(m_password.label, m_password.field, nullptr);
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(grid, 1, wxEXPAND | wxALL, 10);
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
-    box->Add(new wxButton(this, wxID_CANCEL, "&Done"), 0, wxALIGN_CENTER | wxALL, 5);
+    box->Add(new wxButton(this, wxID_CANCEL, _("&Done")), 0, wxALIGN_CENTER | wxALL, 5);
 
     ApplyStyle();
     SetSizerAndFit(box);
@@ -122,18 +123,18 @@ void krTriggerEditor::ApplyStyle()
     for (const Row& r : {m_path})
         r.label->Enable(file), r.field->Enable(file);
     // E-mail keeps its recipients in the path column: the row says what it holds.
-    const wxString pathLabel = email ? "Recipients" : "File Path";
+    const wxString pathLabel = email ? _("Recipients") : _("File Path");
     if (m_path.label->GetLabel() != pathLabel) {
         m_path.label->SetLabel(pathLabel);
         if (GetSizer())
             Fit();
     }
-    m_path.field->SetToolTip(email ? "The recipients' addresses, separated by commas"
+    m_path.field->SetToolTip(email ? _("The recipients' addresses, separated by commas")
                                    : wxString());
     m_attachment.label->Enable(email);
     m_attachment.field->Enable(email);
-    m_attachment.field->SetToolTip("The attached file's name; its extension (.pdf, .txt, ...) "
-                                   "says what it holds");
+    m_attachment.field->SetToolTip(_("The attached file's name; its extension (.pdf, .txt, ...) "
+                                     "says what it holds"));
     for (const Row& r : {m_server, m_username, m_password})
         r.label->Enable(ftp), r.field->Enable(ftp);
     m_passive->Enable(ftp);
@@ -171,12 +172,12 @@ void krTriggerEditor::OnBrowse(wxCommandEvent&)
 {
     const wxFileName current(m_path.field->GetValue());
     const wxString path =
-        wxFileSelector("Save report to where ?",
+        wxFileSelector(_("Save report to where ?"),
                        current.GetPath().empty() ? settings::StartFolder() : current.GetPath(),
                        current.GetFullName(),
                        wxEmptyString,
-                       "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
-                       "Excel Workbook|*.xlsx|CSV File|*.csv",
+                       _("Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
+                         "Excel Workbook|*.xlsx|CSV File|*.csv"),
                        wxFD_SAVE, this);
     // Setting the text stores it, as typing would.
     settings::RememberFolder(path);

@@ -114,7 +114,7 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
     const long count = report->queryRows;
 
     const std::unique_ptr<kcProgress> progress =
-        Host().MakeProgress(m_parent, "Gathering Data", "Starting",
+        Host().MakeProgress(m_parent, _("Gathering Data"), _("Starting"),
                              static_cast<int>(std::clamp(count, 0L, 1000000L)) + 1);
     krCancelStatements cancelStatements(*m_db, *progress, m_cancelled);
     int step = 0;
@@ -136,7 +136,7 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
             box.y < rectPx.y + rectPx.height && !m_cancelled)
             DrawQuery(query, dc, box, page);
     }
-    if (!progress->Update(step + 1, "Closing"))
+    if (!progress->Update(step + 1, _("Closing")))
         m_cancelled = true;
     CheckConnection();
 }

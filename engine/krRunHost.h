@@ -9,6 +9,7 @@
 
 #include <wx/gdicmn.h>
 #include <wx/string.h>
+#include <wx/translation.h>
 
 #include <functional>
 #include <memory>
@@ -94,10 +95,11 @@ public:
 
     // The questions of a send, asked by a windowed host and named by one that cannot ask.
     static constexpr const char* kReviewQuestion =
-        "Report Generated, ready to send.\nWould you like to review the data before sending ?";
+        wxTRANSLATE("Report Generated, ready to send.\n"
+                    "Would you like to review the data before sending ?");
     static constexpr const char* kOfflineQuestion =
-        "Unable to connect to the internet.  Abort Report ?";
-    static constexpr const char* kRetryQuestion = "Would you like to try again?";
+        wxTRANSLATE("Unable to connect to the internet.  Abort Report ?");
+    static constexpr const char* kRetryQuestion = wxTRANSLATE("Would you like to try again?");
 
     // Before a send: the person may review the file and still decide against sending it.
     virtual bool ConfirmSend(wxWindow* parent, const wxString& filePath) = 0;

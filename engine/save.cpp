@@ -127,7 +127,7 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
 
     const ComposingScope composing(m_composing, reportId);
     const std::unique_ptr<kcProgress> progress = Host().MakeProgress(
-        m_parent, "Gathering Data", "Starting", static_cast<int>(queries.RowCount()) + 1);
+        m_parent, _("Gathering Data"), _("Starting"), static_cast<int>(queries.RowCount()) + 1);
     krCancelStatements cancelStatements(*m_db, *progress, m_cancelled);
     int n = 0;
     // Once the file takes no more bytes, the queries after are not run for it.
@@ -143,7 +143,7 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
         WriteQueryText(id, out);
     }
     queries.Free();
-    if (!progress->Update(n, "Closing"))
+    if (!progress->Update(n, _("Closing")))
         m_cancelled = true;
     CheckConnection();
     return !m_cancelled && !HasFailed();

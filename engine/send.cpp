@@ -58,7 +58,7 @@ bool krRunner::Send(unsigned reportId, const krFtpDestination& to, int page)
         return false;
 
     const std::unique_ptr<kcProgress> progress =
-        Host().MakeProgress(m_parent, "Sending Report", "Getting Online", 6);
+        Host().MakeProgress(m_parent, _("Sending Report"), _("Getting Online"), 6);
     krDialUpManager& line = krDialUpManager::Get();
     bool wasOnline = true;
     if (!line.IsAlwaysOnline()) {
@@ -69,8 +69,8 @@ bool krRunner::Send(unsigned reportId, const krFtpDestination& to, int page)
                 return false;
         }
     }
-    progress->Update(1, "Online.  Generating Report.");
-    progress->Update(1, "Generated.  Connecting to server...");
+    progress->Update(1, _("Online.  Generating Report."));
+    progress->Update(1, _("Generated.  Connecting to server..."));
 
     // Plain FTP, FTP over TLS or SFTP, as the server text says.
     // It waits for the server as long as the run waits for the database.
@@ -82,14 +82,16 @@ bool krRunner::Send(unsigned reportId, const krFtpDestination& to, int page)
         if (!Host().RetryConnect(m_parent, ftp.LastReply()))
             return false;
     }
-    progress->Update(2, "Connected. Preparing Transfer");
+    progress->Update(2, _("Connected. Preparing Transfer"));
 
     std::vector<char> bytes;
     krUpload::Result result = krUpload::Result::kFailed;
     wxString reason = "The report could not be read back from " + localFile;
     if (ReadWholeFile(localFile, bytes)) {
         result = ftp.Upload(everyPage ? remotePath : PageFilePath(remotePath, page), bytes,
-                            [&progress] { progress->Update(3, "Connected. Ready. Sending Report"); });
+                            [&progress] {
+                                progress->Update(3, _("Connected. Ready. Sending Report"));
+                            });
         reason = ftp.LastReply();
     }
     // A transfer the server did not confirm whole, in place, is not a send: the user is told
@@ -100,9 +102,9 @@ bool krRunner::Send(unsigned reportId, const krFtpDestination& to, int page)
         Host().ShowSendError(m_parent, "Error Transmitting Report !!!\n" + reason, "Error");
     temp->Remove();
 
-    progress->Update(4, "Closing Connection.");
+    progress->Update(4, _("Closing Connection."));
     ftp.Close();
-    progress->Update(5, "Finished.");
+    progress->Update(5, _("Finished."));
 
     if (!line.IsAlwaysOnline() && !wasOnline && line.IsOnline())
         line.HangUp();

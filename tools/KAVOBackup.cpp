@@ -21,7 +21,7 @@ wxBEGIN_EVENT_TABLE(KAVOBackup, wxDialog)
 wxEND_EVENT_TABLE()
 
 KAVOBackup::KAVOBackup(kcDatabase* db, wxWindow* parent, wxConfigBase& store)
-    : wxDialog(parent, wxID_ANY, "Backup Manager", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Backup Manager"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_db(db),
       m_store(store)
@@ -34,7 +34,7 @@ void KAVOBackup::ShowBackup()
 {
     m_reportTables = false;
     m_restore = false;
-    Build("Backup To :", "&Start Backup");
+    Build(_("Backup To :"), _("&Start Backup"));
     ShowModal();
 }
 
@@ -42,14 +42,14 @@ void KAVOBackup::ShowBackupReports()
 {
     m_reportTables = true;
     m_restore = false;
-    Build("Backup Reports To :", "&Start Backup");
+    Build(_("Backup Reports To :"), _("&Start Backup"));
     ShowModal();
 }
 
 void KAVOBackup::ShowRestore()
 {
     m_restore = true;
-    Build("Restore From :", "&Restore");
+    Build(_("Restore From :"), _("&Restore"));
     ShowModal();
 }
 
@@ -68,12 +68,12 @@ void KAVOBackup::Build(const wxString& label, const wxString& action)
     // Only Browse chooses the file.
     m_file->Disable();
     fileRow->Add(m_file, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    fileRow->Add(new wxButton(this, ID_BROWSE, "&Browse..."), 0, wxALL, 5);
+    fileRow->Add(new wxButton(this, ID_BROWSE, _("&Browse...")), 0, wxALL, 5);
     top->Add(fileRow, 0, wxEXPAND | wxALL, 5);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     buttonRow->Add(new wxButton(this, ID_START, action), 0, wxALL, 5);
-    buttonRow->Add(new wxButton(this, wxID_OK, "&Done"), 0, wxALL, 5);
+    buttonRow->Add(new wxButton(this, wxID_OK, _("&Done")), 0, wxALL, 5);
     top->Add(buttonRow, 0, wxALIGN_CENTER | wxALL, 5);
 
     SetEscapeId(wxID_OK);
@@ -88,13 +88,14 @@ bool KAVOBackup::ChooseFile()
 {
     wxString path;
     if (m_restore) {
-        path = wxFileSelector("Choose the file you would like to restore from", StartFolder(),
-                              "backup", backup::kBackupExtension, backup::kRestoreWildcard,
+        path = wxFileSelector(_("Choose the file you would like to restore from"), StartFolder(),
+                              "backup", backup::kBackupExtension,
+                              wxGetTranslation(backup::kRestoreWildcard),
                               wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
     } else {
         path = wxFileSelector(m_reportTables
-                                  ? "Choose the file you would like to save your reports to"
-                                  : "Choose the file you would like to backup to",
+                                  ? _("Choose the file you would like to save your reports to")
+                                  : _("Choose the file you would like to backup to"),
                               StartFolder(), m_reportTables ? "reports" : "backup",
                               backup::kBackupExtension, backup::kBackupWildcard,
                               wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
@@ -102,9 +103,9 @@ bool KAVOBackup::ChooseFile()
         // another file, which may exist too.
         const wxString named = backup::WithBackupExtension(path);
         if (named != path && wxFileName::FileExists(named) &&
-            wxMessageBox(wxString::Format("%s already exists.\nDo you want to replace it?",
+            wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"),
                                           named),
-                         "Backup Manager", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                         _("Backup Manager"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
                          this) != wxYES)
             return false;
         path = named;
@@ -139,11 +140,13 @@ wxString KAVOBackup::LocateTool(const backup::ToolInfo& tool)
         m_store, tool.settingsKey,
         [](const wxString& path) { return !path.empty() && wxFileName::FileExists(path); },
         [this, &tool](wxString& path) {
-            if (wxMessageBox(tool.locateMessage, "Not Found", wxOK | wxCANCEL, this) != wxOK)
+            if (wxMessageBox(wxGetTranslation(tool.locateMessage), _("Not Found"), wxOK | wxCANCEL,
+                             this) != wxOK)
                 return false;
             // Programs carry no extension here: every file name is allowed.
-            path = wxFileSelector(tool.selectorPrompt, backup::ToolFolder(tool.fileName),
-                                  tool.fileName, wxString(), "Executable|*",
+            path = wxFileSelector(wxGetTranslation(tool.selectorPrompt),
+                                  backup::ToolFolder(tool.fileName),
+                                  tool.fileName, wxString(), _("Executable|*"),
                                   wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
             return true;
         });
@@ -170,18 +173,19 @@ void KAVOBackup::StartBackup()
     const backup::Outcome outcome =
         backup::Backup(tool, CurrentProfileLogin(), m_file->GetValue(), m_reportTables);
     if (outcome.ok)
-        ShowStatus("Backup Complete", "Backup Status");
+        ShowStatus(_("Backup Complete"), _("Backup Status"));
     else
-        ShowStatus(wxString::Format("Backup Failed : %s", outcome.commandText), "Backup Status");
+        ShowStatus(wxString::Format(_("Backup Failed : %s"), outcome.commandText),
+                   _("Backup Status"));
 }
 
 void KAVOBackup::StartRestore()
 {
     const wxString question = wxString::Format(
-        "Restore the database \"%s\" from %s?\nEvery table in the file replaces the table of "
-        "that name in the database: changes made since the backup are lost.",
+        _("Restore the database \"%s\" from %s?\nEvery table in the file replaces the table of "
+          "that name in the database: changes made since the backup are lost."),
         CurrentProfileLogin().database, m_file->GetValue());
-    if (wxMessageBox(question, "Restore", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) !=
+    if (wxMessageBox(question, _("Restore"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) !=
         wxYES)
         return;
     if (m_db)
@@ -194,10 +198,10 @@ void KAVOBackup::StartRestore()
     if (outcome.ok) {
         if (m_db)
             m_db->FlushTables();
-        ShowStatus("Restore Complete", "Restore Status");
+        ShowStatus(_("Restore Complete"), _("Restore Status"));
     } else {
-        ShowStatus(wxString::Format("Restore Failed : %s", outcome.commandText),
-                   "Restore Status");
+        ShowStatus(wxString::Format(_("Restore Failed : %s"), outcome.commandText),
+                   _("Restore Status"));
     }
 }
 

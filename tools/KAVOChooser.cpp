@@ -23,21 +23,21 @@ wxBEGIN_EVENT_TABLE(KAVOChooser, wxDialog)
 wxEND_EVENT_TABLE()
 
 KAVOChooser::KAVOChooser(kcDatabase* db, wxWindow* parent, wxWindowID id, long style)
-    : wxDialog(parent, id, "Chooser", wxDefaultPosition, wxDefaultSize, style), m_db(db)
+    : wxDialog(parent, id, _("Chooser"), wxDefaultPosition, wxDefaultSize, style), m_db(db)
 {
     if (parent)
         SetFont(parent->GetFont());
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* choose = new wxButton(this, ID_CHOOSE, "Ch&oose");
-    m_find = new wxButton(this, ID_FIND, "&Find...");
+    auto* choose = new wxButton(this, ID_CHOOSE, _("Ch&oose"));
+    m_find = new wxButton(this, ID_FIND, _("&Find..."));
     m_new = new wxButton(this, ID_NEW, NewLabel(wxString()));
-    auto* cancel = new wxButton(this, ID_CANCEL, "&Cancel");
+    auto* cancel = new wxButton(this, ID_CANCEL, _("&Cancel"));
     for (wxButton* b : {choose, m_find, m_new, cancel})
         buttons->Add(b, 1, wxALL, 10);
     choose->SetDefault();
 
-    m_tree = new kcQueryList(db, this, ID_TREE, "Quick Picks");
+    m_tree = new kcQueryList(db, this, ID_TREE, _("Quick Picks"));
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(buttons, 0, wxEXPAND | wxALL, 3);
@@ -80,8 +80,14 @@ void KAVOChooser::LoadClass(const wxString& quickPickClass)
 
 wxString KAVOChooser::NewLabel(const wxString& table)
 {
-    wxString label = "&New " + (table.empty() ? wxString() : table.Left(table.length() - 1));
-    return label.Trim(true);
+    if (table.empty())
+        return _("&New");
+    const wxString singular = table.Left(table.length() - 1);
+    // The one table the program offers New for has words of its own in every language.
+    if (singular.IsSameAs("report", false))
+        return _("&New report");
+    // TRANSLATORS: %s is a table's name in the singular, as the database spells it.
+    return wxString::Format(_("&New %s"), singular);
 }
 
 unsigned KAVOChooser::Choose(bool showNew, const wxString& newTable, bool showFind)

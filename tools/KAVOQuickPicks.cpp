@@ -25,7 +25,7 @@ wxBEGIN_EVENT_TABLE(KAVOQuickPicks, wxDialog)
 wxEND_EVENT_TABLE()
 
 KAVOQuickPicks::KAVOQuickPicks(wxWindow* parent, kcDatabase* db)
-    : wxDialog(parent, wxID_ANY, "Quick Pick Editor", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Quick Pick Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_db(db)
 {
@@ -37,8 +37,8 @@ KAVOQuickPicks::KAVOQuickPicks(wxWindow* parent, kcDatabase* db)
                            wxLB_SINGLE);
     left->Add(m_list, 1, wxEXPAND);
     auto* listButtons = new wxBoxSizer(wxHORIZONTAL);
-    listButtons->Add(new wxButton(this, ID_NEW, "New"), 1, wxALL, 5);
-    m_delete = new wxButton(this, ID_DELETE, "Delete");
+    listButtons->Add(new wxButton(this, ID_NEW, _("New")), 1, wxALL, 5);
+    m_delete = new wxButton(this, ID_DELETE, _("Delete"));
     listButtons->Add(m_delete, 1, wxALL, 5);
     left->Add(listButtons, 0, wxEXPAND);
 
@@ -51,15 +51,15 @@ KAVOQuickPicks::KAVOQuickPicks(wxWindow* parent, kcDatabase* db)
         right->Add(row, 0, wxEXPAND);
         return field;
     };
-    m_class = fieldRow("Class", ID_CLASS);
-    m_title = fieldRow("Title", ID_TITLE);
+    m_class = fieldRow(_("Class"), ID_CLASS);
+    m_title = fieldRow(_("Title"), ID_TITLE);
     auto* actions = new wxBoxSizer(wxHORIZONTAL);
-    actions->Add(new wxButton(this, ID_TEST, "Test"), 1, wxALL, 5);
-    m_save = new wxButton(this, ID_SAVE, "Save");
+    actions->Add(new wxButton(this, ID_TEST, _("Test")), 1, wxALL, 5);
+    m_save = new wxButton(this, ID_SAVE, _("Save"));
     actions->Add(m_save, 1, wxALL, 5);
-    actions->Add(new wxButton(this, ID_DONE, "Done"), 1, wxALL, 5);
+    actions->Add(new wxButton(this, ID_DONE, _("Done")), 1, wxALL, 5);
     right->Add(actions, 0, wxEXPAND);
-    right->Add(new wxStaticText(this, wxID_ANY, "Query"), 0, wxALIGN_CENTER_HORIZONTAL);
+    right->Add(new wxStaticText(this, wxID_ANY, _("Query")), 0, wxALIGN_CENTER_HORIZONTAL);
     m_query = new wxTextCtrl(this, ID_QUERY, wxString(), wxDefaultPosition, wxSize(360, 200),
                              wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL);
     right->Add(m_query, 1, wxEXPAND);
@@ -143,10 +143,10 @@ void KAVOQuickPicks::OnDelete(wxCommandEvent&)
 {
     if (m_current != 0) {
         const wxString question = wxString::Format(
-            "Delete the quick pick \"%s : %s\"?\nIts query is lost.",
+            _("Delete the quick pick \"%s : %s\"?\nIts query is lost."),
             m_db->GetString(tables::kQuickPicks, "class", m_current),
             m_db->GetString(tables::kQuickPicks, "title", m_current));
-        if (wxMessageBox(question, "Delete quick pick", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+        if (wxMessageBox(question, _("Delete quick pick"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                          this) != wxYES)
             return;
         m_db->RunQuery(wxString::Format("delete from %s where id=%u", tables::kQuickPicks, m_current));

@@ -93,28 +93,28 @@ wxBEGIN_EVENT_TABLE(KAVOSearcher, wxDialog)
 wxEND_EVENT_TABLE()
 
 KAVOSearcher::KAVOSearcher(kcDatabase* db, wxWindow* parent, wxWindowID id, long style)
-    : wxDialog(parent, id, "Find", wxDefaultPosition, wxDefaultSize, style), m_db(db)
+    : wxDialog(parent, id, _("Find"), wxDefaultPosition, wxDefaultSize, style), m_db(db)
 {
     if (parent)
         SetFont(parent->GetFont());
 
     auto* searchRow = new wxBoxSizer(wxHORIZONTAL);
-    searchRow->Add(new wxStaticText(this, wxID_ANY, "Search for "), 0,
+    searchRow->Add(new wxStaticText(this, wxID_ANY, _("Search for ")), 0,
                    wxALL | wxALIGN_CENTER_VERTICAL, 5);
     m_text = new wxTextCtrl(this, ID_TEXT);
     searchRow->Add(m_text, 1, wxALL, 5);
 
     auto* optionRow = new wxBoxSizer(wxHORIZONTAL);
-    m_start = new wxButton(this, ID_START, "Start");
+    m_start = new wxButton(this, ID_START, _("Start"));
     optionRow->Add(m_start, 0, wxALL, 5);
-    optionRow->Add(new wxButton(this, ID_CANCEL, "Cancel"), 0, wxALL, 5);
-    m_caseSensitive = new wxCheckBox(this, ID_CASE, "Case Sensitive");
+    optionRow->Add(new wxButton(this, ID_CANCEL, _("Cancel")), 0, wxALL, 5);
+    m_caseSensitive = new wxCheckBox(this, ID_CASE, _("Case Sensitive"));
     optionRow->Add(m_caseSensitive, 0, wxALL, 5);
-    m_wholeWord = new wxCheckBox(this, ID_WHOLE, "Whole Word");
+    m_wholeWord = new wxCheckBox(this, ID_WHOLE, _("Whole Word"));
     optionRow->Add(m_wholeWord, 0, wxALL, 5);
 
-    auto* results = new wxStaticBoxSizer(wxHORIZONTAL, this, "Results");
-    m_open = new wxButton(results->GetStaticBox(), ID_OPEN, "Open");
+    auto* results = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Results"));
+    m_open = new wxButton(results->GetStaticBox(), ID_OPEN, _("Open"));
     results->Add(m_open, 0, wxALL, 5);
     m_list = new Results(results->GetStaticBox(), ID_LIST);
     results->Add(m_list, 4, wxEXPAND | wxALL, 5);
@@ -173,9 +173,9 @@ void KAVOSearcher::RunSearch()
     kcResult result;
     {
         const auto building = MakeProgress(
-            {"Getting Information", "Building Question", 2, GetParent(), wxPD_APP_MODAL});
+            {_("Getting Information"), _("Building Question"), 2, GetParent(), wxPD_APP_MODAL});
         const wxString sql = BuildStatement();
-        building->Update(1, "Asking Database");
+        building->Update(1, _("Asking Database"));
         result = RunLoggedQuery(*m_db, sql);
     }
     Enable();
@@ -186,11 +186,16 @@ void KAVOSearcher::RunSearch()
     if (total > kQuestionAbove) {
         wxMessageDialog question(
             this,
-            wxString::Format("There are %u results for your search.\nAre you sure you want to "
-                             "see them all ?\nIf not, press no and refine your search.\nUse the "
-                             "'Whole Word' or 'Case Sensitive' options to get a closer match.",
-                             total),
-            "Over 1000 results", wxYES_NO);
+            wxString::Format(
+                wxPLURAL("There is %u result for your search.\nAre you sure you want to see it "
+                         "?\nIf not, press no and refine your search.\nUse the 'Whole Word' or "
+                         "'Case Sensitive' options to get a closer match.",
+                         "There are %u results for your search.\nAre you sure you want to "
+                         "see them all ?\nIf not, press no and refine your search.\nUse the "
+                         "'Whole Word' or 'Case Sensitive' options to get a closer match.",
+                         total),
+                total),
+            _("Over 1000 results"), wxYES_NO);
         if (question.ShowModal() != wxID_YES) {
             m_stop = false;
             return;
@@ -200,8 +205,8 @@ void KAVOSearcher::RunSearch()
     unsigned fetched = 0;
     {
         const auto fetching =
-            MakeProgress({"Getting Information", "Fetching Data", static_cast<int>(total), this,
-                          wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME});
+            MakeProgress({_("Getting Information"), _("Fetching Data"), static_cast<int>(total),
+                          this, wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME});
         m_stop = false;
         const unsigned columns = static_cast<unsigned>(m_columns.size());
         std::vector<wxString> texts(columns);

@@ -5,6 +5,7 @@
 
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
+#include <wx/translation.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
@@ -14,14 +15,14 @@
 namespace backup {
 
 const ToolInfo kMysqldump = {"Tools/mysqldump", "mysqldump",
-                             "Please locate the mysqldump program",
-                             "Where is the mysqldump program ?"};
-const ToolInfo kMysql = {"Tools/mysql", "mysql", "Please locate the mysql program",
-                         "Where is the mysql program ?"};
+                             wxTRANSLATE("Please locate the mysqldump program"),
+                             wxTRANSLATE("Where is the mysqldump program ?")};
+const ToolInfo kMysql = {"Tools/mysql", "mysql", wxTRANSLATE("Please locate the mysql program"),
+                         wxTRANSLATE("Where is the mysql program ?")};
 
 const char* const kBackupExtension = "bck";
 const char* const kBackupWildcard = "*.bck";
-const char* const kRestoreWildcard = "*.bck|*.bck|All files|*";
+const char* const kRestoreWildcard = wxTRANSLATE("*.bck|*.bck|All files|*");
 
 wxString WithBackupExtension(const wxString& path)
 {

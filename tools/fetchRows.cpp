@@ -3,6 +3,8 @@
 #include "db/kcDatabase.h"
 #include "db/kcProgress.h"
 
+#include <wx/translation.h>
+
 #include <limits>
 
 unsigned ParseRowId(const wxString& text)
@@ -35,7 +37,7 @@ unsigned ParseRowId(const char* bytes, std::size_t length)
 
 wxString FetchMessage(unsigned count, unsigned total)
 {
-    return wxString::Format("Fetching %u to %u of %u", count, count + 99, total);
+    return wxString::Format(_("Fetching %u to %u of %u"), count, count + 99, total);
 }
 
 unsigned FetchRows(kcResult& result, unsigned total, kcProgress& progress, bool& stop,

@@ -107,7 +107,8 @@ void kcQueryList::OpenEntry(const wxTreeItemId& item)
     kcResult result;
     {
         const auto asking =
-            MakeProgress({"Getting Information", "Asking Database", 1, GetParent(), wxPD_APP_MODAL});
+            MakeProgress({_("Getting Information"), _("Asking Database"), 1, GetParent(),
+                          wxPD_APP_MODAL});
         result = RunLoggedQuery(*m_db, record->Query());
     }
     if (!result) {
@@ -118,7 +119,7 @@ void kcQueryList::OpenEntry(const wxTreeItemId& item)
     SetItemBackgroundColour(item, EntryBackground());
     const unsigned total = m_db->GetRowCount(result);
     const auto fetching = MakeProgress(
-        {"Getting Information", "Fetching Data", static_cast<int>(total), this,
+        {_("Getting Information"), _("Fetching Data"), static_cast<int>(total), this,
          wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME});
     Waiting waiting;
     waiting.entry = item;

@@ -23,9 +23,11 @@ struct Outcome {
 // Runs the program with `args`, under the test's display or with none at all. A program that
 // wrongly opened its windows would wait for a user: `timeout` ends it, and its status (124)
 // fails the test instead of hanging it.
-Outcome Launch(const std::vector<std::string>& args, bool display)
+Outcome Launch(const std::vector<std::string>& args, bool display,
+               const std::string& environment = "")
 {
     std::string command = display ? "" : "env -u DISPLAY -u WAYLAND_DISPLAY ";
+    command += environment.empty() ? "" : "env " + environment + " ";
     command += "timeout -k 5 60 " + ShellQuoted(testing_support::ProgramPath());
     for (const std::string& a : args)
         command += " " + ShellQuoted(a);
@@ -84,6 +86,26 @@ TEST(CommandLine, NoArgumentsAndGtksOwnOptionsStartTheToolkit)
         EXPECT_NE(run.status, kBatchUsage) << first;
         EXPECT_NE(run.errors.find(kToolkitFailed), std::string::npos) << first << "\n"
                                                                        << run.errors;
+    }
+}
+
+// Scripts read what batch mode prints: it stays English in a German session, although the
+// German catalog lies beside the program, where the windowed program finds it.
+TEST(CommandLine, BatchModeSpeaksEnglishWhateverTheLocale)
+{
+    const std::string german =
+        "LANGUAGE=de LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 LC_MESSAGES=de_DE.UTF-8";
+    const std::vector<std::vector<std::string>> runs = {
+        {"--bogus"},
+        {"--help"},
+        {"--batch", "--profile", "No such profile", "--run-stored", "Nightly"},
+    };
+    for (const auto& args : runs) {
+        const Outcome english = Launch(args, false, "LANGUAGE=en LANG=C.UTF-8 LC_ALL=C.UTF-8");
+        const Outcome inGerman = Launch(args, false, german);
+        EXPECT_FALSE(english.errors.empty() && args.front() != "--help") << args.front();
+        EXPECT_EQ(inGerman.status, english.status) << args.back();
+        EXPECT_EQ(inGerman.errors, english.errors) << args.back();
     }
 }
 

@@ -3,6 +3,7 @@
 // with dpkg -x and run from there.
 
 #include "app/batchOptions.h"
+#include "app/translations.h"
 #include "db/kcDatabase.h"
 #include "report/schema.h"
 #include "tests/app/appTest.h"
@@ -13,6 +14,7 @@
 #include <wx/ffile.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -88,6 +90,7 @@ TEST(Install, PutsADesktopProgramIntoThePrefixThatTheDesktopsValidatorsAccept)
         "share/doc/vexa-reports/examples/systemd/vexa-reports-stored@.timer",
         "share/doc/vexa-reports/copyright",
         "share/vexa-reports/demo/30-engine-pictures.sh",
+        "share/locale/de/LC_MESSAGES/vexa-reports.mo",
     };
     for (const std::string& f : files)
         EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f << " missing:\n" << install.output;
@@ -96,6 +99,10 @@ TEST(Install, PutsADesktopProgramIntoThePrefixThatTheDesktopsValidatorsAccept)
         EXPECT_EQ(fs::status(prefix / program).permissions() & fs::perms::owner_exec,
                   fs::perms::owner_exec)
             << program;
+    // The installed program finds its catalogs from bin/, whatever the prefix.
+    const std::vector<wxString> languages = translations::AvailableLanguages(
+        translations::CatalogFolders((prefix / "bin/vexa-reports").string()));
+    EXPECT_NE(std::find(languages.begin(), languages.end(), "de"), languages.end());
     for (int size : kIconSizes) {
         const fs::path png = prefix / "share/icons/hicolor" /
                              (std::to_string(size) + "x" + std::to_string(size)) /
