@@ -7,6 +7,8 @@
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
 #include "design/kcQuery.h"
+#include "design/kcSqlItem.h"
+#include "design/kcSqlNames.h"
 #include "design/krPreview.h"
 #include "db/fontCodes.h"
 
@@ -42,7 +44,7 @@ const char* const kQueries = tables::kReportQueries;
 }  // namespace
 
 krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
-                             krPreview* preview)
+                             krPreview* preview, kcSqlNames* names)
     : wxDialog(parent, wxID_ANY, "Query Editor", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxCLOSE_BOX),
       m_db(db), m_queryId(queryId), m_preview(preview)
@@ -154,10 +156,12 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     body->Add(upper, 0, wxEXPAND);
 
     body->Add(label("Query"), 0, wxALIGN_CENTER | wxTOP, 5);
-    auto* query = new kcItem(this, kQueryTextId, kQueries, "query", db, queryId,
-                             wxDefaultValidator, wxTE_MULTILINE);
-    query->SetMinSize(wxSize(-1, 120));
-    body->Add(query, 1, wxEXPAND | wxALL, 5);
+    // The report's parameters, offered as %name% and given sample values by Check.
+    const long reportId = db->GetInteger(kQueries, "reportId", queryId);
+    m_queryText = new kcSqlEditor(this, kQueryTextId, kQueries, "query", db, queryId, names,
+                                  ReportParameters(*db, static_cast<unsigned>(reportId)));
+    m_queryText->SetMinSize(wxSize(-1, 160));
+    body->Add(m_queryText, 1, wxEXPAND | wxALL, 5);
     top->Add(body, 1, wxEXPAND);
 
     top->Add(new wxButton(this, wxID_CANCEL, "&Done"), 0, wxALIGN_CENTER | wxALL, 5);
