@@ -106,6 +106,9 @@ void kcSqlItem::SetUpStyles()
     SetTabIndents(true);
     SetBackSpaceUnIndents(true);
     SetWrapMode(wxSTC_WRAP_NONE);
+    // A scroll bar only for lines wider than the field.
+    SetScrollWidth(1);
+    SetScrollWidthTracking(true);
     SetMarginType(0, wxSTC_MARGIN_NUMBER);
     SetMarginType(1, wxSTC_MARGIN_SYMBOL);
     SetMarginMask(1, 1 << kErrorMarker);
@@ -332,10 +335,11 @@ void kcSqlItem::ShowCheck(const SqlCheck& check)
     MarkerAdd(m_markedLine, kErrorMarker);
     SetIndicatorCurrent(kErrorIndicator);
     IndicatorFillRange(from, std::max(length, 1));
-    AnnotationSetText(m_markedLine, check.error);
+    AnnotationSetText(m_markedLine, sqlText::ErrorInBrief(check.error));
     AnnotationSetStyle(m_markedLine, wxSTC_STYLE_LASTPREDEFINED + 1);
     GotoPos(from);
-    EnsureCaretVisible();
+    // The marked line with the error under it, towards the middle of the field.
+    SetFirstVisibleLine(std::max(0, VisibleFromDocLine(m_markedLine) - LinesOnScreen() / 2 + 1));
 }
 
 void kcSqlItem::ClearCheckMark()
@@ -410,18 +414,18 @@ kcSqlEditor::kcSqlEditor(wxWindow* parent, wxWindowID id, const wxString& table,
                             several);
     m_check = new wxButton(this, kCheckId, _("Check"));
     m_check->SetToolTip(_("Has the server check the statement without running it (F9)"));
+    // One line beside the button; the server's whole text is its tooltip.
     m_outcome = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                               wxTE_READONLY | wxTE_MULTILINE | wxBORDER_NONE | wxTE_NO_VSCROLL);
+                               wxTE_READONLY | wxBORDER_NONE);
     m_outcome->SetBackgroundColour(GetBackgroundColour());
-    m_outcome->SetMinSize(wxSize(-1, 2 * GetCharHeight() + 4));
     m_check->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Check(); });
     m_field->SetCheckHandler([this] { Check(); });
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(m_field, 1, wxEXPAND);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(m_check, 0, wxALIGN_TOP | wxTOP | wxRIGHT, 3);
-    row->Add(m_outcome, 1, wxEXPAND | wxTOP, 3);
+    row->Add(m_check, 0, wxTOP | wxRIGHT, 3);
+    row->Add(m_outcome, 1, wxALIGN_CENTER_VERTICAL | wxTOP, 3);
     box->Add(row, 0, wxEXPAND);
     SetSizer(box);
 }
@@ -439,7 +443,8 @@ SqlCheck kcSqlEditor::Check()
     m_field->ShowCheck(check);
     m_outcome->SetForegroundColour(check.valid ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
                                                : wxColour("RED"));
-    m_outcome->ChangeValue(check.Summary());
+    m_outcome->ChangeValue(check.valid ? check.Summary() : sqlText::ErrorInBrief(check.error));
+    m_outcome->SetToolTip(check.Summary());
     return check;
 }
 

@@ -13,6 +13,7 @@
 #include "db/fontCodes.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/fontdlg.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
@@ -160,7 +161,9 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     const long reportId = db->GetInteger(kQueries, "reportId", queryId);
     m_queryText = new kcSqlEditor(this, kQueryTextId, kQueries, "query", db, queryId, names,
                                   ReportParameters(*db, static_cast<unsigned>(reportId)));
-    m_queryText->SetMinSize(wxSize(-1, 160));
+    // Room for a few lines at least; more as the screen allows, below.
+    const int lineHeightPx = m_queryText->Field()->TextHeight(0);
+    m_queryText->SetMinSize(wxSize(-1, kQueryMinLines * lineHeightPx + 3 * GetCharHeight()));
     body->Add(m_queryText, 1, wxEXPAND | wxALL, 5);
     top->Add(body, 1, wxEXPAND);
 
@@ -176,6 +179,15 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     } else {
         CentreOnParent();
     }
+    // The query text grows to show more lines while the dialog stays on the screen.
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect screen =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect at = GetScreenRect();
+    const int grow = std::min((kQueryLines - kQueryMinLines) * lineHeightPx,
+                              screen.GetBottom() - at.GetBottom());
+    if (grow > 0)
+        SetSize(at.width, at.height + grow);
 
     m_ready = true;
     const int type = m_type->GetSelection();

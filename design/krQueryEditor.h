@@ -38,6 +38,10 @@ public:
 
     // `names`: the page's table and column names for the query's completion (borrowed);
     // without them the editor reads its own.
+    // Lines the query text shows at least, and as many as it shows where the screen has room.
+    static constexpr int kQueryMinLines = 5;
+    static constexpr int kQueryLines = 24;
+
     krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId, krPreview* preview,
                   kcSqlNames* names = nullptr);
 

@@ -2,6 +2,8 @@
 
 #include "db/schema.h"
 
+#include <wx/intl.h>
+
 #include <algorithm>
 #include <set>
 
@@ -355,6 +357,14 @@ ErrorPlace ErrorPlaceOf(const wxString& serverError)
         return place;
     }
     return place;
+}
+
+wxString ErrorInBrief(const wxString& serverError)
+{
+    const size_t nearAt = serverError.find("near '");
+    if (!serverError.StartsWith("You have an error in your SQL syntax") || nearAt == wxString::npos)
+        return serverError;
+    return wxString::Format(_("Syntax error %s"), serverError.Mid(nearAt));
 }
 
 size_t ErrorOffset(const wxString& sent, const ErrorPlace& place)

@@ -90,6 +90,10 @@ struct ErrorPlace {
     wxString near;
 };
 ErrorPlace ErrorPlaceOf(const wxString& serverError);
+// The server's error without the words every syntax error has ("You have an error in your
+// SQL syntax; check the manual ... to use near 'x' at line 2" is "Syntax error near 'x' at
+// line 2"); any other error as it is.
+wxString ErrorInBrief(const wxString& serverError);
 // The offset in `sent` of the place, looked for on its line; wxString::npos when the
 // statement does not have it there.
 size_t ErrorOffset(const wxString& sent, const ErrorPlace& place);

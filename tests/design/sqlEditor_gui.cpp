@@ -270,7 +270,8 @@ TEST_F(SqlEditorTest, CheckMarksTheErrorPlaceAndNamesTheColumnsWithoutChangingAn
         const char* marked;  // the text at the mark
         const char* outcome;
     } cases[] = {
-        {single, "select id, name\nfrom people\nwhere id = = 1", false, 2, "=", "syntax"},
+        {single, "select id, name\nfrom people\nwhere id = = 1", false, 2, "=",
+         "Syntax error near '= 1' at line 3"},
         {single, "select nme\nfrom people", false, 0, "nme", "nme"},
         {single, "select id, name as who\nfrom people\nwhere born < '%since%'", true, -1, "",
          "The statement is valid; it returns id, who"},
@@ -304,7 +305,7 @@ TEST_F(SqlEditorTest, CheckMarksTheErrorPlaceAndNamesTheColumnsWithoutChangingAn
     Focus(field);
     Press(WXK_F9);
     EXPECT_EQ(field->MarkedLine(), 0);
-    EXPECT_TRUE(single->Outcome().Contains("syntax"));
+    EXPECT_TRUE(single->Outcome().StartsWith("Syntax error near")) << single->Outcome();
     field->DocumentEnd();
     Type(" id");
     EXPECT_EQ(field->MarkedLine(), -1);
@@ -365,8 +366,11 @@ TEST_F(SqlEditorTest, ThirtyLinesLookTidy)
     // The caret on a bracket shows its match.
     field->GotoPos(field->FindText(0, field->GetLength(), "(p.id in"));
     testing_support::PumpEvents(100);
-    EXPECT_TRUE(screen.Contains(editor->GetScreenRect()))
-        << "the editor is larger than the screen";
+    const wxRect shown = editor->GetScreenRect();
+    EXPECT_TRUE(screen.Contains(shown)) << "the editor is larger than the screen: " << shown.x
+                                        << "," << shown.y << " " << shown.width << "x"
+                                        << shown.height;
+    EXPECT_GE(field->LinesOnScreen(), krQueryEditor::kQueryMinLines);
     EXPECT_TRUE(testing_support::TakeScreenshot(ShotPath("sql-editor.png")));
 
     // A check's error: marked in the line and told under it.

@@ -140,6 +140,13 @@ TEST(SqlCheckText, ErrorPlacesFromTheServersWords)
     place = ErrorPlaceOf("near 'people' at line 9");
     EXPECT_EQ(ErrorOffset(sent, place), wxString::npos);
     EXPECT_EQ(TokenLength("x 'a b' y", 2), 5u);
+
+    EXPECT_EQ(ErrorInBrief("You have an error in your SQL syntax; check the manual that "
+                           "corresponds to your MariaDB server version for the right syntax "
+                           "to use near 'limit 100' at line 22"),
+              "Syntax error near 'limit 100' at line 22");
+    EXPECT_EQ(ErrorInBrief("Unknown column 'nme' in 'field list'"),
+              "Unknown column 'nme' in 'field list'");
 }
 
 TEST(SqlCheckText, WhatACheckSends)
