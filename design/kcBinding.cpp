@@ -2,6 +2,8 @@
 
 #include "db/kcDatabase.h"
 
+#include <wx/intl.h>
+
 kcBinding::kcBinding(Face& face, const wxString& table, const wxString& column,
                      kcDatabase* db, unsigned rowId)
     : m_face(face), m_table(table), m_column(column), m_db(db), m_id(rowId)
@@ -55,7 +57,7 @@ bool kcBinding::Write(const wxString& expression)
 
 wxString kcBinding::NotStoredText(const wxString& error)
 {
-    return wxString::Format("Not stored: %s", error);
+    return wxString::Format(_("Not stored: %s"), error);
 }
 
 void kcBinding::ShowState(State state)
