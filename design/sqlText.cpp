@@ -5,7 +5,7 @@
 #include <wx/intl.h>
 
 #include <algorithm>
-#include <set>
+#include <cstring>
 
 namespace sqlText {
 
