@@ -78,6 +78,8 @@ kcSqlItem::kcSqlItem(wxWindow* parent, wxWindowID id, const wxString& table,
     Bind(wxEVT_SET_FOCUS, &kcSqlItem::OnFocus, this);
     Bind(wxEVT_KILL_FOCUS, &kcSqlItem::OnFocus, this);
     m_ready = true;
+    // The names are read once the window is up, before the first key can want them.
+    CallAfter([this] { Names(); });
 }
 
 kcSqlItem::~kcSqlItem()

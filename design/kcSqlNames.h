@@ -1,6 +1,7 @@
 #pragma once
 // The table and column names the SQL editor completes, read from information_schema with one
-// statement each the first time an editor of the page asks, and again on F5. A page holds one
+// statement each the first time an editor of the page asks (once it is shown), and again on
+// F5. A page holds one
 // and hands it to the editors it opens, so that opening the query editor reads nothing again.
 
 #include "design/sqlText.h"
