@@ -613,7 +613,7 @@ bool StoreUnstoredFields(wxWindow* window)
 {
     bool stored = true;
     for (wxWindow* child : window->GetChildren()) {
-        if (auto* item = dynamic_cast<kcItem*>(child)) {
+        if (auto* item = dynamic_cast<kcBoundControl*>(child)) {
             if (item->IsNotStored())
                 item->Save();
             stored = stored && !item->IsNotStored();

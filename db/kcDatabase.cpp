@@ -599,6 +599,36 @@ bool kcDatabase::Execute(const wxString& sql)
     return true;
 }
 
+bool kcDatabase::Prepare(const wxString& sql, std::vector<wxString>* columns, wxString* error)
+{
+    if (columns)
+        columns->clear();
+    MYSQL_STMT* statement = ReadyToSend() ? mysql_stmt_init(m_handle) : nullptr;
+    if (!statement) {
+        if (error)
+            *error = GetError();
+        return false;
+    }
+    const std::string text = ToUtf8(sql);
+    StartCall();
+    const bool ok = mysql_stmt_prepare(statement, text.data(), text.size()) == 0;
+    if (!ok) {
+        NoteFailure();
+    } else if (MYSQL_RES* meta = mysql_stmt_result_metadata(statement)) {
+        const unsigned count = mysql_num_fields(meta);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+        for (unsigned i = 0; columns && i < count; ++i)
+            columns->push_back(FromUtf8(fields[i].name, fields[i].name_length));
+        mysql_free_result(meta);
+    }
+    if (!ok && error) {
+        const char* message = m_lost ? nullptr : mysql_stmt_error(statement);
+        *error = message ? FromUtf8(message, std::strlen(message)) : GetError();
+    }
+    mysql_stmt_close(statement);
+    return ok;
+}
+
 unsigned kcDatabase::LastInsertId()
 {
     return m_handle ? static_cast<unsigned>(mysql_insert_id(m_handle)) : 0;

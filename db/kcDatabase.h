@@ -189,6 +189,10 @@ public:
     unsigned GetFieldCount(const kcResult& result) { return result.FieldCount(); }
     unsigned GetRowCount(const kcResult& result) { return result.RowCount(); }
     // First column of the first row as bytes; empty when NULL, empty or no row.
+    // Has the server prepare `sql` without running it: true with the names of the columns it
+    // would return (none for a statement that returns no rows), false with the server's
+    // error in `error`. The statement is closed at once; nothing it would change changes.
+    bool Prepare(const wxString& sql, std::vector<wxString>* columns, wxString* error);
     bool QueryBlob(const wxString& sql, std::vector<unsigned char>& bytes);
     bool GetBlobField(const kcResult& result, unsigned index, std::vector<unsigned char>& bytes);
     void FlushTables();

@@ -13,166 +13,87 @@ kcItem::kcItem(wxWindow* parent, wxWindowID id, const wxString& table, const wxS
                kcDatabase* db, unsigned rowId, const wxValidator& validator, long style)
     : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                  (style & wxTE_MULTILINE) ? (style & ~wxTE_PROCESS_ENTER) : style, validator),
-      m_style(style), m_table(table), m_column(column), m_db(db), m_id(rowId)
+      m_style(style), m_binding(*this, table, column, db, rowId)
 {
     SetName(wxString::Format("%u", rowId));
-    if (!m_table.empty()) {
-        Load();
-        m_lastValue = m_dbValue;
-        ChangeValue(m_dbValue);
-    }
+    m_binding.ShowFirst();
     Bind(wxEVT_SET_FOCUS, &kcItem::OnFocus, this);
     Bind(wxEVT_KILL_FOCUS, &kcItem::OnFocus, this);
     Bind(wxEVT_CHAR, &kcItem::OnChar, this);
     m_ready = true;
 }
 
-bool kcItem::Load()
+bool kcItem::Load() { return m_binding.Load(); }
+
+void kcItem::ShowStored() { m_binding.ShowStored(); }
+
+bool kcItem::Write(const wxString& expression) { return m_binding.Write(expression); }
+
+void kcItem::ShowFaceText(const wxString& text)
 {
-    if (!m_db) {
-        m_dbValue.clear();
-        return true;
-    }
-    // A read the lost connection could not make is no value: taking it for one would blank
-    // the field.
-    const wxString value = m_db->GetString(m_table, m_column, m_id);
-    if (m_db->IsLost())
-        return false;
-    m_dbValue = value;
-    return true;
+    ChangeValue(text);
+    if (m_ready)
+        SetInsertionPointEnd();  // so that typing on continues the shown text
 }
 
-void kcItem::ShowStored()
+void kcFieldNotice::Show(wxWindow* field, kcBinding::State state, const wxString& notStoredText)
 {
-    if (m_table.empty() || !Load())
+    if (state != kcBinding::State::kNotStored) {
+        if (m_telling)
+            field->SetToolTip(m_ownToolTip);
+        m_telling = false;
         return;
-    m_lastValue = m_dbValue;
-    m_undo.clear();
-    if (GetValue() != m_dbValue)
-        ChangeValue(m_dbValue);
-    ShowState(State::kStored);
-}
-
-bool kcItem::Write(const wxString& expression)
-{
-    // A value the server refuses did reach it: reading it back tells the refusal.
-    m_db->SetField(m_table, m_column, m_id, expression);
-    if (m_db->IsLost())
-        return false;
-    m_db->SetField(m_table, "updated", m_id, "now()");
-    return true;
-}
-
-wxString kcItem::NotStoredText(const wxString& error)
-{
-    return wxString::Format(_("Not stored: %s"), error);
-}
-
-void kcItem::ShowState(State state)
-{
-    if (m_state == State::kNotStored && state != State::kNotStored)
-        SetToolTip(m_ownToolTip);
-    m_state = state;
-    SetForegroundColour(wxColour(state == State::kStored ? "BLACK" : "RED"));
-    Refresh();
-    if (state == State::kStored)
-        DiscardEdits();
-}
-
-void kcItem::ShowNotStored()
-{
-    const wxString text = NotStoredText(m_db->GetError());
-    if (m_state != State::kNotStored)
-        m_ownToolTip = GetToolTipText();
-    ShowState(State::kNotStored);
-    SetToolTip(text);
+    }
+    if (!m_telling)
+        m_ownToolTip = field->GetToolTipText();
+    m_telling = true;
+    field->SetToolTip(notStoredText);
     if (kcShell* shell = kcShell::Get())
-        shell->ShowStatus(text);
+        shell->ShowStatus(notStoredText);
+}
+
+void kcItem::ShowFaceState(kcBinding::State state, const wxString& notStoredText)
+{
+    SetForegroundColour(wxColour(state == kcBinding::State::kStored ? "BLACK" : "RED"));
+    Refresh();
+    if (state == kcBinding::State::kStored)
+        DiscardEdits();
+    m_notice.Show(this, state, notStoredText);
 }
 
 void kcItem::Save()
 {
-    if (m_table.empty() || !m_ready || !m_db)
-        return;
-    ++m_saves;
-    // Whatever cannot reach the database leaves the typed text as it is.
-    if (!Load()) {
-        ShowNotStored();
-        return;
-    }
-    if (m_dbValue != m_lastValue) {
-        if (m_state == State::kNotStored) {
-            // A store that failed may or may not have landed; the text in the field is
-            // what the user typed since, and it is what goes in now.
-            m_lastValue = m_dbValue;
-        } else {
-            // Another workstation changed the column since we read it: its value wins, and
-            // our older values are not to be put back over it.
-            m_lastValue = m_dbValue;
-            m_undo.clear();
-            ChangeValue(m_dbValue);
-            SetInsertionPointEnd();  // so that typing on continues the shown text
-            return;
-        }
-    }
-    wxString text = GetValue();
-    text.Trim(true);
-    if (text == m_lastValue) {
-        ShowState(State::kStored);
-        return;
-    }
-    const wxString before = m_lastValue;
-    wxString expression;
-    if (text.empty()) {
-        expression = "NULL";
-        m_lastValue.clear();
-    } else {
-        m_lastValue = text;
-        expression = m_db->Quote(text);
-    }
-    if (!Write(expression) || !Load()) {
-        m_lastValue = before;
-        ShowNotStored();
-        return;
-    }
-    // The write reached the database, kept or not: what it replaced can be put back.
-    RememberForUndo(before);
-    if (m_dbValue == m_lastValue) {
-        ShowState(State::kStored);
-    } else {
-        // The server refused, converted or cut the value; the typed text stays in red.
-        ShowState(State::kRefused);
-        m_lastValue = m_dbValue;
-    }
+    if (m_ready)
+        m_binding.Save();
 }
 
-void kcItem::RememberForUndo(const wxString& replaced)
+void kcItem::Replaced(const wxString& before)
 {
     if (m_undoing)
         return;
     if (m_undo.size() >= kUndoDepth)
         m_undo.erase(m_undo.begin());
-    m_undo.push_back(replaced);
+    m_undo.push_back(before);
 }
 
-bool kcItem::CanUndo() const { return !m_table.empty() && !m_undo.empty(); }
+bool kcItem::CanUndo() const { return !m_binding.GetTable().empty() && !m_undo.empty(); }
 
 void kcItem::Undo()
 {
     if (!CanUndo() || m_undoing)
         return;
     const wxString previous = m_undo.back();
-    const unsigned saves = m_saves;
+    const unsigned saves = m_binding.Saves();
     m_undoing = true;
     // SetValue raises the text-changed event, so the owner stores it (and redraws what
     // follows the field) as for a key; an owner that routes nothing gets it stored here.
     SetValue(previous);
-    if (m_saves == saves)
+    if (m_binding.Saves() == saves)
         Save();
     m_undoing = false;
     SetInsertionPointEnd();
     // A value that did not reach the database stays to be undone again.
-    if (m_state != State::kNotStored && !m_undo.empty())
+    if (!IsNotStored() && !m_undo.empty())
         m_undo.pop_back();
 }
 
@@ -181,22 +102,7 @@ void kcItem::OnFocus(wxFocusEvent& event)
     const kcShell* shell = kcShell::Get();
     if ((GetParent() && !GetParent()->IsShown()) || (shell && shell->IsClosing()))
         return;
-    if (m_table.empty()) {
-        event.Skip();
-        return;
-    }
-    if (m_state == State::kNotStored) {
-        // The typed text is not thrown away for the database's older value: storing it is
-        // tried again, and it stays in red if that fails too.
-        Save();
-        event.Skip();
-        return;
-    }
-    if (Load()) {
-        if (GetValue() != m_dbValue)
-            ChangeValue(m_dbValue);
-        ShowState(State::kStored);
-    }
+    m_binding.Focus();
     event.Skip();
 }
 
@@ -272,6 +178,6 @@ void kcItem::Dump(std::ostream& out) const { out << "Dump : kcItem\n"; }
 
 void SaveSendingItem(wxCommandEvent& event)
 {
-    if (auto* item = dynamic_cast<kcItem*>(event.GetEventObject()))
+    if (auto* item = dynamic_cast<kcBoundControl*>(event.GetEventObject()))
         item->Save();
 }

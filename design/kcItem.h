@@ -14,6 +14,8 @@
 // and stores it the way typing does, so a change another workstation made meanwhile still
 // wins.
 
+#include "design/kcBinding.h"
+
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
@@ -22,13 +24,25 @@
 
 class kcDatabase;
 
-class kcItem : public wxTextCtrl {
+// The tooltip and status line of a bound field: a text that could not be stored says why in
+// the field's tooltip (the owner's own tooltip comes back once it is stored) and on the main
+// frame's status line.
+class kcFieldNotice {
+public:
+    void Show(wxWindow* field, kcBinding::State state, const wxString& notStoredText);
+
+private:
+    bool m_telling = false;
+    wxString m_ownToolTip;
+};
+
+class kcItem : public wxTextCtrl, public kcBoundControl, private kcBinding::Face {
 public:
     kcItem(wxWindow* parent, wxWindowID id, const wxString& table, const wxString& column,
            kcDatabase* db, unsigned rowId, const wxValidator& validator = wxDefaultValidator,
            long style = 0);
 
-    virtual void Save();
+    void Save() override;
     virtual void OnFocus(wxFocusEvent& event);
     // False when the column could not be read for a lost connection (m_dbValue is then
     // left as it was).
@@ -45,39 +59,33 @@ public:
     static constexpr size_t kUndoDepth = 100;
 
     // True while the field shows a value the database refused (drawn in red).
-    bool IsRefused() const { return m_state == State::kRefused; }
+    bool IsRefused() const { return m_binding.GetState() == kcBinding::State::kRefused; }
     // True while the field shows typed text that could not be stored (drawn in red).
-    bool IsNotStored() const { return m_state == State::kNotStored; }
+    bool IsNotStored() const override { return m_binding.GetState() == kcBinding::State::kNotStored; }
     // What the field says of the text it could not store, from the connection's error.
-    static wxString NotStoredText(const wxString& error);
-    const wxString& GetTable() const { return m_table; }
-    const wxString& GetColumn() const { return m_column; }
+    static wxString NotStoredText(const wxString& error) { return kcBinding::NotStoredText(error); }
+    const wxString& GetTable() const { return m_binding.GetTable(); }
+    const wxString& GetColumn() const { return m_binding.GetColumn(); }
 
     void Dump(std::ostream& out) const;
 
 private:
     void OnChar(wxKeyEvent& event);
     void MoveFocus(bool forward);
-    enum class State { kStored, kRefused, kNotStored };
-    void ShowState(State state);
-    void ShowNotStored();
-    void RememberForUndo(const wxString& replaced);
+
+    wxString FaceText() const override { return GetValue(); }
+    void ShowFaceText(const wxString& text) override;
+    void ShowFaceState(kcBinding::State state, const wxString& notStoredText) override;
+    void ForgetUndo() override { m_undo.clear(); }
+    void Replaced(const wxString& before) override;
 
     bool m_ready = false;
-    State m_state = State::kStored;
-    // The owner's tooltip, given back once the text is stored.
-    wxString m_ownToolTip;
     long m_style;
-    wxString m_table;
-    wxString m_column;
-    wxString m_lastValue;
-    wxString m_dbValue;
+    kcBinding m_binding;
+    kcFieldNotice m_notice;
     // The values that stored changes replaced, oldest first.
     std::vector<wxString> m_undo;
     bool m_undoing = false;
-    unsigned m_saves = 0;
-    kcDatabase* m_db;
-    unsigned m_id;
 };
 
 // The control that Tab (forward) or Shift+Tab reaches from `from` inside its window, in
@@ -85,5 +93,5 @@ private:
 // asked for. Null when there is none.
 wxWindow* NextFocusTarget(wxWindow* from, bool forward);
 
-// The shared owner handler: the sending field saves itself.
+// The shared owner handler: the sending field (any bound text field) saves itself.
 void SaveSendingItem(wxCommandEvent& event);

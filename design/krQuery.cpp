@@ -72,7 +72,7 @@ void krQuery::OnNew()
     const unsigned id = CreateQuery(m_db, m_reportId);
     if (id == 0)
         return;
-    krQueryEditor editor(this, m_db, id, nullptr);
+    krQueryEditor editor(this, m_db, id, nullptr, &m_sqlNames);
     if (editor.ShowModal() != 0) {
         FillList();
         RedrawPreview();
@@ -84,7 +84,7 @@ void krQuery::OnEdit()
     const unsigned id = GetSelectedId();
     if (id == 0)
         return;
-    krQueryEditor editor(this, m_db, id, m_preview);
+    krQueryEditor editor(this, m_db, id, m_preview, &m_sqlNames);
     if (editor.ShowModal() != 0) {
         FillList();
         RedrawPreview();

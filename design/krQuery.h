@@ -2,6 +2,7 @@
 // The queries panel of a report's page: the report's queries in run order, with New, Edit,
 // Delete, Up and Down; selecting a line highlights the query's box in the preview.
 
+#include "design/kcSqlNames.h"
 #include "design/krListPanel.h"
 
 class krPreview;
@@ -37,4 +38,6 @@ private:
     void RedrawPreview();
 
     krPreview* m_preview;
+    // The names the query editors complete, read once for the page.
+    kcSqlNames m_sqlNames;
 };

@@ -7,10 +7,13 @@
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
 #include "design/kcQuery.h"
+#include "design/kcSqlItem.h"
+#include "design/kcSqlNames.h"
 #include "design/krPreview.h"
 #include "report/fontCodes.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/fontdlg.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
@@ -42,7 +45,7 @@ const char* const kQueries = tables::kReportQueries;
 }  // namespace
 
 krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
-                             krPreview* preview)
+                             krPreview* preview, kcSqlNames* names)
     : wxDialog(parent, wxID_ANY, _("Query Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxCLOSE_BOX),
       m_db(db), m_queryId(queryId), m_preview(preview)
@@ -154,10 +157,14 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     body->Add(upper, 0, wxEXPAND);
 
     body->Add(label(_("Query")), 0, wxALIGN_CENTER | wxTOP, 5);
-    auto* query = new kcItem(this, kQueryTextId, kQueries, "query", db, queryId,
-                             wxDefaultValidator, wxTE_MULTILINE);
-    query->SetMinSize(wxSize(-1, 120));
-    body->Add(query, 1, wxEXPAND | wxALL, 5);
+    // The report's parameters, offered as %name% and given sample values by Check.
+    const long reportId = db->GetInteger(kQueries, "reportId", queryId);
+    m_queryText = new kcSqlEditor(this, kQueryTextId, kQueries, "query", db, queryId, names,
+                                  ReportParameters(*db, static_cast<unsigned>(reportId)));
+    // Room for a few lines at least; more as the screen allows, below.
+    const int lineHeightPx = m_queryText->Field()->TextHeight(0);
+    m_queryText->SetMinSize(wxSize(-1, kQueryMinLines * lineHeightPx + 3 * GetCharHeight()));
+    body->Add(m_queryText, 1, wxEXPAND | wxALL, 5);
     top->Add(body, 1, wxEXPAND);
 
     top->Add(new wxButton(this, wxID_CANCEL, _("&Done")), 0, wxALIGN_CENTER | wxALL, 5);
@@ -172,6 +179,15 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     } else {
         CentreOnParent();
     }
+    // The query text grows to show more lines while the dialog stays on the screen.
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect screen =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect at = GetScreenRect();
+    const int grow = std::min((kQueryLines - kQueryMinLines) * lineHeightPx,
+                              screen.GetBottom() - at.GetBottom());
+    if (grow > 0)
+        SetSize(at.width, at.height + grow);
 
     m_ready = true;
     const int type = m_type->GetSelection();

@@ -11,6 +11,8 @@
 class kcChoice;
 class kcDatabase;
 class kcItem;
+class kcSqlEditor;
+class kcSqlNames;
 class kcQuery;
 class krPreview;
 class wxButton;
@@ -34,7 +36,16 @@ public:
         kImageHeightId = 9013,
     };
 
-    krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId, krPreview* preview);
+    // `names`: the page's table and column names for the query's completion (borrowed);
+    // without them the editor reads its own.
+    // Lines the query text shows at least, and as many as it shows where the screen has room.
+    static constexpr int kQueryMinLines = 5;
+    static constexpr int kQueryLines = 24;
+
+    krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId, krPreview* preview,
+                  kcSqlNames* names = nullptr);
+
+    kcSqlEditor* QueryText() const { return m_queryText; }
 
     // The stored font of a Text layout, on top of the toolkit's default font.
     wxFont LoadFont();
@@ -68,6 +79,7 @@ private:
     wxButton* m_choose = nullptr;
     wxButton* m_open = nullptr;
     kcQuery* m_subReportName = nullptr;
+    kcSqlEditor* m_queryText = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

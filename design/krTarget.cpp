@@ -64,7 +64,7 @@ void krTarget::OnNew()
         TellNotMade(_("No stored report was made."));
         return;
     }
-    { krTargetEditor editor(this, m_db, id); }
+    { krTargetEditor editor(this, m_db, id, &m_sqlNames); }
     FillList();
     // Run and Edit act on the entry just made.
     SelectId(id);
@@ -76,7 +76,7 @@ void krTarget::OnEdit()
     if (id == 0)
         return;
     const int line = GetSelection();
-    { krTargetEditor editor(this, m_db, id); }
+    { krTargetEditor editor(this, m_db, id, &m_sqlNames); }
     FillList();
     Select(line);
     UpdateButtons();

@@ -2,6 +2,7 @@
 // The stored reports list of the "Stored Reports" page: named jobs that run a trigger,
 // with Run, New, Edit and Delete.
 
+#include "design/kcSqlNames.h"
 #include "design/krListPanel.h"
 
 #include <functional>
@@ -44,6 +45,8 @@ protected:
 
 private:
     RunFunction m_run;
+    // The names the stored report editors complete, read once for the page.
+    kcSqlNames m_sqlNames;
     std::function<void(const wxString& label)> m_deleted;
     wxString m_deletingLabel;
 };

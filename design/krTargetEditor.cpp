@@ -4,6 +4,8 @@
 #include "report/tables.h"
 #include "design/kcChoice.h"
 #include "design/kcItem.h"
+#include "design/kcSqlItem.h"
+#include "design/kcSqlNames.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -19,7 +21,8 @@ wxBEGIN_EVENT_TABLE(krTargetEditor, wxDialog)
     EVT_CHOICE(krTargetEditor::kRunsId, krTargetEditor::OnRuns)
 wxEND_EVENT_TABLE()
 
-krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned storedReportId)
+krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned storedReportId,
+                               kcSqlNames* names)
     : wxDialog(parent, wxID_ANY, _("Stored Report Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(storedReportId)
@@ -29,11 +32,7 @@ krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned stored
     const char* const table = tables::kStoredReports;
     auto label = [this](const wxString& text) { return new wxStaticText(this, wxID_ANY, text); };
     auto field = [&](int id, const char* column, long style) {
-        auto* item =
-            new kcItem(this, id, table, column, db, storedReportId, wxDefaultValidator, style);
-        if (style & wxTE_MULTILINE)
-            item->SetMinSize(wxSize(420, 90));
-        return item;
+        return new kcItem(this, id, table, column, db, storedReportId, wxDefaultValidator, style);
     };
     const int labelFlags = wxALIGN_CENTER_VERTICAL | wxALL;
 
@@ -56,18 +55,24 @@ krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned stored
     top->Add(m_runs, 0, labelFlags, 5);
     box->Add(top, 0, wxEXPAND | wxALL, 5);
 
+    // The parameter query is one statement; the pre- and post-run fields hold several,
+    // separated by ";" as the run splits them. None of them has parameters.
     const struct {
         const char* title;
         int id;
         const char* column;
+        bool several;
     } queries[] = {
-        {wxTRANSLATE("Parameter Query"), kParamQueryId, "paramQuery"},
-        {wxTRANSLATE("Pre-Run Query"), kInitQueryId, "initQuery"},
-        {wxTRANSLATE("Post-Run Query"), kCleanQueryId, "cleanQuery"},
+        {wxTRANSLATE("Parameter Query"), kParamQueryId, "paramQuery", false},
+        {wxTRANSLATE("Pre-Run Query"), kInitQueryId, "initQuery", true},
+        {wxTRANSLATE("Post-Run Query"), kCleanQueryId, "cleanQuery", true},
     };
     for (const auto& q : queries) {
         box->Add(label(wxGetTranslation(q.title)), 0, wxLEFT | wxTOP, 5);
-        box->Add(field(q.id, q.column, wxTE_MULTILINE), 1, wxEXPAND | wxALL, 5);
+        auto* editor = new kcSqlEditor(this, q.id, table, q.column, db, storedReportId, names,
+                                       {}, q.several);
+        editor->SetMinSize(wxSize(FromDIP(520), FromDIP(120)));
+        box->Add(editor, 1, wxEXPAND | wxALL, 5);
     }
 
     SetSizerAndFit(box);

@@ -8,6 +8,7 @@
 #include <iosfwd>
 
 class kcDatabase;
+class kcSqlNames;
 class kcStringChoice;
 
 class krTargetEditor : public wxDialog {
@@ -20,7 +21,9 @@ public:
         kCleanQueryId = 18755,
     };
 
-    krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned storedReportId);
+    // `names`: the page's table and column names for completion (borrowed), or none.
+    krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned storedReportId,
+                   kcSqlNames* names = nullptr);
 
     void Dump(std::ostream& out) const;
 

@@ -270,7 +270,8 @@ TEST_F(QueryListTest, EditorRedrawsForBoxFieldsButNotForTheQueryText)
     const double before = preview->GetPixelsPerInch();
 
     wxWindow* queryText = ed.FindWindow(krQueryEditor::kQueryTextId);
-    dynamic_cast<wxTextCtrl*>(queryText)->AppendText("select 1");
+    dynamic_cast<wxTextEntryBase*>(queryText)->AppendText("select 1");
+    testing_support::PumpEvents(30);  // the SQL editor stores once the change is complete
     EXPECT_EQ(db().GetString(tables::kReportQueries, "query", id), "select 1");
     EXPECT_DOUBLE_EQ(preview->GetPixelsPerInch(), before);
 

@@ -284,7 +284,7 @@ TEST_F(TriggerPanels, ATriggerNameWithAnApostropheIsChosenStoredAndRun)
                   ExpectWith<krTargetEditor>([&](krTargetEditor* ed) {
                       auto* runs = dynamic_cast<wxChoice*>(ed->FindWindow(krTargetEditor::kRunsId));
                       EXPECT_EQ(runs->GetStringSelection(), "Ann's nightly");
-                      dynamic_cast<kcItem*>(ed->FindWindow(krTargetEditor::kInitQueryId))
+                      dynamic_cast<wxTextEntryBase*>(ed->FindWindow(krTargetEditor::kInitQueryId))
                           ->SetValue("set @pre = 'yes';");
                       return wxID_CANCEL;
                   }));
