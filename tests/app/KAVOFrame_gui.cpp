@@ -49,15 +49,6 @@ ExpectWith<kcConfigChooser> ChooseProfile(int number)
         .Describe(wxString::Format("Choose Database, profile %d", number));
 }
 
-ExpectWith<kcConfigChooser> PressQuit()
-{
-    return ExpectWith<kcConfigChooser>([](kcConfigChooser* d) {
-               Click(d, kcConfigChooser::ID_QUIT);
-               return 0;
-           })
-        .Describe("Choose Database, Quit");
-}
-
 // Closes a frame and lets the toolkit delete it.
 void CloseFrame(KAVOFrame* frame)
 {
@@ -577,8 +568,9 @@ TEST_F(FrameTest, CalculatorThatCannotRunIsAskedForAndCancelStoresNothing)
 TEST_F(FrameTest, ScreenshotOfTheMainFrame)
 {
     PumpEvents(300);
-    if (const char* dir = std::getenv("VEXA_SCREENSHOT_DIR"))
+    if (const char* dir = std::getenv("VEXA_SCREENSHOT_DIR")) {
         EXPECT_TRUE(testing_support::TakeScreenshot(std::string(dir) + "/main-frame.png"));
+    }
     EXPECT_EQ(frame->GetCaption(), "Test database");
 }
 
