@@ -32,6 +32,7 @@ elseif(NOT VEXA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VEXA_SANITIZE is address, thread or empty, not \"${VEXA_SANITIZE}\"")
 endif()
 if(vexa_sanitize_flags)
-  add_compile_options(${vexa_sanitize_flags})
+  # -O1 -g1: about half the build time of -O2 -g, and the reports still name file and line.
+  add_compile_options(${vexa_sanitize_flags} -O1 -g1)
   add_link_options(${vexa_sanitize_flags})
 endif()
