@@ -131,8 +131,8 @@ kfSaveDialog::kfSaveDialog(wxWindow* parent)
 
 void kfSaveDialog::ConnectNameAndType()
 {
-    using Connect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
-    auto connect = Native<Connect>("g_signal_connect_data");
+    using SignalConnect = unsigned long (*)(void*, const char*, void*, void*, void*, int);
+    auto connect = Native<SignalConnect>("g_signal_connect_data");
     void* chooser = GetHandle();
     if (!connect || !chooser)
         return;

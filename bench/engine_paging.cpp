@@ -120,7 +120,7 @@ double PageSeconds(const Run& run, int page)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
     const unsigned port = bench::ServerPort();
     if (!port)

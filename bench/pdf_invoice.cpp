@@ -90,7 +90,7 @@ long FileSize(const std::string& path)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
     wxInitializer toolkit;
     StartHeadless();

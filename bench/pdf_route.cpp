@@ -218,7 +218,7 @@ void Line(const std::string& name, double ours, const std::string& peerName, dou
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
     wxInitializer toolkit;
     StartHeadless();

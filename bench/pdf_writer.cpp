@@ -133,7 +133,7 @@ int main()
     for (const std::string& page : pages)
         contentBytes += page.size();
     auto deflatePages = [&](int level, size_t& deflatedBytes) {
-        std::vector<double> times;
+        std::vector<double> deflateTimes;
         for (int run = 0; run < kRuns; ++run) {
             z_stream z;
             std::memset(&z, 0, sizeof z);
@@ -151,10 +151,10 @@ int main()
                 deflate(&z, Z_FINISH);
                 deflatedBytes += out.size() - z.avail_out;
             }
-            times.push_back(bench::SecondsSince(start));
+            deflateTimes.push_back(bench::SecondsSince(start));
             deflateEnd(&z);
         }
-        return bench::Median(times) * 1000;
+        return bench::Median(deflateTimes) * 1000;
     };
     size_t writerBytes = 0, defaultBytes = 0;
     const double deflate = deflatePages(krPdfWriter::kDeflateLevel, writerBytes);

@@ -73,7 +73,7 @@ struct GapWatch : testing_support::ProgressWatch {
         longest = std::max(longest, SecondsSince(last));
         last = Clock::now();
     }
-    void OnShown(const wxString&, const wxString& message, int) override
+    void OnShown(const wxString&, const wxString&, int) override
     {
         last = Clock::now();
     }

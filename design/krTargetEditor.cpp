@@ -44,11 +44,11 @@ krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned stored
     top->Add(field(kLabelId, "name", 0), 1, wxALIGN_CENTER_VERTICAL);
     top->Add(label(_("Runs")), 0, labelFlags, 5);
     m_runs = new kcStringChoice(this, kRunsId, 0, nullptr, table, "trigger", db, storedReportId);
-    if (kcResult names = db->RunQuery(wxString::Format(
+    if (kcResult triggers = db->RunQuery(wxString::Format(
             "select distinct name from %s order by name", tables::kReportTriggers))) {
-        while (names.Next())
-            if (!names.Field(0).empty())
-                m_runs->Append(names.Field(0));
+        while (triggers.Next())
+            if (!triggers.Field(0).empty())
+                m_runs->Append(triggers.Field(0));
     }
     m_runs->Reload();
     m_runs->SetMinSize(wxSize(FromDIP(160), -1));

@@ -55,7 +55,7 @@ void KAVOReport::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pag
 
 bool KAVOReport::HasPage(int sheet) { return sheet >= 1 && sheet <= m_sheets; }
 
-bool KAVOReport::OnBeginDocument(int startPage, int endPage)
+bool KAVOReport::OnBeginDocument(int, int)
 {
     wxPrintout::OnBeginDocument(1, m_sheets);
     return true;

@@ -116,7 +116,7 @@ void KAVOQuickPicks::EnableEditing(bool enable)
         m_list->SetFocus();
 }
 
-void KAVOQuickPicks::OnSelect(wxCommandEvent& event)
+void KAVOQuickPicks::OnSelect(wxCommandEvent&)
 {
     const int index = m_list->GetSelection();
     if (index == wxNOT_FOUND || index >= static_cast<int>(m_ids.size()))

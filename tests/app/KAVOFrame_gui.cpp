@@ -49,15 +49,6 @@ ExpectWith<kcConfigChooser> ChooseProfile(int number)
         .Describe(wxString::Format("Choose Database, profile %d", number));
 }
 
-ExpectWith<kcConfigChooser> PressQuit()
-{
-    return ExpectWith<kcConfigChooser>([](kcConfigChooser* d) {
-               Click(d, kcConfigChooser::ID_QUIT);
-               return 0;
-           })
-        .Describe("Choose Database, Quit");
-}
-
 // Closes a frame and lets the toolkit delete it.
 void CloseFrame(KAVOFrame* frame)
 {

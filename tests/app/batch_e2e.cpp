@@ -460,8 +460,9 @@ TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
         const Outcome run = Launch(c.args);
         EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
-        if (c.oneLine)
+        if (c.oneLine) {
             EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+        }
     }
 }
 

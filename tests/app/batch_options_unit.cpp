@@ -229,10 +229,12 @@ TEST(BatchParameters, ValuesTakeTheFormsTheirDialogsAllowAndAreWrittenAsTheyWrit
         const bool ok = CheckParameterValue(storedCodes::ParameterTypeFromCode(c.type), c.given,
                                             &value, &why);
         EXPECT_EQ(ok, c.value != nullptr) << c.type << " " << c.given;
-        if (ok && c.value)
+        if (ok && c.value) {
             EXPECT_EQ(value, c.value) << c.given;
-        if (!ok)
+        }
+        if (!ok) {
             EXPECT_FALSE(why.empty());
+        }
     }
 }
 

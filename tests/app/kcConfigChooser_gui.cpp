@@ -103,7 +103,7 @@ TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering
 
     for (const char* title : {"Alpha", "Beta", "Gamma"})
         wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_SETUP),
-                      SaveProfile({title, wxString("host-") + title, "3307", "db", "me", "pw"}));
+                      SaveProfile({title, wxString("host-") + title, "3307", "db", "me", "pw", ""}));
     EXPECT_EQ(ListTitles(chooser), (std::vector<wxString>{"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(profiles::Read(store(), 2).host, "host-Gamma");
 
@@ -138,8 +138,9 @@ TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering
                   ExpectWith<kcConfigEdit>([](kcConfigEdit* edit) {
                       auto* timeout = wxDynamicCast(edit->FindWindow("Timeout"), wxTextCtrl);
                       EXPECT_NE(timeout, nullptr);
-                      if (timeout)
+                      if (timeout) {
                           EXPECT_EQ(timeout->GetValue(), "45");
+                      }
                       return wxID_CANCEL;
                   }));
 
@@ -148,7 +149,7 @@ TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering
     activate.m_itemIndex = 0;
     activate.SetEventObject(chooser.GetList());
     wxTEST_DIALOG(chooser.GetList()->GetEventHandler()->ProcessEvent(activate),
-                  SaveProfile({"Alpha 2", "host-A", "1", "d", "u", "p"}));
+                  SaveProfile({"Alpha 2", "host-A", "1", "d", "u", "p", ""}));
     EXPECT_EQ(ListTitles(chooser)[0], "Alpha");
     EXPECT_EQ(profiles::Read(store(), 0).title, "Alpha 2");
 

@@ -153,11 +153,12 @@ void Inspect(wxTopLevelWindow& window, const std::string& name, Seen& seen)
     seen.titles[name] = window.GetTitle();
     labels.push_back(window.GetTitle());
     seen.labels.insert(seen.labels.end(), labels.begin(), labels.end());
-    if (const char* dir = std::getenv("VEXA_SCREENSHOT_DIR"))
+    if (const char* dir = std::getenv("VEXA_SCREENSHOT_DIR")) {
         EXPECT_TRUE(testing_support::TakeScreenshot(std::string(dir) + "/" +
                                                     seen.language.utf8_string() + "-" + name +
                                                     ".png"))
             << name;
+    }
 }
 
 // Runs `open`, which shows a modal dialog of type T; inspects it and closes it.
@@ -291,7 +292,7 @@ void WalkTheWindows(Seen& seen)
 
 TEST(Translations, TheWindowsSpeakGermanWithLanguageDe)
 {
-    Seen seen{"de"};
+    Seen seen{"de", {}, {}};
     {
         Speaking german("de");
         WalkTheWindows(seen);
@@ -333,7 +334,7 @@ TEST(Translations, NoTwoControlsOfAWindowShareAMnemonicInAnyLanguage)
         languages.push_back(l);
     ASSERT_GT(languages.size(), 1u) << "no catalog was compiled beside the program";
     for (const wxString& language : languages) {
-        Seen seen{language};
+        Seen seen{language, {}, {}};
         Speaking speaking(language);
         WalkTheWindows(seen);
     }

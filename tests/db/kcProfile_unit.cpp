@@ -43,7 +43,7 @@ protected:
         store = myConfig::Get();
         for (const char* title : {"zero", "one", "two"})
             profiles::Write(*store, profiles::Count(*store),
-                            {title, wxString("h-") + title, "1", "d", "u", "p"});
+                            {title, wxString("h-") + title, "1", "d", "u", "p", ""});
     }
     void TearDown() override { testing_support::ResetSettings(); }
 

@@ -75,10 +75,11 @@ TEST(Reconnect, AKilledConnectionServesTheNextStatementOfEveryKindOnce)
         EXPECT_EQ(db.ReconnectCount(), 1u);
         EXPECT_FALSE(db.IsLost());
         // Once: the insert made one row, not two.
-        if (wxString(c.name) == "insert")
+        if (wxString(c.name) == "insert") {
             EXPECT_EQ(db.QueryValue("select count(*) from reports"), "2");
-        else if (wxString(c.name) != "execute")
+        } else if (wxString(c.name) != "execute") {
             EXPECT_EQ(db.QueryValue("select count(*) from reports"), before);
+        }
         // The session is the one the connection was made with.
         EXPECT_EQ(db.QueryValue("select @@character_set_connection"), "utf8mb4");
         EXPECT_EQ(db.QueryValue("select database()"), wxString(tdb.name()));

@@ -43,8 +43,9 @@ TEST(Timeout, AStoppedServerFailsTheStatementWithinTheTimeout)
         EXPECT_EQ(db.GetError(), "The server did not answer within the Timeout of 2 seconds");
         EXPECT_LT(seconds, timeout + 3.0);
         EXPECT_GE(seconds, timeout - 0.5);
-        if (hook)
+        if (hook) {
             EXPECT_GE(calls, 10);
+        }
         // The statement that timed out was not sent again; the server answering again, the
         // next statement opens the connection anew.
         EXPECT_EQ(db.ReconnectCount(), 0u);

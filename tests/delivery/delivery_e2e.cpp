@@ -730,10 +730,10 @@ TEST_F(Delivery, UploadsReplaceTheOlderFileOnlyWhenCompleteOverEveryRoute)
         EXPECT_EQ(names, std::vector<std::string>{"r.bin"});
         if (c.rename) {
             const std::string commands = LogSize(c.log, offset);
-            const size_t stored = commands.find("<- STOR ");
-            EXPECT_NE(stored, std::string::npos) << commands;
+            const size_t storAt = commands.find("<- STOR ");
+            EXPECT_NE(storAt, std::string::npos) << commands;
             EXPECT_EQ(commands.find("r.bin.partial-"),
-                      commands.find("r.bin.partial-", stored == std::string::npos ? 0 : stored))
+                      commands.find("r.bin.partial-", storAt == std::string::npos ? 0 : storAt))
                 << "the bytes went to the partial name first\n" << commands;
             EXPECT_NE(commands.find("r.bin.partial-"), std::string::npos) << commands;
             EXPECT_NE(commands.find(c.rename), std::string::npos) << commands;
@@ -894,7 +894,8 @@ TEST(Sftp, AServerStoppedOrKilledMidTransferFailsWithinTheTimeoutAndNothingHasTh
         EXPECT_LT(std::chrono::duration<double>(ended - signalledAt).count(), timeoutSeconds + 3.0)
             << up->LastReply();
         EXPECT_FALSE(fs::exists(final));
-        if (signal == SIGSTOP)
+        if (signal == SIGSTOP) {
             EXPECT_TRUE(up->LastReply().Contains("Timeout of 2 seconds")) << up->LastReply();
+        }
     }
 }

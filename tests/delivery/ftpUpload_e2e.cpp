@@ -152,8 +152,9 @@ TEST(FtpUpload, ControlCharactersAndDotDotStepsNeverReachTheServer)
         EXPECT_NE(upload->Upload(c.path, {'x'}), krUpload::Result::kSent);
         EXPECT_FALSE(upload->LastReply().empty());
         EXPECT_FALSE(upload->LastReply().Contains(s.password)) << upload->LastReply();
-        if (!connected)
+        if (!connected) {
             EXPECT_TRUE(upload->LastReply().Contains("control character")) << upload->LastReply();
+        }
         upload->Close();
         EXPECT_TRUE(s.Exists(keep));
         const std::string commands = s.LogSince(logStart);
@@ -267,7 +268,6 @@ TEST(FtpUpload, AServerStoppedOrKilledMidTransferFailsWithinTheTimeoutAndNothing
             signalled = true;
         });
         const krUpload::Result result = upload->Upload("cut.bin", SomeBytes(8 * 1024 * 1024));
-        const auto uploaded = Clock::now();
         upload->Close();
         const auto ended = Clock::now();
         watcher.join();

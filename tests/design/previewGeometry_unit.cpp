@@ -20,8 +20,9 @@ TEST(PreviewGeometry, WholeNumbersOnly)
         SCOPED_TRACE(c.text);
         double v = -99;
         EXPECT_EQ(ParseWholeNumber(c.text, &v), c.whole);
-        if (c.whole)
+        if (c.whole) {
             EXPECT_DOUBLE_EQ(v, c.value);
+        }
     }
     // Leading number of a text as the server would read it.
     EXPECT_DOUBLE_EQ(kcDatabase::TextToDouble("2.5in"), 2.5);

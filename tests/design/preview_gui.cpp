@@ -127,8 +127,9 @@ TEST_F(PreviewTest, BoxesWithoutSizeAreLeftOutAndOverlappingMarginsDropOnlyTheMa
     const wxPoint sized = PagePoint(5 + 1, 1 + 1);
     EXPECT_TRUE(Near(At(image, sized.x + 2, sized.y + 2), wxColour("LIGHT BLUE"), 20));
     const wxPoint flat = PagePoint(5 + 1, 1 + 5);
-    if (flat.x + 2 < 170)
+    if (flat.x + 2 < 170) {
         EXPECT_FALSE(Near(At(image, flat.x + 2, flat.y + 1), wxColour("LIGHT BLUE"), 20));
+    }
     // Where the dashed margin line would run there is only the grey of the page.
     EXPECT_GT(s, 0);
     const wxPoint marginTop = PagePoint(3, 1);

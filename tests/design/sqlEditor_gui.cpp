@@ -320,7 +320,7 @@ TEST_F(SqlEditorTest, StoredReportStatementsGetTheSameEditor)
     db().SetField(tables::kStoredReports, "initQuery", stored, "'delete from people;'");
     bool checked = false;
     wxTEST_DIALOG(
-        { krTargetEditor editor(panel, &db(), stored, &names); },
+        { krTargetEditor storedEditor(panel, &db(), stored, &names); },
         design_testing::ExpectWith<krTargetEditor>([&](krTargetEditor* ed) {
             struct Case {
                 int id;
@@ -331,8 +331,9 @@ TEST_F(SqlEditorTest, StoredReportStatementsGetTheSameEditor)
             for (const Case& c : cases) {
                 auto* field = dynamic_cast<kcSqlItem*>(ed->FindWindow(c.id));
                 EXPECT_NE(field, nullptr) << c.id;
-                if (field)
+                if (field) {
                     EXPECT_EQ(field->HoldsSeveral(), c.several);
+                }
             }
             auto* init = dynamic_cast<kcSqlItem*>(ed->FindWindow(krTargetEditor::kInitQueryId));
             auto* panelOf = init ? dynamic_cast<kcSqlEditor*>(init->GetParent()) : nullptr;

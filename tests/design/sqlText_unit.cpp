@@ -75,8 +75,9 @@ TEST(SqlCompletion, OffersWhatFitsThePlaceOfTheCaret)
             EXPECT_TRUE(Has(completion.items, item)) << item;
         for (const char* item : c.notOffered)
             EXPECT_FALSE(Has(completion.items, item)) << item;
-        if (c.offered.empty())
+        if (c.offered.empty()) {
             EXPECT_TRUE(completion.items.empty());
+        }
         EXPECT_TRUE(std::is_sorted(completion.items.begin(), completion.items.end(),
                                    [](const wxString& a, const wxString& b) {
                                        return a.CmpNoCase(b) < 0;

@@ -94,8 +94,8 @@ TEST(DegenerateLayouts, AreDrawnSafelyOrNotAtAll)
              Query(r, rep, 1, {{"RecordsPerPage", "2000000000"}});
              Query(r, rep, 2, {{"RecordsPerPage", "-7"}});
          }, 2000000000},
-        {"sub-report without a page", [](Reports& r, kcDatabase& db, unsigned rep, unsigned sub) {
-             const unsigned bare = db.NewRow(tables::kReports);
+        {"sub-report without a page", [](Reports& r, kcDatabase& data, unsigned rep, unsigned) {
+             const unsigned bare = data.NewRow(tables::kReports);
              Query(r, rep, 3, {}, 0, 0, 1, 1, bare);
              Query(r, rep, 3, {}, 0, 0, 1, 1, 999999);
          }},

@@ -83,8 +83,9 @@ TEST(GridCursor, ThePageIsFullAfterRecordsPerPageRecords)
             lastCount = cursor.CountRecord();
         EXPECT_EQ(cursor.PageFull(), c.full) << c.recordsPerPage << " " << c.records;
         EXPECT_EQ(cursor.Counted(), c.records);
-        if (c.records > 0)
+        if (c.records > 0) {
             EXPECT_EQ(lastCount, c.full);
+        }
     }
 }
 

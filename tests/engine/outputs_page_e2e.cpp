@@ -172,6 +172,7 @@ TEST_F(OutputsPage, SendTakesTheConnectStringAndUploads)
                   ExpectMessage("Send", "The report was sent to page/greeting.txt on ", wxID_OK));
     const std::vector<char> bytes = ftp.Read("page/greeting.txt");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hello world\r\n");
-    if (KAVOFrame* frame = MainFrame())
-        EXPECT_TRUE(frame->GetStatusBar()->GetStatusText().StartsWith("Report sent to "));
+    if (KAVOFrame* mainFrame = MainFrame()) {
+        EXPECT_TRUE(mainFrame->GetStatusBar()->GetStatusText().StartsWith("Report sent to "));
+    }
 }

@@ -117,8 +117,9 @@ TEST_F(Substitution, ParametersThatHaveAValueAreNotAsked)
         runner.SetHost(h.host);
         EXPECT_FALSE(runner.AskParameters(untyped));
         ASSERT_EQ(log.Messages().size(), h.lines) << log.All();
-        if (h.lines)
+        if (h.lines) {
             EXPECT_TRUE(log.Contains("parameter \"u\" has no type", wxLOG_Error)) << log.All();
+        }
     }
     runner.SetHost(nullptr);
 

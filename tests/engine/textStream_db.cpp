@@ -173,9 +173,10 @@ TEST_F(Save, RowsThatStopShortFailTheSaveAndKeepTheOlderFile)
         EXPECT_TRUE(log.Contains(c.message)) << log.All();
         EXPECT_EQ(Text(path), "the older file");
         EXPECT_TRUE(NothingBesideTargets(dir));
-        if (c.kill == nullptr || wxString(c.kill) == "kill query")
+        if (c.kill == nullptr || wxString(c.kill) == "kill query") {
             // The connection is good for the next statement.
             EXPECT_EQ(own->QueryValue("select 'next'"), "next");
+        }
     }
 
     // The same report with statements that end well writes its file.

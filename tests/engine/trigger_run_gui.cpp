@@ -37,8 +37,9 @@ protected:
     int OnInvoked(T* dialog) const override
     {
         // The toolkit's native dialogs have no title of their own.
-        if (!m_title.empty())
+        if (!m_title.empty()) {
             EXPECT_EQ(dialog->GetTitle().ToStdString(), m_title.ToStdString());
+        }
         if (m_shown)
             ++*m_shown;
         return m_answer;

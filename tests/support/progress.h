@@ -17,9 +17,9 @@ public:
     ProgressWatch(const ProgressWatch&) = delete;
     ProgressWatch& operator=(const ProgressWatch&) = delete;
 
-    virtual void OnShown(const wxString& title, const wxString& message, int maximum) {}
+    virtual void OnShown(const wxString& /*title*/, const wxString& /*message*/, int /*maximum*/) {}
     // True to act as if the user had pressed Cancel.
-    virtual bool OnUpdate(int value, const wxString& message) { return false; }
+    virtual bool OnUpdate(int /*value*/, const wxString& /*message*/) { return false; }
     // The dialog was repainted and asked whether Cancel was pressed.
     virtual void OnRepainted() {}
     virtual void OnRemoved() {}

@@ -572,8 +572,9 @@ TEST_F(ChooserTest, KeysReachEveryRowOfABigEntry)
         EXPECT_EQ(chooser.Choose(false, "", false), c.chosen);
         EXPECT_EQ(listedAtOpen, kcQueryList::kChunk);
         EXPECT_EQ(focusAfterOpen, static_cast<wxWindow*>(chooser.GetTree()));
-        if (how == "Home after End")
+        if (how == "Home after End") {
             EXPECT_EQ(bells, 1u);
+        }
     }
 }
 

@@ -142,14 +142,6 @@ std::vector<Word> Words(const std::string& path)
     return words;
 }
 
-const Word* FindWord(const std::vector<Word>& words, const std::string& text)
-{
-    for (const Word& w : words)
-        if (w.text == text)
-            return &w;
-    return nullptr;
-}
-
 // What the poppler tools complain about while reading and rendering the whole file.
 std::string Complaints(const std::string& path)
 {

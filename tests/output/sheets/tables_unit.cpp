@@ -128,8 +128,9 @@ TEST(CsvSeparator, IsOneCharacterThatCanSeparateFields)
         std::string used;
         const bool ok = csvOutput::ParseSeparator(wxString::FromUTF8(c.given), &used);
         EXPECT_EQ(ok, c.used != nullptr) << c.given;
-        if (ok && c.used)
+        if (ok && c.used) {
             EXPECT_EQ(used, c.used) << c.given;
+        }
     }
 }
 

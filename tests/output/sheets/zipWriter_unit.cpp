@@ -180,10 +180,12 @@ TEST(ZipEntryFile, TwoEntriesShareTheWorkersWhileBothGrow)
         krOutputFile file(dir + "/two.zip");
         krZipEntryFile first(dir, workers), second(dir, workers);
         for (size_t at = 0; at < std::max(a.size(), b.size()); at += 10000) {
-            if (at < a.size())
+            if (at < a.size()) {
                 ASSERT_TRUE(first.Write(a.data() + at, std::min<size_t>(10000, a.size() - at)));
-            if (at < b.size())
+            }
+            if (at < b.size()) {
                 ASSERT_TRUE(second.Write(b.data() + at, std::min<size_t>(10000, b.size() - at)));
+            }
         }
         krZipWriter zip(file);
         ASSERT_TRUE(zip.Add("b.xml", second) && zip.Add("a.xml", first) && zip.Finish());
