@@ -17,16 +17,17 @@
 
 wxBEGIN_EVENT_TABLE(KAVOMailSettings, wxDialog)
     EVT_BUTTON(KAVOMailSettings::ID_SAVE, KAVOMailSettings::OnSave)
-    EVT_BUTTON(KAVOMailSettings::ID_CANCEL, KAVOMailSettings::OnCancel)
-    EVT_BUTTON(KAVOMailSettings::ID_BROWSE_CA, KAVOMailSettings::OnBrowseCa)
-    EVT_CHOICE(KAVOMailSettings::ID_SECURITY, KAVOMailSettings::OnSecurity)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(KAVOMailSettings::ID_CANCEL, KAVOMailSettings::OnCancel)
+            EVT_BUTTON(KAVOMailSettings::ID_BROWSE_CA, KAVOMailSettings::OnBrowseCa)
+                EVT_CHOICE(KAVOMailSettings::ID_SECURITY, KAVOMailSettings::OnSecurity)
+                    wxEND_EVENT_TABLE()
 
-namespace {
-// The entries of the Security choice and their usual ports, in the order of
-// krMailServer::Security.
-const char* const kSecurity[] = {"STARTTLS", "TLS"};
-const char* const kUsualPort[] = {"587", "465"};
+                        namespace
+{
+    // The entries of the Security choice and their usual ports, in the order of
+    // krMailServer::Security.
+    const char* const kSecurity[] = {"STARTTLS", "TLS"};
+    const char* const kUsualPort[] = {"587", "465"};
 }  // namespace
 
 KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
@@ -37,7 +38,8 @@ KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
     auto* grid = new wxFlexGridSizer(2, 5, 5);
     grid->AddGrowableCol(1);
     // Each field is named after its key, so that tests and diagnostics can find it.
-    auto addField = [&](const wxString& label, const char* key, const wxString& value, long style) {
+    auto addField = [&](const wxString& label, const char* key, const wxString& value,
+                        long style) {
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         auto* field = new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxSize(260, -1),
                                      style, wxDefaultValidator, key);
@@ -55,8 +57,9 @@ KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
     for (const char* entry : kSecurity)
         m_security->Append(entry);
     m_security->SetSelection(s.security == krMailServer::Security::kTls ? 1 : 0);
-    m_security->SetToolTip(_("STARTTLS: a plain connection that turns encrypted (port 587); "
-                             "TLS: encrypted from the start (port 465)"));
+    m_security->SetToolTip(
+        _("STARTTLS: a plain connection that turns encrypted (port 587); "
+          "TLS: encrypted from the start (port 465)"));
     grid->Add(m_security, 0, wxEXPAND);
 
     m_sender = addField(_("Sender address"), "Sender", s.sender, 0);
@@ -66,8 +69,9 @@ KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
     m_caFile = new wxTextCtrl(this, wxID_ANY, settings::ReadRoot(*m_store, kTlsCaFileKey),
                               wxDefaultPosition, wxSize(200, -1), 0, wxDefaultValidator,
                               kTlsCaFileKey);
-    m_caFile->SetToolTip(_("Certificates (PEM) trusted besides the system's, for servers with "
-                           "certificates of their own; empty for the system's only"));
+    m_caFile->SetToolTip(
+        _("Certificates (PEM) trusted besides the system's, for servers with "
+          "certificates of their own; empty for the system's only"));
     caRow->Add(m_caFile, 1, wxEXPAND);
     caRow->Add(new wxButton(this, ID_BROWSE_CA, _("&Browse...")), 0, wxLEFT, 5);
     grid->Add(caRow, 1, wxEXPAND);
@@ -108,7 +112,8 @@ void KAVOMailSettings::OnSave(wxCommandEvent&)
     }
     s.port = static_cast<unsigned short>(port);
     m_store->SetPath("/");
-    const bool caWritten = m_store->Write(kTlsCaFileKey, m_caFile->GetValue().Strip(wxString::both));
+    const bool caWritten = m_store->Write(kTlsCaFileKey,
+                                          m_caFile->GetValue().Strip(wxString::both));
     // WriteMailServer flushes the store, the CA file with it.
     if (!WriteMailServer(*m_store, s) || !caWritten) {
         wxMessageBox(_("The settings could not be written."), _("Mail Server Settings"),
@@ -130,8 +135,8 @@ void KAVOMailSettings::OnSecurity(wxCommandEvent&)
 
 void KAVOMailSettings::OnBrowseCa(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, _("Certificate authority file"), settings::StartFolder(), wxString(),
-                        _("Certificates (*.pem;*.crt)|*.pem;*.crt|All files|*"),
+    wxFileDialog dialog(this, _("Certificate authority file"), settings::StartFolder(),
+                        wxString(), _("Certificates (*.pem;*.crt)|*.pem;*.crt|All files|*"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK)
         m_caFile->SetValue(dialog.GetPath());

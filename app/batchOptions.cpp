@@ -18,7 +18,7 @@ struct ToolkitOption {
     bool takesValue;
 };
 const ToolkitOption kToolkitOptions[] = {
-    {"--display", true}, {"--name", true}, {"--class", true}, {"--gtk-module", true},
+    {"--display", true},           {"--name", true}, {"--class", true}, {"--gtk-module", true},
     {"--g-fatal-warnings", false},
 };
 
@@ -211,8 +211,10 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
         options->timeoutSeconds = static_cast<unsigned>(seconds);
     }
     if (haveSeparator && !csvOutput::ParseSeparator(separatorText, &options->csvSeparator))
-        return fail("--csv-separator needs one character that can separate fields (or \\t), "
-                    "got \"" + separatorText + "\"");
+        return fail(
+            "--csv-separator needs one character that can separate fields (or \\t), "
+            "got \"" +
+            separatorText + "\"");
     if (!haveProfile)
         return fail("--profile TITLE is missing");
     if (haveSave == haveStored)
@@ -225,8 +227,9 @@ bool ParseBatchOptions(const std::vector<wxString>& args, BatchOptions* options,
         if (haveOutput)
             return fail("--output goes with --save, not --run-stored");
         if (!options->params.empty())
-            return fail("--param goes with --save; a stored report takes its values from its "
-                        "parameter query");
+            return fail(
+                "--param goes with --save; a stored report takes its values from its "
+                "parameter query");
         if (!csvOptionGiven.empty())
             return fail(csvOptionGiven + " goes with --save");
         options->action = BatchOptions::Action::RunStored;

@@ -17,16 +17,16 @@
 struct BatchOptions {
     enum class Action { Windows, Help, Save, RunStored };
     Action action = Action::Windows;
-    wxString profile;   // Title of a saved database profile
-    wxString report;    // --save: a report id or its exact name
-    wxString output;    // --save: the file to write; its extension picks the kind (OutputKindOf)
+    wxString profile;  // Title of a saved database profile
+    wxString report;   // --save: a report id or its exact name
+    wxString output;   // --save: the file to write; its extension picks the kind (OutputKindOf)
     bool csvByteOrderMark = false;  // --csv-bom: a .csv file starts with a UTF-8 BOM
     std::string csvSeparator;       // --csv-separator, as UTF-8; empty for the comma
     bool csvNoHeader = false;       // --csv-no-header: no row of column names
     // --send-without-review: a send goes without the review question, which nobody is
     // there to answer.
     bool sendWithoutReview = false;
-    wxString stored;    // --run-stored: a stored report's exact name (or id)
+    wxString stored;  // --run-stored: a stored report's exact name (or id)
     // --param values in the order given; a later one of the same name wins.
     std::vector<std::pair<wxString, wxString>> params;
     // --timeout: seconds a statement may wait for the server (0: no limit), in place of the

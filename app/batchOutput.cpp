@@ -13,7 +13,8 @@
 bool SaveReportInBatch(kcDatabase& db, const BatchOptions& options, const krBatchHost& host)
 {
     wxString error;
-    const unsigned reportId = FindNamedRow(db, tables::kReports, options.report, "report", &error);
+    const unsigned reportId = FindNamedRow(db, tables::kReports, options.report, "report",
+                                           &error);
     if (!reportId) {
         wxLogError("%s", error);
         return false;
@@ -36,8 +37,8 @@ bool SaveReportInBatch(kcDatabase& db, const BatchOptions& options, const krBatc
 bool RunStoredReportInBatch(kcDatabase& db, const BatchOptions& options)
 {
     wxString error;
-    const unsigned storedId =
-        FindNamedRow(db, tables::kStoredReports, options.stored, "stored report", &error);
+    const unsigned storedId = FindNamedRow(db, tables::kStoredReports, options.stored,
+                                           "stored report", &error);
     if (!storedId) {
         wxLogError("%s", error);
         return false;

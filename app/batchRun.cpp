@@ -24,8 +24,7 @@ const char* const kProgram = "vexa-reports";
 
 // The console application object: created before the toolkit starts, so that it does not
 // create the windowed one (whose start needs a display).
-class BatchApp : public wxAppConsole {
-};
+class BatchApp : public wxAppConsole {};
 
 // Everything the run would show in a message box or the log goes to stderr, one line per
 // message. Errors, and the messages database failures are logged with, make the run fail;
@@ -60,7 +59,8 @@ protected:
         wxString line = msg;
         line.Replace("\r", "");
         line.Replace("\n", " ");
-        std::fprintf(stderr, "%s: %s%s\n", kProgram, kind, static_cast<const char*>(line.utf8_str()));
+        std::fprintf(stderr, "%s: %s%s\n", kProgram, kind,
+                     static_cast<const char*>(line.utf8_str()));
         std::fflush(stderr);
     }
 

@@ -75,9 +75,9 @@ void KAVOFrame::OfferReportTables()
             wxLogWarning("Database Error : %s", error);
         return;
     }
-    const int answer = wxMessageBox(
-        _("This database has no report tables yet.\nCreate them now?"), _("Report Tables"),
-        wxYES_NO | wxICON_QUESTION | wxCENTRE, this);
+    const int answer =
+        wxMessageBox(_("This database has no report tables yet.\nCreate them now?"),
+                     _("Report Tables"), wxYES_NO | wxICON_QUESTION | wxCENTRE, this);
     if (answer != wxYES)
         return;
     wxString error;

@@ -8,14 +8,16 @@ unsigned FindNamedRow(kcDatabase& db, const char* table, const wxString& text,
                       const wxString& what, wxString* error)
 {
     unsigned long id = 0;
-    if (text.ToULong(&id) && id > 0 && id <= 0xFFFFFFFFul && text.find_first_not_of("0123456789") == wxString::npos) {
+    if (text.ToULong(&id) && id > 0 && id <= 0xFFFFFFFFul &&
+        text.find_first_not_of("0123456789") == wxString::npos) {
         const wxString found = db.QueryValue(
             wxString::Format("select ID from %s where ID=%lu", table, id));
         if (!found.empty())
             return static_cast<unsigned>(id);
     }
-    kcResult rows = db.RunQuery(wxString::Format(
-        "select ID from %s where binary name=%s order by ID", table, db.Quote(text)));
+    kcResult rows = db.RunQuery(
+        wxString::Format("select ID from %s where binary name=%s order by ID", table,
+                         db.Quote(text)));
     if (!rows) {
         *error = wxString::Format("Cannot look up %s \"%s\": %s", what, text, db.GetError());
         return 0;

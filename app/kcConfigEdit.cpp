@@ -12,12 +12,11 @@
 
 #include <ostream>
 
-wxBEGIN_EVENT_TABLE(kcConfigEdit, wxDialog)
-    EVT_BUTTON(kcConfigEdit::ID_SAVE, kcConfigEdit::OnSave)
-    EVT_BUTTON(kcConfigEdit::ID_CANCEL, kcConfigEdit::OnCancel)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(kcConfigEdit, wxDialog) EVT_BUTTON(kcConfigEdit::ID_SAVE,
+                                                       kcConfigEdit::OnSave)
+    EVT_BUTTON(kcConfigEdit::ID_CANCEL, kcConfigEdit::OnCancel) wxEND_EVENT_TABLE()
 
-kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBase* store)
+        kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBase* store)
     : wxDialog(parent, wxID_ANY, _("Database Settings")), m_number(profileNumber), m_store(store)
 {
     const kcProfile p = profiles::Read(*m_store, m_number);
@@ -25,7 +24,8 @@ kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBas
     auto* grid = new wxFlexGridSizer(2, 5, 5);
     grid->AddGrowableCol(1);
     // Each field is named after its key, so that tests and diagnostics can find it.
-    auto addField = [&](const wxString& label, const char* key, const wxString& value, long style) {
+    auto addField = [&](const wxString& label, const char* key, const wxString& value,
+                        long style) {
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         auto* field = new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxSize(220, -1),
                                      style, wxDefaultValidator, key);
@@ -41,7 +41,8 @@ kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBas
     m_timeout = addField(_("Timeout"), "Timeout", p.timeout, 0);
     m_timeout->SetToolTip(wxString::Format(
         _("Seconds a statement may wait for the server before it fails; 0 for no limit, "
-          "empty for %u"), kcDatabase::kDefaultTimeoutSeconds));
+          "empty for %u"),
+        kcDatabase::kDefaultTimeoutSeconds));
     auto* save = new wxButton(this, ID_SAVE, _("&Save"));
     grid->Add(save, 0, wxALIGN_LEFT);
     grid->Add(new wxButton(this, ID_CANCEL, _("&Cancel")), 0, wxALIGN_RIGHT);

@@ -101,12 +101,14 @@ void kfReport::BuildStoredReports()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* storedReports = new krTarget(this, m_db, 0, [](wxWindow* parent, kcDatabase* db, unsigned id) {
-        const wxString name = StoredReportLabel(*db, id);
-        ShowStatus(RunStoredReport(parent, db, id)
-                       ? wxString::Format(_("Stored report %s ran"), name)
-                       : wxString::Format(_("Stored report %s did not run to the end"), name));
-    });
+    auto* storedReports =
+        new krTarget(this, m_db, 0, [](wxWindow* parent, kcDatabase* db, unsigned id) {
+            const wxString name = StoredReportLabel(*db, id);
+            ShowStatus(
+                RunStoredReport(parent, db, id)
+                    ? wxString::Format(_("Stored report %s ran"), name)
+                    : wxString::Format(_("Stored report %s did not run to the end"), name));
+        });
     // A report that is gone is no longer the one the status bar names.
     storedReports->SetOnDeleted([](const wxString& name) {
         ShowStatus(wxString::Format(_("Stored report \"%s\" deleted"), name));
@@ -124,9 +126,10 @@ void kfReport::BuildStoredReports()
         return button;
     };
     // Buttons are made as children of their group's box, which the toolkit prefers.
-    group(_("Quick Picks"), ToolButton(this, kQuickPicksId, "BUTTONQUICKPICKS", _("Quick Picks")));
+    group(_("Quick Picks"),
+          ToolButton(this, kQuickPicksId, "BUTTONQUICKPICKS", _("Quick Picks")));
     group(_("Report Editor"),
-                   ToolButton(this, kReportEditorId, "BUTTONTOOLS", _("Report Editor")));
+          ToolButton(this, kReportEditorId, "BUTTONTOOLS", _("Report Editor")));
     group(_("Backup Reports"),
           ToolButton(this, kBackupReportsId, "buttonReport", _("Backup Reports")));
     group(_("Backup Database"),
@@ -134,8 +137,8 @@ void kfReport::BuildStoredReports()
     group(_("Restore"), ToolButton(this, kRestoreId, "BUTTONRESTORE", _("Restore")));
 
     auto* logoutBox = new wxStaticBoxSizer(wxVERTICAL, this, _("&Logout"));
-    wxButton* logout =
-        ToolButton(logoutBox->GetStaticBox(), kLogoutId, "buttonLogout", _("Logout"));
+    wxButton* logout = ToolButton(logoutBox->GetStaticBox(), kLogoutId, "buttonLogout",
+                                  _("Logout"));
     FitTitle(logout, _("Logout"));
     logout->SetName("1");
     logout->SetToolTip(_("Change user"));
@@ -149,11 +152,14 @@ void kfReport::BuildStoredReports()
     // Alt+L acts as the Logout button; the frame handles the command.
     wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_ALT, 'L', kLogoutId)};
     SetAcceleratorTable(wxAcceleratorTable(1, keys));
-    Bind(wxEVT_MENU, [logout](wxCommandEvent&) {
-        wxCommandEvent click(wxEVT_BUTTON, kLogoutId);
-        click.SetEventObject(logout);
-        logout->ProcessWindowEvent(click);
-    }, kLogoutId);
+    Bind(
+        wxEVT_MENU,
+        [logout](wxCommandEvent&) {
+            wxCommandEvent click(wxEVT_BUTTON, kLogoutId);
+            click.SetEventObject(logout);
+            logout->ProcessWindowEvent(click);
+        },
+        kLogoutId);
 
     FitInside();
     FocusStart();
@@ -199,8 +205,8 @@ void kfReport::BuildDesigner()
     secondRow->Add(new wxButton(this, kSendId, _("Se&nd")), 0, wxALIGN_CENTER | wxALL, 5);
     right->Add(secondRow, 0, wxALIGN_CENTER | wxALL, 5);
     right->Add(m_preview, 1, wxEXPAND);
-    right->Add(new wxButton(this, kDeleteReportId, _("Delete report")), 0,
-               wxALIGN_CENTER | wxALL, 5);
+    right->Add(new wxButton(this, kDeleteReportId, _("Delete report")), 0, wxALIGN_CENTER | wxALL,
+               5);
 
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     columns->Add(left, 0, wxEXPAND | wxALL, 3);
@@ -377,9 +383,8 @@ void kfReport::Send()
     }
     ShowStatus(wxString());
     auto runner = std::make_unique<krRunner>(this, m_db, m_reportId);
-    const bool sent = runner->ForEachPage([&](int page) {
-        return runner->Send(m_reportId, to, page);
-    });
+    const bool sent = runner->ForEachPage(
+        [&](int page) { return runner->Send(m_reportId, to, page); });
     const wxString where = wxString::Format(_("%s on %s"), to.remotePath, to.host);
     if (sent && !runner->IsCancelled() && !runner->HasFailed()) {
         ShowStatus(wxString::Format(_("Report sent to %s"), where));

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-const char* const kfSaveDialog::kByteOrderMarkLabel =
-    wxTRANSLATE("CSV with a UTF-8 byte order mark");
+const char* const kfSaveDialog::kByteOrderMarkLabel = wxTRANSLATE(
+    "CSV with a UTF-8 byte order mark");
 // Short: the row of extra controls sets the dialog's narrowest width, which must fit a small
 // screen.
 const char* const kfSaveDialog::kNoHeaderLabel = wxTRANSLATE("CSV without column names");
@@ -122,8 +122,8 @@ wxSize SaveDialogSize(const wxSize& natural, const wxSize& area)
 }
 
 kfSaveDialog::kfSaveDialog(wxWindow* parent)
-    : wxFileDialog(parent, _("Save report to where ?"), settings::StartFolder(), "KAVO_Report.txt",
-                   Wildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT)
+    : wxFileDialog(parent, _("Save report to where ?"), settings::StartFolder(),
+                   "KAVO_Report.txt", Wildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT)
 {
     SetCustomizeHook(m_csv);
     ConnectNameAndType();
@@ -200,7 +200,8 @@ void kfSaveDialog::FitToScreen()
     if (!resize || !move || natural.x <= 0)
         return;
     const int display = GetParent() ? wxDisplay::GetFromWindow(GetParent()) : wxNOT_FOUND;
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
     const wxSize fitted = SaveDialogSize(natural, area.GetSize());
     if (fitted == natural)
         return;
@@ -232,9 +233,8 @@ void kfSaveDialog::CsvChoices::TransferDataFromCustomControls()
 {
     byteOrderMark = m_byteOrderMarkBox && m_byteOrderMarkBox->GetValue();
     const int chosen = m_separatorChoice ? m_separatorChoice->GetSelection() : 0;
-    separator = kSeparators[chosen >= 0 && chosen < static_cast<int>(WXSIZEOF(kSeparators))
-                                ? chosen
-                                : 0]
-                    .separator;
+    separator =
+        kSeparators[chosen >= 0 && chosen < static_cast<int>(WXSIZEOF(kSeparators)) ? chosen : 0]
+            .separator;
     header = !(m_noHeaderBox && m_noHeaderBox->GetValue());
 }

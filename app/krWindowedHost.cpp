@@ -33,9 +33,9 @@
 
 namespace {
 const char* const kPrintingCaption = wxTRANSLATE("Printing");
-const char* const kPrintingProblem =
-    wxTRANSLATE("There was a problem printing.\n"
-                "Perhaps your current printer is not set correctly?");
+const char* const kPrintingProblem = wxTRANSLATE(
+    "There was a problem printing.\n"
+    "Perhaps your current printer is not set correctly?");
 const char* const kPrintingCancelled = wxTRANSLATE("You canceled printing");
 
 // Questions during a send stand over its progress dialog when one is open.
@@ -74,8 +74,7 @@ void EnterPressesDefault(wxDialog& dialog)
 // OK, which keeps the dialog open.
 class WholeNumberValidator : public wxValidator {
 public:
-    WholeNumberValidator(long min, long max, long* value)
-        : m_min(min), m_max(max), m_value(value)
+    WholeNumberValidator(long min, long max, long* value) : m_min(min), m_max(max), m_value(value)
     {
         Bind(wxEVT_CHAR, &WholeNumberValidator::OnChar, this);
     }
@@ -127,8 +126,8 @@ private:
     {
         const wxChar c = event.GetUnicodeKey();
         // Keys that type nothing (arrows, Backspace, Ctrl+V ...) do what they always do.
-        const bool typesNothing =
-            c == WXK_NONE || c < WXK_SPACE || c == WXK_DELETE || event.HasModifiers();
+        const bool typesNothing = c == WXK_NONE || c < WXK_SPACE || c == WXK_DELETE ||
+                                  event.HasModifiers();
         if (typesNothing || (c >= '0' && c <= '9')) {
             event.Skip();
             return;
@@ -169,13 +168,13 @@ public:
         auto* close = new wxButton(this, wxID_OK, _("&Close"));
         m_previous->Enable(view.page > 1);
         m_next->Enable(view.lastPage == 0 || view.page < view.lastPage);
-        const wxString number =
-            view.lastPage > 0 ? wxString::Format(_("Page %d of %d"), view.page, view.lastPage)
-                              : wxString::Format(_("Page %d"), view.page);
+        const wxString number = view.lastPage > 0 ? wxString::Format(_("Page %d of %d"),
+                                                                     view.page, view.lastPage)
+                                                  : wxString::Format(_("Page %d"), view.page);
         buttons->Add(m_previous, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         buttons->Add(m_next, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        buttons->Add(new wxStaticText(this, wxID_ANY, number, wxDefaultPosition, wxDefaultSize,
-                                      0, "pageNumber"),
+        buttons->Add(new wxStaticText(this, wxID_ANY, number, wxDefaultPosition, wxDefaultSize, 0,
+                                      "pageNumber"),
                      0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 15);
         buttons->Add(new wxStaticText(this, wxID_ANY, _("&Zoom")), 0,
                      wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
@@ -186,8 +185,9 @@ public:
             zooms.Add(wxString::Format(_("%d %%"), percent));
         m_zoomChoice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, zooms, 0,
                                     wxDefaultValidator, "zoom");
-        m_zoomChoice->SetToolTip(_("Ctrl++ and Ctrl+- zoom in and out, Ctrl+0 shows the page "
-                                   "at 100 %; so does the wheel with Ctrl held."));
+        m_zoomChoice->SetToolTip(
+            _("Ctrl++ and Ctrl+- zoom in and out, Ctrl+0 shows the page "
+              "at 100 %; so does the wheel with Ctrl held."));
         m_zoomChoice->Enable(static_cast<bool>(m_view.compose) && w > 0 && h > 0);
         buttons->Add(m_zoomChoice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
         buttons->Add(close, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -209,9 +209,10 @@ public:
         SetSizerAndFit(sizer);
         ShowZoom();
 
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_FORWARD); }, wxID_FORWARD);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_BACKWARD); },
-             wxID_BACKWARD);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_FORWARD); }, wxID_FORWARD);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_BACKWARD); }, wxID_BACKWARD);
         m_zoomChoice->Bind(wxEVT_CHOICE, &ReportViewer::OnZoomChoice, this);
         Bind(wxEVT_CHAR_HOOK, &ReportViewer::OnKey, this);
         close->SetFocus();
@@ -230,8 +231,7 @@ public:
         if (!m_view.compose || m_view.naturalPx.x <= 0 || m_view.naturalPx.y <= 0)
             return;
         const wxSize view = ViewPx();
-        const double factor =
-            viewer::ZoomFactor(m_zoom, m_view.naturalPx, view, ScrollBarPx());
+        const double factor = viewer::ZoomFactor(m_zoom, m_view.naturalPx, view, ScrollBarPx());
         const wxSize sizePx = viewer::ZoomedSize(m_view.naturalPx, factor);
         if (m_bitmap->GetBitmap().IsOk() && m_bitmap->GetBitmap().GetSize() == sizePx) {
             m_factor = factor;
@@ -298,8 +298,7 @@ private:
     }
     void ZoomBy(bool in, const wxPoint* anchorPx = nullptr)
     {
-        SetZoom(viewer::Zoom{viewer::ZoomMode::kFixed, viewer::NextZoom(m_factor, in)},
-                anchorPx);
+        SetZoom(viewer::Zoom{viewer::ZoomMode::kFixed, viewer::NextZoom(m_factor, in)}, anchorPx);
     }
     void OnZoomChoice(wxCommandEvent& event)
     {
@@ -359,8 +358,8 @@ private:
             ZoomBy(event.GetWheelRotation() > 0, &anchor);
             return;
         }
-        const wxMouseWheelAxis axis =
-            event.ShiftDown() ? wxMOUSE_WHEEL_HORIZONTAL : event.GetWheelAxis();
+        const wxMouseWheelAxis axis = event.ShiftDown() ? wxMOUSE_WHEEL_HORIZONTAL
+                                                        : event.GetWheelAxis();
         int rotation = event.GetWheelRotation();
         if (event.ShiftDown() && event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL)
             rotation = -rotation;  // Shift turns the wheel sideways: down goes right
@@ -449,8 +448,7 @@ bool krWindowedHost::AskDate(wxWindow* parent, const krParameterQuestion& questi
     return true;
 }
 
-bool krWindowedHost::AskNumber(wxWindow* parent, const krParameterQuestion& question,
-                               long& value)
+bool krWindowedHost::AskNumber(wxWindow* parent, const krParameterQuestion& question, long& value)
 {
     krNumberQuestion dialog(parent, question.prompt);
     if (dialog.ShowModal() != wxID_OK)
@@ -469,9 +467,8 @@ krNumberQuestion::krNumberQuestion(wxWindow* parent, const wxString& prompt)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, _("Value")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
              5);
-    auto* field = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                 wxDefaultSize, 0,
-                                 WholeNumberValidator(kMinimum, kMaximum, &m_value), "number");
+    auto* field = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 0, WholeNumberValidator(kMinimum, kMaximum, &m_value), "number");
     row->Add(field, 1, wxALIGN_CENTER_VERTICAL);
     sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
@@ -491,7 +488,8 @@ krAnswer krWindowedHost::ChooseQuickPick(wxWindow* parent, kcDatabase& db,
         return krAnswer::kNone;
     }
     chooser.LoadClass(question.quickPickClass);
-    chooser.SetTitle(question.prompt.empty() ? wxGetTranslation(kParameterTitle) : question.prompt);
+    chooser.SetTitle(question.prompt.empty() ? wxGetTranslation(kParameterTitle)
+                                             : question.prompt);
     rowId = chooser.Choose(false, "", true);
     return rowId == 0 ? krAnswer::kCancelled : krAnswer::kGiven;
 }
@@ -542,7 +540,8 @@ krPageStep krWindowedHost::ShowReportPage(wxWindow* parent, const wxBitmap& page
 void krWindowedHost::PrintPage(wxWindow* parent, wxPrintout& printout, const wxPrintData& data)
 {
     if (!printing::PrintServerHasPrinters()) {
-        wxMessageBox(wxGetTranslation(kPrintingProblem), wxGetTranslation(kPrintingCaption), wxOK);
+        wxMessageBox(wxGetTranslation(kPrintingProblem), wxGetTranslation(kPrintingCaption),
+                     wxOK);
         return;
     }
     wxPageSetupDialogData setup(printing::NamingCopy(data));
@@ -559,8 +558,8 @@ void krWindowedHost::PrintPage(wxWindow* parent, wxPrintout& printout, const wxP
             wxMessageBox(wxGetTranslation(kPrintingProblem), wxGetTranslation(kPrintingCaption),
                          wxOK);
         else
-            wxMessageBox(wxGetTranslation(kPrintingCancelled),
-                         wxGetTranslation(kPrintingCaption), wxOK);
+            wxMessageBox(wxGetTranslation(kPrintingCancelled), wxGetTranslation(kPrintingCaption),
+                         wxOK);
     }
 }
 
@@ -585,8 +584,8 @@ bool krWindowedHost::ConfirmSend(wxWindow* parent, const wxString& filePath)
 
 bool krWindowedHost::AbandonOffline(wxWindow* parent)
 {
-    return wxMessageBox(wxGetTranslation(kOfflineQuestion), _("Can't Connect"),
-                        wxYES_NO, parent) == wxYES;
+    return wxMessageBox(wxGetTranslation(kOfflineQuestion), _("Can't Connect"), wxYES_NO,
+                        parent) == wxYES;
 }
 
 bool krWindowedHost::RetryConnect(wxWindow* parent, const wxString& reason)
@@ -605,8 +604,8 @@ void krWindowedHost::ShowSendError(wxWindow* parent, const wxString& message,
     wxMessageBox(message, caption, wxOK | wxICON_ERROR, DialogParent(parent));
 }
 
-void krWindowedHost::ShowError(wxWindow* parent, const wxString& message,
-                               const wxString& caption, const wxString&, const wxString&)
+void krWindowedHost::ShowError(wxWindow* parent, const wxString& message, const wxString& caption,
+                               const wxString&, const wxString&)
 {
     // The box says what happened; the file is the one the user just chose.
     wxMessageBox(message, caption, wxOK | wxICON_ERROR, parent);

@@ -56,7 +56,10 @@ public:
 // The toolkit's GTK print factory, class for class, except for the settings above.
 class NamingPrintFactory : public wxPrintFactory {
 public:
-    wxPrinterBase* CreatePrinter(wxPrintDialogData* data) override { return new wxGtkPrinter(data); }
+    wxPrinterBase* CreatePrinter(wxPrintDialogData* data) override
+    {
+        return new wxGtkPrinter(data);
+    }
     wxPrintPreviewBase* CreatePrintPreview(wxPrintout* preview, wxPrintout* printout,
                                            wxPrintDialogData* data) override
     {

@@ -51,10 +51,12 @@ std::string Env(const char* name, const std::string& otherwise)
 
 unsigned ServerPort()
 {
-    const unsigned port = static_cast<unsigned>(std::strtoul(Env("VEXA_DB_PORT").c_str(), nullptr, 10));
+    const unsigned port = static_cast<unsigned>(
+        std::strtoul(Env("VEXA_DB_PORT").c_str(), nullptr, 10));
     if (!port)
-        std::fprintf(stderr, "set VEXA_DB_PORT to the port of a private server on 127.0.0.1 "
-                             "(scripts/bench starts one)\n");
+        std::fprintf(stderr,
+                     "set VEXA_DB_PORT to the port of a private server on 127.0.0.1 "
+                     "(scripts/bench starts one)\n");
     return port;
 }
 
@@ -71,14 +73,16 @@ BenchDatabase::BenchDatabase(unsigned port, const wxString& name) : m_port(port)
         admin->Execute("DROP DATABASE IF EXISTS " + name);
         made = admin->Execute("CREATE DATABASE " + name + " CHARACTER SET utf8mb4");
         if (!made)
-            std::fprintf(stderr, "cannot make %s: %s\n", static_cast<const char*>(name.utf8_str()),
+            std::fprintf(stderr, "cannot make %s: %s\n",
+                         static_cast<const char*>(name.utf8_str()),
                          static_cast<const char*>(admin->GetError().utf8_str()));
     }
     // Made even when the database is not there, so that db() is always a connection object.
     m_db = Connect(port, name);
     wxString error;
     if (made && (!m_db->IsConnected() || !CreateReportTables(*m_db, &error))) {
-        std::fprintf(stderr, "cannot set up %s: %s%s\n", static_cast<const char*>(name.utf8_str()),
+        std::fprintf(stderr, "cannot set up %s: %s%s\n",
+                     static_cast<const char*>(name.utf8_str()),
                      static_cast<const char*>(m_db->GetError().utf8_str()),
                      static_cast<const char*>(error.utf8_str()));
         made = false;
@@ -97,7 +101,8 @@ bool BenchDatabase::Exec(const wxString& sql)
 {
     if (m_db->Execute(sql))
         return true;
-    std::fprintf(stderr, "statement refused: %s\n  %s\n", static_cast<const char*>(sql.utf8_str()),
+    std::fprintf(stderr, "statement refused: %s\n  %s\n",
+                 static_cast<const char*>(sql.utf8_str()),
                  static_cast<const char*>(m_db->GetError().utf8_str()));
     return false;
 }

@@ -60,8 +60,8 @@ Figure Measure(kcDatabase& db, int runs, const std::function<void(int)>& action)
 // The preview's values read one cell per statement.
 void NaiveRead(kcDatabase& db, unsigned report)
 {
-    for (const char* c : {"width", "height", "mLeft", "mRight", "mTop", "mBottom", "useImage",
-                          "imageScale"})
+    for (const char* c :
+         {"width", "height", "mLeft", "mRight", "mTop", "mBottom", "useImage", "imageScale"})
         db.GetString(tables::kReportLayouts, c, report);
     std::vector<unsigned> ids;
     if (kcResult r = db.RunQuery(wxString::Format(
@@ -77,7 +77,8 @@ void NaiveRead(kcDatabase& db, unsigned report)
 
 void Print(const char* name, const Figure& f, const std::string& peer, const std::string& ratio)
 {
-    bench::PrintBench(name, bench::Format("%.3f ms median, %.1f statements", f.medianMs, f.statements),
+    bench::PrintBench(name,
+                      bench::Format("%.3f ms median, %.1f statements", f.medianMs, f.statements),
                       peer, ratio);
 }
 
@@ -163,8 +164,8 @@ int Run()
             width = item;
     if (width) {
         // SetValue raises the text event, so this goes the whole way: save, then redraw.
-        const Figure sizeKey =
-            Measure(*db, 300, [&](int i) { width->SetValue(i % 2 ? "7.9" : "8.5"); });
+        const Figure sizeKey = Measure(*db, 300,
+                                       [&](int i) { width->SetValue(i % 2 ? "7.9" : "8.5"); });
         Print("keystroke in page size field, save + redraw", sizeKey, "-", "-");
     }
 

@@ -50,7 +50,9 @@ int main()
 
     sqlText::SchemaNames names;
     bool read = true;
-    const double readMs = MedianMs(5, [&] { read = read && kcSqlNames::Read(database.db(), &names); });
+    const double readMs = MedianMs(5, [&] {
+        read = read && kcSqlNames::Read(database.db(), &names);
+    });
     if (!read || names.tables.size() < static_cast<size_t>(kTables)) {
         std::fprintf(stderr, "the names were not read (%zu tables)\n", names.tables.size());
         return 1;
@@ -59,20 +61,21 @@ int main()
     const std::vector<sqlText::Parameter> parameters = {
         {"since", storedCodes::ParameterType::kDate}};
     const wxString afterFrom = "select * from t05";
-    const wxString afterDot = "select t0500.c from t0500 join t0501 on t0500.id=t0501.id where t0500.";
+    const wxString afterDot =
+        "select t0500.c from t0500 join t0501 on t0500.id=t0501.id where t0500.";
     size_t offered = 0;
     const double tablesMs = MedianMs(200, [&] {
-        offered += sqlText::CompletionAt(afterFrom, afterFrom.length(), names, parameters)
-                       .items.size();
+        offered +=
+            sqlText::CompletionAt(afterFrom, afterFrom.length(), names, parameters).items.size();
     });
     const double columnsMs = MedianMs(200, [&] {
-        offered += sqlText::CompletionAt(afterDot, afterDot.length(), names, parameters)
-                       .items.size();
+        offered +=
+            sqlText::CompletionAt(afterDot, afterDot.length(), names, parameters).items.size();
     });
     const wxString anywhere = "select * from t0500 where c";
     const double anywhereMs = MedianMs(200, [&] {
-        offered += sqlText::CompletionAt(anywhere, anywhere.length(), names, parameters)
-                       .items.size();
+        offered +=
+            sqlText::CompletionAt(anywhere, anywhere.length(), names, parameters).items.size();
     });
     std::printf("offered %zu entries in all\n", offered);
 

@@ -89,8 +89,8 @@ void Lines(bench::BenchDatabase& database)
             n, n));
     double firstPerLine = 0, firstPdfPerLine = 0;
     for (int n : kLineCounts) {
-        const unsigned report = AddReport(
-            db, "Lines", wxString::Format("select t from cells where n=%d", n), 0);
+        const unsigned report =
+            AddReport(db, "Lines", wxString::Format("select t from cells where n=%d", n), 0);
         const double page = ComposeSeconds(db, report);
         const double pdf = PdfSeconds(db, report);
         const double perLine = page / n, pdfPerLine = pdf / n;
@@ -135,7 +135,8 @@ void Picture(bench::BenchDatabase& database)
     db.SetBlob("pics", "image", 1, bytes.data(), bytes.size());
     db.SetBlob("pics", "image", 2, plain.data(), plain.size());
     // The baseline: the same page with the 8 x 8 picture as it was encoded.
-    const unsigned small8 = AddReport(db, "Small picture", "select image from pics where ID=2", 2);
+    const unsigned small8 = AddReport(db, "Small picture", "select image from pics where ID=2",
+                                      2);
     ComposeSeconds(db, small8);  // fonts and handlers loaded once, outside both figures
     double baseline = 0;
     long baselineKb = 0;

@@ -41,8 +41,9 @@ bool Setup(kcDatabase& db, unsigned& reportId)
         else
             insert += ",";
         char row[128];
-        std::snprintf(row, sizeof row, "(%d,'%06d  2024-%02d-%02d  Invoice line %d of the month')",
-                      i, i, i % 12 + 1, i % 28 + 1, i % 31 + 1);
+        std::snprintf(row, sizeof row,
+                      "(%d,'%06d  2024-%02d-%02d  Invoice line %d of the month')", i, i,
+                      i % 12 + 1, i % 28 + 1, i % 31 + 1);
         insert += row;
         if (i % 1000 == 0) {
             db.Execute(wxString::FromUTF8(insert));
@@ -115,7 +116,8 @@ int main(int argc, char** argv)
         return 1;
     }
     kcDatabase& db = database.db();
-    wxBitmap bitmap(static_cast<int>(kPageWidthIn * kPpi), static_cast<int>(kPageHeightIn * kPpi));
+    wxBitmap bitmap(static_cast<int>(kPageWidthIn * kPpi),
+                    static_cast<int>(kPageHeightIn * kPpi));
     std::vector<double> engine, baseline;
     long engineGrowthKb = 0, baselineGrowthKb = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -124,7 +126,8 @@ int main(int argc, char** argv)
             wxMemoryDC dc(bitmap);
             krRunner runner(nullptr, &db, reportId);
             const auto start = bench::Clock::now();
-            runner.ComposePage(reportId, dc, wxRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()), 1);
+            runner.ComposePage(reportId, dc, wxRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()),
+                               1);
             engine.push_back(bench::SecondsSince(start));
             engineGrowthKb = std::max(engineGrowthKb, peak.GrowthKb());
         }

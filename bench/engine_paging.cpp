@@ -135,14 +135,16 @@ int main(int, char** argv)
     if (!database.IsOk())
         return 1;
     kcDatabase& db = database.db();
-    database.Exec("create table ledger (n int primary key, customer varchar(40), "
-                  "product varchar(40), qty int, price decimal(10,2))");
-    database.Exec(wxString::FromUTF8("insert into ledger select seq, elt(seq % 6 + 1, 'Müller & Söhne GmbH', "
-                  "'Åkesson Trä AB', 'Dupont Frères SARL', 'O''Neill Supplies Ltd', "
-                  "'Nakamura Shōten', 'Papadopoulos A.E.'), elt(seq % 5 + 1, 'Hex bolts M8', "
-                  "'Copper pipe 15 mm', 'Safety gloves, size L', 'Cable ties 200 mm', "
-                  "'Wood screws 4x40'), seq % 97 + 1, (seq * 37 % 10000) / 7 "
-                  "from seq_1_to_100000"));
+    database.Exec(
+        "create table ledger (n int primary key, customer varchar(40), "
+        "product varchar(40), qty int, price decimal(10,2))");
+    database.Exec(wxString::FromUTF8(
+        "insert into ledger select seq, elt(seq % 6 + 1, 'Müller & Söhne GmbH', "
+        "'Åkesson Trä AB', 'Dupont Frères SARL', 'O''Neill Supplies Ltd', "
+        "'Nakamura Shōten', 'Papadopoulos A.E.'), elt(seq % 5 + 1, 'Hex bolts M8', "
+        "'Copper pipe 15 mm', 'Safety gloves, size L', 'Cable ties 200 mm', "
+        "'Wood screws 4x40'), seq % 97 + 1, (seq * 37 % 10000) / 7 "
+        "from seq_1_to_100000"));
     const unsigned small = AddReport(db, kSmallPages * kRecordsPerPage);
     const unsigned large = AddReport(db, kLargePages * kRecordsPerPage);
 
@@ -155,7 +157,8 @@ int main(int, char** argv)
         return 1;
     }
 
-    bench::PrintBench(bench::Format("paged PDF, %d pages of %d records", b.pages, kRecordsPerPage),
+    bench::PrintBench(bench::Format("paged PDF, %d pages of %d records", b.pages,
+                                    kRecordsPerPage),
                       bench::Format("%.2f s", b.seconds),
                       bench::Format("%.2f s for %d pages", a.seconds, a.pages),
                       bench::Format("%.1f", b.seconds / a.seconds));
@@ -164,20 +167,23 @@ int main(int, char** argv)
                       bench::Format("%.1f ms", last * 1e3),
                       bench::Format("%.1f ms page 1", first * 1e3),
                       bench::Format("%.2f", first > 0 ? last / first : 0));
-    bench::PrintBench("paged PDF, page 2 of that run", bench::Format("%.1f ms", PageSeconds(b, 2) * 1e3),
+    bench::PrintBench("paged PDF, page 2 of that run",
+                      bench::Format("%.1f ms", PageSeconds(b, 2) * 1e3),
                       bench::Format("%.1f ms page 1", first * 1e3),
                       bench::Format("%.2f", first > 0 ? PageSeconds(b, 2) / first : 0));
     for (const Run* r : {&a, &b}) {
         double sum = 0;
         for (double s : r->pageSeconds)
             sum += s;
-        std::printf("%d pages: pages composed in %.2f s (median %.1f ms a page), document "
-                    "closed in %.2f s\n",
-                    r->pages, sum, bench::Median(r->pageSeconds) * 1e3, r->closeSeconds);
+        std::printf(
+            "%d pages: pages composed in %.2f s (median %.1f ms a page), document "
+            "closed in %.2f s\n",
+            r->pages, sum, bench::Median(r->pageSeconds) * 1e3, r->closeSeconds);
     }
-    std::printf("goal: %d pages at most 12 times %d pages (%s), page %d at most 1.5 times "
-                "page 1 (%s)\n",
-                kLargePages, kSmallPages, b.seconds <= 12 * a.seconds ? "met" : "NOT met",
-                kLargePages, last <= 1.5 * first ? "met" : "NOT met");
+    std::printf(
+        "goal: %d pages at most 12 times %d pages (%s), page %d at most 1.5 times "
+        "page 1 (%s)\n",
+        kLargePages, kSmallPages, b.seconds <= 12 * a.seconds ? "met" : "NOT met", kLargePages,
+        last <= 1.5 * first ? "met" : "NOT met");
     return 0;
 }

@@ -110,9 +110,19 @@ int main()
         } else {
             // The password reaches the client through its environment, not its command line.
             ::setenv("MYSQL_PWD", "vexa", 1);
-            const std::vector<std::string> client = {
-                "mariadb", "--no-defaults", "--batch", "--skip-column-names", "-h", "127.0.0.1",
-                "-P", std::to_string(port), "-u", "vexa", kDatabase, "-e", bench::kBenchRowsQuery};
+            const std::vector<std::string> client = {"mariadb",
+                                                     "--no-defaults",
+                                                     "--batch",
+                                                     "--skip-column-names",
+                                                     "-h",
+                                                     "127.0.0.1",
+                                                     "-P",
+                                                     std::to_string(port),
+                                                     "-u",
+                                                     "vexa",
+                                                     kDatabase,
+                                                     "-e",
+                                                     bench::kBenchRowsQuery};
             // With --quick the client, too, prints each row as it arrives instead of storing
             // the result first: the lower of the two peers.
             std::vector<std::string> quickClient = client;
@@ -162,25 +172,27 @@ int main()
             const std::string b = testing_support::FileBytes(theirs);
             const bool quickSame = testing_support::FileBytes(theirs + ".quick") == b;
             const double r = bench::Median(report), m = bench::Median(mariadb);
-            bench::PrintBench(
-                bench::Format("text output, %d rows x 4 columns (median of %d)", kRows, kRuns),
-                bench::Format("%.3f s", r), bench::Format("%.3f s mariadb --batch", m),
-                bench::Format("%.2f", r / m));
-            bench::PrintBench(
-                bench::Format("text output, %d rows x 4 columns (best of %d)", kRows, kRuns),
-                bench::Format("%.3f s", bench::Best(report)),
-                bench::Format("%.3f s mariadb --batch", bench::Best(mariadb)),
-                bench::Format("%.2f", bench::Best(report) / bench::Best(mariadb)));
-            bench::PrintBench(
-                bench::Format("text output, %d rows x 4 columns (median of %d)", kRows, kRuns),
-                bench::Format("%.3f s", r),
-                bench::Format("%.3f s mariadb --batch --quick", bench::Median(quick)),
-                bench::Format("%.2f", r / bench::Median(quick)));
-            bench::PrintBench(
-                bench::Format("text output with the wait hook (median of %d)", kRuns),
-                bench::Format("%.3f s", bench::Median(hooked)),
-                bench::Format("%.3f s mariadb --batch", m),
-                bench::Format("%.2f", bench::Median(hooked) / m));
+            bench::PrintBench(bench::Format("text output, %d rows x 4 columns (median of %d)",
+                                            kRows, kRuns),
+                              bench::Format("%.3f s", r),
+                              bench::Format("%.3f s mariadb --batch", m),
+                              bench::Format("%.2f", r / m));
+            bench::PrintBench(bench::Format("text output, %d rows x 4 columns (best of %d)",
+                                            kRows, kRuns),
+                              bench::Format("%.3f s", bench::Best(report)),
+                              bench::Format("%.3f s mariadb --batch", bench::Best(mariadb)),
+                              bench::Format("%.2f", bench::Best(report) / bench::Best(mariadb)));
+            bench::PrintBench(bench::Format("text output, %d rows x 4 columns (median of %d)",
+                                            kRows, kRuns),
+                              bench::Format("%.3f s", r),
+                              bench::Format("%.3f s mariadb --batch --quick",
+                                            bench::Median(quick)),
+                              bench::Format("%.2f", r / bench::Median(quick)));
+            bench::PrintBench(bench::Format("text output with the wait hook (median of %d)",
+                                            kRuns),
+                              bench::Format("%.3f s", bench::Median(hooked)),
+                              bench::Format("%.3f s mariadb --batch", m),
+                              bench::Format("%.2f", bench::Median(hooked) / m));
             bench::PrintBench("text output, peak resident memory of the saving process",
                               bench::Format("%.1f MB (%.1f MB before the save)",
                                             reportPeakKb / 1024.0, idleKb / 1024.0),

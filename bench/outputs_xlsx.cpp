@@ -101,16 +101,16 @@ int main()
                          c = bench::Median(csv.seconds);
             const double textMb = text.peakKb / 1024.0, xlsxMb = xlsx.peakKb / 1024.0,
                          csvMb = csv.peakKb / 1024.0;
-            bench::PrintBench(
-                bench::Format("XLSX output, %d rows x 4 columns (median of %d)", kRows, kRuns),
-                bench::Format("%.3f s", x), bench::Format("%.3f s text output", t),
-                bench::Format("%.2f", x / t));
+            bench::PrintBench(bench::Format("XLSX output, %d rows x 4 columns (median of %d)",
+                                            kRows, kRuns),
+                              bench::Format("%.3f s", x), bench::Format("%.3f s text output", t),
+                              bench::Format("%.2f", x / t));
             bench::PrintBench("XLSX output, peak memory growth", bench::Format("%.1f MB", xlsxMb),
                               bench::Format("%.1f MB text output", textMb));
-            bench::PrintBench(
-                bench::Format("CSV output, %d rows x 4 columns (median of %d)", kRows, kRuns),
-                bench::Format("%.3f s", c), bench::Format("%.3f s text output", t),
-                bench::Format("%.2f", c / t));
+            bench::PrintBench(bench::Format("CSV output, %d rows x 4 columns (median of %d)",
+                                            kRows, kRuns),
+                              bench::Format("%.3f s", c), bench::Format("%.3f s text output", t),
+                              bench::Format("%.2f", c / t));
             bench::PrintBench("CSV output, peak memory growth", bench::Format("%.1f MB", csvMb),
                               bench::Format("%.1f MB text output", textMb));
             const long rows = SheetRows(dir + "/report.xlsx");

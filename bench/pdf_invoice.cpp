@@ -99,11 +99,11 @@ int main(int, char** argv)
         return 1;
     const int runs = std::max(1, std::atoi(bench::Env("VEXA_BENCH_RUNS", "5").c_str()));
     std::string self = argv[0];
-    const std::string buildDir =
-        bench::Env("VEXA_BUILD_DIR", self.substr(0, self.rfind('/') + 1) + "..");
+    const std::string buildDir = bench::Env("VEXA_BUILD_DIR",
+                                            self.substr(0, self.rfind('/') + 1) + "..");
     const std::string program = buildDir + "/vexa-reports";
-    const std::string peerScript =
-        std::string(VEXA_SOURCE_DIR) + "/bench/pdf_invoice_reportlab.py";
+    const std::string peerScript = std::string(VEXA_SOURCE_DIR) +
+                                   "/bench/pdf_invoice_reportlab.py";
 
     char dirTemplate[] = "/tmp/vexa-bench-invoice-XXXXXX";
     const std::string dir = ::mkdtemp(dirTemplate);
@@ -140,9 +140,10 @@ int main(int, char** argv)
     // Statements of one run of each side, from the server's count (less the probe's own).
     auto probe = bench::Connect(port, kDatabase);
     auto questions = [&probe] {
-        return std::atol(probe->QueryValue("select variable_value from "
-                                           "information_schema.global_status where "
-                                           "variable_name='QUESTIONS'")
+        return std::atol(probe
+                             ->QueryValue("select variable_value from "
+                                          "information_schema.global_status where "
+                                          "variable_name='QUESTIONS'")
                              .utf8_str());
     };
     long before = questions();
@@ -182,7 +183,8 @@ int main(int, char** argv)
     bench::PrintBench(what + ": file size (goal <= 1.15x)",
                       bench::Format("%.2f MB", oursBytes / 1e6),
                       bench::Format("ReportLab %.2f MB", peerBytes / 1e6),
-                      bench::Format("%.2fx", peerBytes > 0 ? double(oursBytes) / peerBytes : 0.0));
+                      bench::Format("%.2fx",
+                                    peerBytes > 0 ? double(oursBytes) / peerBytes : 0.0));
     bench::PrintBench("invoice: our peak memory, " + std::to_string(kLines) + " vs " +
                           std::to_string(kFewLines) + " rows (flat in rows is the goal)",
                       bench::Format("%ld MB", counted.maxRssKb / 1024),

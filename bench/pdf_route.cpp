@@ -44,8 +44,8 @@ const char* const kPython = "/usr/bin/python3";  // Debian's, which has python3-
 std::string RowText(int i)
 {
     static const char* const customers[] = {"Müller & Söhne GmbH", "Åkesson Trä AB",
-                                            "Dupont Frères SARL", "O'Neill Supplies Ltd",
-                                            "Nakamura Shōten", "Papadopoulos Α.Ε."};
+                                            "Dupont Frères SARL",  "O'Neill Supplies Ltd",
+                                            "Nakamura Shōten",     "Papadopoulos Α.Ε."};
     static const char* const products[] = {"Hex bolts M8 (box of 100)", "Copper pipe 15 mm",
                                            "Safety gloves, size L", "Cable ties 200 mm",
                                            "Wood screws 4x40"};
@@ -88,16 +88,19 @@ bool FillDatabase(bench::BenchDatabase& database)
         if (!database.Exec(sql))
             return false;
     }
-    return database.Exec(wxString::Format("insert into reports (ID, name) values (1, '%s')", kReportName)) &&
-           database.Exec("insert into reportLayouts (ID, width, height, mLeft, mTop, mRight, mBottom) "
-                    "values (1, '8.5', '11', '0.5', '0.5', '0.5', '0.5')") &&
-           database.Exec("insert into reportQueries (ID, reportId, name, runOrder, query) values "
-                    "(1, 1, 'rows', 1, 'select line from bench_rows order by id')") &&
+    return database.Exec(wxString::Format("insert into reports (ID, name) values (1, '%s')",
+                                          kReportName)) &&
+           database.Exec(
+               "insert into reportLayouts (ID, width, height, mLeft, mTop, mRight, mBottom) "
+               "values (1, '8.5', '11', '0.5', '0.5', '0.5', '0.5')") &&
+           database.Exec(
+               "insert into reportQueries (ID, reportId, name, runOrder, query) values "
+               "(1, 1, 'rows', 1, 'select line from bench_rows order by id')") &&
            database.Exec(wxString::Format(
-                        "insert into reportQueryLayouts (ID, type, x, y, width, height, vSpacing, "
-                        "recordsPerRow, RecordsPerPage, DisplayPage, lineSpace, fontName, fontSize) "
-                        "values (1, 0, 0, 0, 7.5, 10, 0, 1, %d, 0, 0, 'DejaVu Sans', 8)",
-                        kRowsPerPage));
+               "insert into reportQueryLayouts (ID, type, x, y, width, height, vSpacing, "
+               "recordsPerRow, RecordsPerPage, DisplayPage, lineSpace, fontName, fontSize) "
+               "values (1, 0, 0, 0, 7.5, 10, 0, 1, %d, 0, 0, 'DejaVu Sans', 8)",
+               kRowsPerPage));
 }
 
 // The toolkit alone: the same lines in the same font onto the same pages, in this process,
@@ -159,8 +162,8 @@ bool WordShapes(const std::vector<std::string>& rows, double* on, double* number
     PangoAttrList* attrs = pango_attr_list_new();
     std::vector<GList*> items;
     for (const std::string& row : rows)
-        items.push_back(pango_itemize(context, row.data(), 0, static_cast<int>(row.size()),
-                                      attrs, nullptr));
+        items.push_back(
+            pango_itemize(context, row.data(), 0, static_cast<int>(row.size()), attrs, nullptr));
     PangoGlyphString* glyphs = pango_glyph_string_new();
     long glyphsOn = 0, glyphsWhole = 0, glyphsOff = 0;
     std::vector<double> onTimes, wholeTimes, offTimes;
@@ -226,8 +229,8 @@ int main(int, char** argv)
     if (!port)
         return 1;
     std::string self = argv[0];
-    const std::string buildDir =
-        bench::Env("VEXA_BUILD_DIR", self.substr(0, self.rfind('/') + 1) + "..");
+    const std::string buildDir = bench::Env("VEXA_BUILD_DIR",
+                                            self.substr(0, self.rfind('/') + 1) + "..");
     const std::string program = buildDir + "/vexa-reports";
     const std::string peerScript = std::string(VEXA_SOURCE_DIR) + "/bench/pdf_reportlab.py";
 
@@ -288,9 +291,11 @@ int main(int, char** argv)
     {
         auto probe = bench::Connect(port, kDatabase);
         auto questions = [&probe] {
-            return std::atol(probe->QueryValue("select variable_value from "
+            return std::atol(probe
+                                 ->QueryValue("select variable_value from "
                                               "information_schema.global_status where "
-                                              "variable_name='QUESTIONS'").utf8_str());
+                                              "variable_name='QUESTIONS'")
+                                 .utf8_str());
         };
         const long before = questions();
         std::system(ours.c_str());
@@ -309,7 +314,8 @@ int main(int, char** argv)
          "ReportLab+DejaVu, " + std::to_string(peerPages) + " pages,", dejavuTime);
     Line("PDF route, " + what + " vs built-in font", oursTime, "ReportLab+Helvetica",
          helveticaTime);
-    Line("toolkit's own DrawText alone, " + std::to_string(testing_support::PdfPageCount(dir + "/alone.pdf")) +
+    Line("toolkit's own DrawText alone, " +
+             std::to_string(testing_support::PdfPageCount(dir + "/alone.pdf")) +
              " pages (in process, no database)",
          aloneTime, "ReportLab+DejaVu", dejavuTime);
     Line("PDF route over the toolkit alone", oursTime, "toolkit alone", aloneTime);
@@ -328,6 +334,7 @@ int main(int, char** argv)
         return 0;
     }
     std::system(("rm -rf '" + dir + "'").c_str());
-    const bool ok = wordsOk && oursTime > 0 && dejavuTime > 0 && helveticaTime > 0 && aloneTime > 0;
+    const bool ok = wordsOk && oursTime > 0 && dejavuTime > 0 && helveticaTime > 0 &&
+                    aloneTime > 0;
     return ok ? 0 : 1;
 }

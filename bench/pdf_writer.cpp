@@ -38,9 +38,10 @@ std::vector<Line> ShapeLines(hb_font_t* font, unsigned upem)
     hb_buffer_t* buf = hb_buffer_create();
     for (int i = 0; i < kLines; ++i) {
         Line& line = lines[i];
-        line.text = bench::Format("%05d  %-24s  Hauptstraße %3d  %5d,%02d € due %02d.%02d.2026 ref%03d",
-                                  i + 1, names[i % 5], i % 300, (i * 37) % 90000, i % 100,
-                                  1 + i % 28, 1 + i % 12, i % 1000);
+        line.text =
+            bench::Format("%05d  %-24s  Hauptstraße %3d  %5d,%02d € due %02d.%02d.2026 ref%03d",
+                          i + 1, names[i % 5], i % 300, (i * 37) % 90000, i % 100, 1 + i % 28,
+                          1 + i % 12, i % 1000);
         hb_buffer_clear_contents(buf);
         hb_buffer_add_utf8(buf, line.text.data(), static_cast<int>(line.text.size()), 0, -1);
         hb_buffer_guess_segment_properties(buf);
@@ -55,7 +56,8 @@ std::vector<Line> ShapeLines(hb_font_t* font, unsigned upem)
             // natural advance.
             line.glyphs.push_back({info[g].codepoint, std::round(x), y});
             x += pos[g].x_advance * kSizePx / upem;
-            const unsigned end = g + 1 < n ? info[g + 1].cluster : static_cast<unsigned>(line.text.size());
+            const unsigned end = g + 1 < n ? info[g + 1].cluster
+                                           : static_cast<unsigned>(line.text.size());
             line.clusters.push_back({static_cast<int>(end - info[g].cluster), 1});
         }
     }
@@ -170,7 +172,8 @@ int main()
                       bench::Format("deflate of its %.1f MB of contents %.1f ms",
                                     contentBytes / 1e6, deflate),
                       bench::Format("%.2fx", deflate > 0 ? writer / deflate : 0.0));
-    bench::PrintBench("PDF writer: cost beyond deflate", bench::Format("%.1f ms", writer - deflate),
+    bench::PrintBench("PDF writer: cost beyond deflate",
+                      bench::Format("%.1f ms", writer - deflate),
                       bench::Format("%.1f ns per glyph", (writer - deflate) * 1e6 / glyphs));
     bench::PrintBench("PDF writer: file size", bench::Format("%.2f MB", file.size() / 1e6));
     bench::PrintBench(bench::Format("PDF writer: page contents deflated at level %d",

@@ -73,10 +73,7 @@ struct GapWatch : testing_support::ProgressWatch {
         longest = std::max(longest, SecondsSince(last));
         last = Clock::now();
     }
-    void OnShown(const wxString&, const wxString&, int) override
-    {
-        last = Clock::now();
-    }
+    void OnShown(const wxString&, const wxString&, int) override { last = Clock::now(); }
     void OnRepainted() override { Mark(); }
     void OnRemoved() override
     {
@@ -121,11 +118,13 @@ int main(int argc, char** argv)
     if (!database.IsOk())
         return 1;
     kcDatabase& db = database.db();
-    db.Execute("create table benchrows(ID int unsigned primary key, name varchar(60), "
-               "city varchar(40))");
-    db.Execute(wxString::Format("insert into benchrows select seq,concat('Customer number ',seq),"
-                                "concat(' in city ',seq %% 977) from seq_1_to_%u",
-                                kRows));
+    db.Execute(
+        "create table benchrows(ID int unsigned primary key, name varchar(60), "
+        "city varchar(40))");
+    db.Execute(
+        wxString::Format("insert into benchrows select seq,concat('Customer number ',seq),"
+                         "concat(' in city ',seq %% 977) from seq_1_to_%u",
+                         kRows));
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(900, 700));
     frame->Show();
@@ -164,8 +163,8 @@ int main(int argc, char** argv)
         tree.Update();
         const double firstPaint = SecondsSince(start);
         const bool paintedThen = painted;
-        const std::size_t listedAtPaint =
-            tree.GetChildrenCount(entry, false) - tree.RowsToCome(entry);
+        const std::size_t listedAtPaint = tree.GetChildrenCount(entry, false) -
+                                          tree.RowsToCome(entry);
         // The rest of the rows come in while the program is idle (left out for a profile of
         // the opening alone).
         if (std::getenv("VEXA_BENCH_FIRST_PAINT_ONLY"))
@@ -177,13 +176,14 @@ int main(int argc, char** argv)
         const auto closeStart = Clock::now();
         tree.Collapse(entry);
         const double close = SecondsSince(closeStart);
-        std::printf("tree   run %d: raw fetch %.3f s (%u rows) | open and fill %.3f s, first paint "
-                    "%.3f s (%.2fx raw)%s with %zu rows listed | all %zu rows listed %.3f s "
-                    "| longest wait for Cancel %.3f s | tree layout after the fetch %.3f s "
-                    "| close %.3f s\n",
-                    run, raw, rawRows, fill, firstPaint, firstPaint / raw,
-                    paintedThen ? "" : " (no paint seen)", listedAtPaint, children, allListed,
-                    gaps.longest, layout, close);
+        std::printf(
+            "tree   run %d: raw fetch %.3f s (%u rows) | open and fill %.3f s, first paint "
+            "%.3f s (%.2fx raw)%s with %zu rows listed | all %zu rows listed %.3f s "
+            "| longest wait for Cancel %.3f s | tree layout after the fetch %.3f s "
+            "| close %.3f s\n",
+            run, raw, rawRows, fill, firstPaint, firstPaint / raw,
+            paintedThen ? "" : " (no paint seen)", listedAtPaint, children, allListed,
+            gaps.longest, layout, close);
         std::fflush(stdout);
         raws.push_back(raw);
         firstPaints.push_back(firstPaint);
@@ -212,17 +212,18 @@ int main(int argc, char** argv)
             unsigned rawRows = 0;
             const double raw = RawFetch(port, sql, &rawRows);
             GapWatch gaps;
-                const auto start = Clock::now();
+            const auto start = Clock::now();
             searcher.RunSearch();
             const double fill = SecondsSince(start);
             searcher.GetList()->Update();
             Pump();
             const double shown = SecondsSince(start);
-                std::printf("search run %d: raw fetch %.3f s (%u rows) | search and list %.3f s "
-                        "(%.2fx raw), painted %.3f s | listed %d | longest wait for Cancel "
-                        "%.3f s\n",
-                        run, raw, rawRows, fill, fill / raw, shown,
-                        searcher.GetList()->GetItemCount(), gaps.longest);
+            std::printf(
+                "search run %d: raw fetch %.3f s (%u rows) | search and list %.3f s "
+                "(%.2fx raw), painted %.3f s | listed %d | longest wait for Cancel "
+                "%.3f s\n",
+                run, raw, rawRows, fill, fill / raw, shown, searcher.GetList()->GetItemCount(),
+                gaps.longest);
             std::fflush(stdout);
             searcher.EndModal(wxID_CANCEL);
         });

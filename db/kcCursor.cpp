@@ -56,10 +56,12 @@ kcCursor::kcCursor(kcDatabase& db, const wxString& sql, unsigned long rowsPerFet
         return;
     const std::string text = ToUtf8(sql);
     MYSQL_STMT* stmt = m_stmt;
-    const int prepared = Call(
-        [&] { return mysql_stmt_prepare(stmt, text.data(), text.size()); },
-        [&](int* error) { return mysql_stmt_prepare_start(error, stmt, text.data(), text.size()); },
-        [&](int* error, int ready) { return mysql_stmt_prepare_cont(error, stmt, ready); });
+    const int prepared =
+        Call([&] { return mysql_stmt_prepare(stmt, text.data(), text.size()); },
+             [&](int* error) {
+                 return mysql_stmt_prepare_start(error, stmt, text.data(), text.size());
+             },
+             [&](int* error, int ready) { return mysql_stmt_prepare_cont(error, stmt, ready); });
     if (prepared != 0 || mysql_stmt_param_count(stmt) != 0) {
         Close();
         return;
@@ -86,12 +88,14 @@ kcCursor::kcCursor(kcDatabase& db, const wxString& sql, unsigned long rowsPerFet
         Close();
         return;
     }
-    const int executed = Call(
-        [&] { return mysql_stmt_execute(stmt); },
-        [&](int* error) { return mysql_stmt_execute_start(error, stmt); },
-        [&](int* error, int ready) { return mysql_stmt_execute_cont(error, stmt, ready); });
+    const int executed = Call([&] { return mysql_stmt_execute(stmt); },
+                              [&](int* error) { return mysql_stmt_execute_start(error, stmt); },
+                              [&](int* error, int ready) {
+                                  return mysql_stmt_execute_cont(error, stmt, ready);
+                              });
     unsigned status = 0;
-    if (executed != 0 || mariadb_get_infov(db.m_handle, MARIADB_CONNECTION_SERVER_STATUS, &status) ||
+    if (executed != 0 ||
+        mariadb_get_infov(db.m_handle, MARIADB_CONNECTION_SERVER_STATUS, &status) ||
         !(status & SERVER_STATUS_CURSOR_EXISTS)) {
         // Without a cursor the rows would come all at once, and hold the connection.
         Close();
@@ -142,10 +146,11 @@ bool kcCursor::FetchInto(kcRowTable& table)
     if (!m_stmt || m_atEnd || m_failed)
         return false;
     MYSQL_STMT* stmt = m_stmt;
-    const int fetched = Call(
-        [&] { return mysql_stmt_fetch(stmt); },
-        [&](int* result) { return mysql_stmt_fetch_start(result, stmt); },
-        [&](int* result, int ready) { return mysql_stmt_fetch_cont(result, stmt, ready); });
+    const int fetched = Call([&] { return mysql_stmt_fetch(stmt); },
+                             [&](int* result) { return mysql_stmt_fetch_start(result, stmt); },
+                             [&](int* result, int ready) {
+                                 return mysql_stmt_fetch_cont(result, stmt, ready);
+                             });
     if (fetched == MYSQL_NO_DATA) {
         m_atEnd = true;
         return false;

@@ -116,9 +116,8 @@ bool kcResult::Next()
         // awaited, as for the statement itself.
         MYSQL_ROW row = nullptr;
         db->m_waiting = true;
-        db->WaitForServer(mysql_fetch_row_start(&row, m_res), [&](int ready) {
-            return mysql_fetch_row_cont(&row, m_res, ready);
-        });
+        db->WaitForServer(mysql_fetch_row_start(&row, m_res),
+                          [&](int ready) { return mysql_fetch_row_cont(&row, m_res, ready); });
         db->m_waiting = false;
         m_row = row;
     } else {
@@ -434,8 +433,8 @@ void kcDatabase::NoteFailure()
     const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - m_callStart)
                               .count();
-    m_timedOut =
-        m_timeoutSeconds > 0 && waitedMs + 250 >= static_cast<long long>(m_timeoutSeconds) * 1000;
+    m_timedOut = m_timeoutSeconds > 0 &&
+                 waitedMs + 250 >= static_cast<long long>(m_timeoutSeconds) * 1000;
     if (m_timedOut)
         m_lostReason = TimeoutMessage(m_timeoutSeconds);
 }
@@ -503,8 +502,7 @@ void kcDatabase::KillRunningStatement()
     mysql_options(other, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     if (mysql_real_connect(other, m_host.empty() ? nullptr : m_host.c_str(), m_user.c_str(),
                            m_password.c_str(), nullptr, m_port, nullptr, 0)) {
-        const std::string kill =
-            "KILL QUERY " + std::to_string(mysql_thread_id(m_handle));
+        const std::string kill = "KILL QUERY " + std::to_string(mysql_thread_id(m_handle));
         mysql_real_query(other, kill.data(), kill.size());
     }
     mysql_close(other);
@@ -552,9 +550,8 @@ bool kcDatabase::SendOnce(const char* sql, std::size_t length)
         error = mysql_real_query(m_handle, sql, length);
     } else {
         m_waiting = true;
-        WaitForServer(mysql_real_query_start(&error, m_handle, sql, length), [&](int ready) {
-            return mysql_real_query_cont(&error, m_handle, ready);
-        });
+        WaitForServer(mysql_real_query_start(&error, m_handle, sql, length),
+                      [&](int ready) { return mysql_real_query_cont(&error, m_handle, ready); });
         m_waiting = false;
     }
     if (error != 0)
@@ -570,9 +567,8 @@ MYSQL_RES* kcDatabase::StoreResult()
         res = mysql_store_result(m_handle);
     } else {
         m_waiting = true;
-        WaitForServer(mysql_store_result_start(&res, m_handle), [&](int ready) {
-            return mysql_store_result_cont(&res, m_handle, ready);
-        });
+        WaitForServer(mysql_store_result_start(&res, m_handle),
+                      [&](int ready) { return mysql_store_result_cont(&res, m_handle, ready); });
         m_waiting = false;
     }
     if (!res && mysql_errno(m_handle) != 0)
@@ -637,7 +633,8 @@ unsigned kcDatabase::LastInsertId()
 unsigned kcDatabase::NewRow(const wxString& table)
 {
     SendAndDiscard(ToUtf8("insert into " + QuoteName(table) + "(ID) values(0)"));
-    const unsigned id = m_handle && mysql_errno(m_handle) == 0 && mysql_affected_rows(m_handle) > 0
+    const unsigned id = m_handle && mysql_errno(m_handle) == 0 &&
+                                mysql_affected_rows(m_handle) > 0
                             ? LastInsertId()
                             : 0;
     if (id > 0)
@@ -647,15 +644,16 @@ unsigned kcDatabase::NewRow(const wxString& table)
 
 unsigned kcDatabase::NewRowWithId(const wxString& table, unsigned id)
 {
-    SendAndDiscard(ToUtf8(wxString::Format("insert into %s(ID) values(%u)", QuoteName(table), id)));
+    SendAndDiscard(
+        ToUtf8(wxString::Format("insert into %s(ID) values(%u)", QuoteName(table), id)));
     SetField(table, "created", id, "now()");
     return id;
 }
 
 wxString kcDatabase::GetString(const wxString& table, const wxString& column, unsigned id)
 {
-    return QueryValue(
-        wxString::Format("select %s from %s where ID=%u", QuoteName(column), QuoteName(table), id));
+    return QueryValue(wxString::Format("select %s from %s where ID=%u", QuoteName(column),
+                                       QuoteName(table), id));
 }
 
 double kcDatabase::GetDouble(const wxString& table, const wxString& column, unsigned id)
@@ -685,13 +683,14 @@ long kcDatabase::TextToInteger(const wxString& text)
 bool kcDatabase::SetField(const wxString& table, const wxString& column, unsigned id,
                           const wxString& expression)
 {
-    SendAndDiscard(ToUtf8(wxString::Format("update %s set %s=%s where ID=%u", QuoteName(table),
-                                           QuoteName(column),
-                                           expression.empty() ? wxString("NULL") : expression, id)));
+    SendAndDiscard(ToUtf8(
+        wxString::Format("update %s set %s=%s where ID=%u", QuoteName(table), QuoteName(column),
+                         expression.empty() ? wxString("NULL") : expression, id)));
     return true;
 }
 
-bool kcDatabase::SetDouble(const wxString& table, const wxString& column, unsigned id, double value)
+bool kcDatabase::SetDouble(const wxString& table, const wxString& column, unsigned id,
+                           double value)
 {
     // Always a dot as decimal separator, whatever the user's locale.
     char number[64];

@@ -111,7 +111,4 @@ void kcPicture::ReportTooLarge(const wxString& name) const
                  m_claimedWidth, m_claimedHeight, pictureSize::kMaxPixels);
 }
 
-void kcPicture::Dump(std::ostream& out) const
-{
-    out << "Dump : kcPicture\n";
-}
+void kcPicture::Dump(std::ostream& out) const { out << "Dump : kcPicture\n"; }

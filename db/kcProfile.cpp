@@ -10,7 +10,10 @@ namespace profiles {
 namespace {
 kcProfile g_current;
 
-wxString Key(unsigned number, const char* name) { return wxString::Format("%u/%s", number, name); }
+wxString Key(unsigned number, const char* name)
+{
+    return wxString::Format("%u/%s", number, name);
+}
 
 wxString ReadKey(wxConfigBase& store, unsigned number, const char* name)
 {

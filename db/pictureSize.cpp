@@ -43,8 +43,8 @@ bool Jpeg(const unsigned char* b, size_t size, unsigned* width, unsigned* height
         const size_t length = Big16(b + i);
         if (length < 2)
             return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                           marker != 0xCC;
         if (frame) {
             if (length < 7 || i + 7 > size)
                 return false;

@@ -103,8 +103,7 @@ CURLcode krCurl::Perform()
     m_lastMove = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(m_curl);
     if (code == CURLE_ABORTED_BY_CALLBACK && m_stalled) {
-        std::snprintf(m_error, sizeof m_error,
-                      "no byte moved for %u seconds", m_timeoutSeconds);
+        std::snprintf(m_error, sizeof m_error, "no byte moved for %u seconds", m_timeoutSeconds);
         return CURLE_OPERATION_TIMEDOUT;
     }
     return code;
@@ -143,7 +142,8 @@ wxString krCurl::FailureText(CURLcode code) const
     // libcurl says only "RCPT failed: 550"; the server's own line says why. A refusal the
     // transfer got over (EPSV refused, then PASV) is not the reason: its code is not named.
     const bool serverSaidNo = code == CURLE_REMOTE_ACCESS_DENIED || code == CURLE_LOGIN_DENIED ||
-                              code == CURLE_UPLOAD_FAILED || code == CURLE_REMOTE_FILE_NOT_FOUND ||
+                              code == CURLE_UPLOAD_FAILED ||
+                              code == CURLE_REMOTE_FILE_NOT_FOUND ||
                               code == CURLE_REMOTE_DISK_FULL || code == CURLE_QUOTE_ERROR;
     if (!m_lastRefusal.empty() &&
         (serverSaidNo || account.empty() || account.Contains(m_lastRefusal.Left(3))))
@@ -214,8 +214,8 @@ wxString krCurlUpload::KnownHostsFile()
     wxFFile out(copy, "wb");
     const wxString kept = KnownHostsForPort(text, m_address.port);
     const wxScopedCharBuffer bytes = kept.utf8_str();
-    const bool written = out.IsOpened() && out.Write(bytes.data(), bytes.length()) ==
-                                               bytes.length() && out.Close();
+    const bool written = out.IsOpened() &&
+                         out.Write(bytes.data(), bytes.length()) == bytes.length() && out.Close();
     if (!written) {
         wxLogNull quiet;
         wxRemoveFile(copy);
@@ -271,14 +271,15 @@ void krCurlUpload::Prepare()
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "sftp");
         // No file at all (it could not be made) is no known host, never any host.
         const wxString knownHosts = KnownHostsFile();
-        curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS,
-                         static_cast<const char*>(
-                             (knownHosts.empty() ? m_knownHosts + ".none" : knownHosts)
-                                 .utf8_str()));
+        curl_easy_setopt(
+            h, CURLOPT_SSH_KNOWNHOSTS,
+            static_cast<const char*>(
+                (knownHosts.empty() ? m_knownHosts + ".none" : knownHosts).utf8_str()));
         curl_easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &krCurlUpload::OnHostKey);
         curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, this);
         if (m_password.empty()) {
-            curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PUBLICKEY));
+            curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
+                             static_cast<long>(CURLSSH_AUTH_PUBLICKEY));
             curl_easy_setopt(h, CURLOPT_SSH_PRIVATE_KEYFILE,
                              static_cast<const char*>(UserSshKey().utf8_str()));
             // Empty: the public key is derived from the private one.
@@ -286,7 +287,8 @@ void krCurlUpload::Prepare()
         } else {
             curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
                              static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
-            curl_easy_setopt(h, CURLOPT_PASSWORD, static_cast<const char*>(m_password.utf8_str()));
+            curl_easy_setopt(h, CURLOPT_PASSWORD,
+                             static_cast<const char*>(m_password.utf8_str()));
         }
     } else if (m_address.scheme == krTransferScheme::kFtp) {
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -315,18 +317,21 @@ wxString krCurlUpload::Describe(CURLcode code) const
 {
     const wxString where = wxString::Format("%s:%u", m_address.host, m_address.port);
     if (m_hostKey == CURLKHMATCH_MISSING)
-        return wxString::Format("The SFTP server %s is not known: its host key is not in %s. "
-                                "The connection was refused; add the server's key there "
-                                "once you have checked it.",
-                                where, m_knownHosts);
+        return wxString::Format(
+            "The SFTP server %s is not known: its host key is not in %s. "
+            "The connection was refused; add the server's key there "
+            "once you have checked it.",
+            where, m_knownHosts);
     if (m_hostKey == CURLKHMATCH_MISMATCH)
-        return wxString::Format("The host key of the SFTP server %s has changed: it is not "
-                                "the key stored in %s. The connection was refused.",
-                                where, m_knownHosts);
+        return wxString::Format(
+            "The host key of the SFTP server %s has changed: it is not "
+            "the key stored in %s. The connection was refused.",
+            where, m_knownHosts);
     if (m_address.scheme == krTransferScheme::kSftp && m_password.empty() && UserSshKey().empty())
-        return wxString::Format("No password and no SSH key (~/.ssh/id_ed25519, id_ecdsa or "
-                                "id_rsa) to log in to %s with",
-                                where);
+        return wxString::Format(
+            "No password and no SSH key (~/.ssh/id_ed25519, id_ecdsa or "
+            "id_rsa) to log in to %s with",
+            where);
     const wxString said = m_curl ? m_curl->FailureText(code) : wxString(curl_easy_strerror(code));
     const char* const protocol = m_address.scheme == krTransferScheme::kSftp   ? "SFTP"
                                  : m_address.scheme == krTransferScheme::kFtps ? "FTPS"
@@ -346,9 +351,10 @@ wxString krCurlUpload::Describe(CURLcode code) const
                                 system);
     }
     case CURLE_OPERATION_TIMEDOUT:
-        return wxString::Format("The %s server %s did not answer within the Timeout of %u "
-                                "seconds: %s",
-                                protocol, where, m_timeoutSeconds, said);
+        return wxString::Format(
+            "The %s server %s did not answer within the Timeout of %u "
+            "seconds: %s",
+            protocol, where, m_timeoutSeconds, said);
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
@@ -372,9 +378,9 @@ bool krCurlUpload::Connect()
     m_hostKey = CURLKHMATCH_OK;
     m_reply.clear();
     using Field = std::pair<const char*, const wxString&>;
-    for (const auto& [what, text] : {Field{"The server", m_address.host},
-                                     Field{"The user name", m_user},
-                                     Field{"The password", m_password}}) {
+    for (const auto& [what, text] :
+         {Field{"The server", m_address.host}, Field{"The user name", m_user},
+          Field{"The password", m_password}}) {
         m_reply = ControlCharacterProblem(what, text);
         if (!m_reply.empty())
             return false;
@@ -403,8 +409,7 @@ namespace {
 bool ServerGone(CURLcode code)
 {
     return code == CURLE_OPERATION_TIMEDOUT || code == CURLE_SEND_ERROR ||
-           code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING ||
-           code == CURLE_COULDNT_CONNECT;
+           code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING || code == CURLE_COULDNT_CONNECT;
 }
 
 struct Source {
@@ -469,8 +474,8 @@ void krCurlUpload::RemovePartial(const wxString& partial)
         return;
     CURL* h = m_curl->Handle();
     // "*": a file that is not there is no failure of the clean-up.
-    const Commands remove({(m_address.scheme == krTransferScheme::kSftp ? "*rm " : "*DELE ") +
-                           QuotePath(partial)});
+    const Commands remove(
+        {(m_address.scheme == krTransferScheme::kSftp ? "*rm " : "*DELE ") + QuotePath(partial)});
     curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h, CURLOPT_URL, static_cast<const char*>(UrlOf(partial).utf8_str()));

@@ -63,7 +63,7 @@ private:
     char m_error[CURL_ERROR_SIZE];
     wxString m_lastReply;
     wxString m_lastRefusal;  // the last 4xx or 5xx reply
-    std::string m_partial;  // a reply line not yet ended
+    std::string m_partial;   // a reply line not yet ended
 };
 
 // Uploads over FTP (passive or active, binary), FTPS (AUTH TLS on the FTP port, data channel

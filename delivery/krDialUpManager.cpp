@@ -10,7 +10,10 @@ bool krDialUpManager::IsAlwaysOnline() const { return true; }
 
 bool krDialUpManager::IsOnline() const { return true; }
 
-bool krDialUpManager::Dial(const wxString&, const wxString&, const wxString&) { return IsOnline(); }
+bool krDialUpManager::Dial(const wxString&, const wxString&, const wxString&)
+{
+    return IsOnline();
+}
 
 bool krDialUpManager::HangUp() { return false; }
 

@@ -8,12 +8,12 @@
 #include <random>
 #include <utility>
 
-const char* const kConnectStringForms =
-    wxTRANSLATE("Enter where to send the report:\n"
-                "user:password@host/path/to/file  (FTP)\n"
-                "ftps://user:password@host/path/to/file  (FTP over TLS)\n"
-                "sftp://user:password@host/path/to/file  (SFTP; sftp://user@host/... logs in with your SSH key)\n"
-                "A port may follow the host (host:2121).");
+const char* const kConnectStringForms = wxTRANSLATE(
+    "Enter where to send the report:\n"
+    "user:password@host/path/to/file  (FTP)\n"
+    "ftps://user:password@host/path/to/file  (FTP over TLS)\n"
+    "sftp://user:password@host/path/to/file  (SFTP; sftp://user@host/... logs in with your SSH key)\n"
+    "A port may follow the host (host:2121).");
 
 namespace {
 // The scheme a server text starts with ("ftps://"), empty for plain FTP.
@@ -83,8 +83,9 @@ wxString DestinationProblem(const krFtpDestination& to)
         return "The destination names no file: the path to the file goes after the host "
                "(user:password@host/path/to/file).";
     using Field = std::pair<const char*, const wxString&>;
-    for (const auto& [what, text] : {Field{"The server", to.host}, Field{"The user name", to.user},
-                                     Field{"The password", to.password}}) {
+    for (const auto& [what, text] :
+         {Field{"The server", to.host}, Field{"The user name", to.user},
+          Field{"The password", to.password}}) {
         const wxString problem = ControlCharacterProblem(what, text);
         if (!problem.empty())
             return problem;
@@ -119,9 +120,10 @@ wxString ControlCharacterProblem(const wxString& what, const wxString& text)
     for (wxUniChar c : text) {
         const wxUint32 code = c.GetValue();
         if (code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0))
-            return wxString::Format("%s holds a control character (code %u), which no "
-                                    "server is sent: nothing was sent.",
-                                    what, static_cast<unsigned>(code));
+            return wxString::Format(
+                "%s holds a control character (code %u), which no "
+                "server is sent: nothing was sent.",
+                what, static_cast<unsigned>(code));
     }
     return wxString();
 }
@@ -134,10 +136,11 @@ wxString RemotePathProblem(const wxString& path)
     wxStringTokenizer steps(path, "/");
     while (steps.HasMoreTokens())
         if (steps.GetNextToken() == "..")
-            return wxString::Format("The remote path \"%s\" holds a \"..\" step: a path "
-                                    "names a folder below the one it starts in. Nothing was "
-                                    "sent.",
-                                    path);
+            return wxString::Format(
+                "The remote path \"%s\" holds a \"..\" step: a path "
+                "names a folder below the one it starts in. Nothing was "
+                "sent.",
+                path);
     return wxString();
 }
 
@@ -170,7 +173,8 @@ wxString KnownHostsForPort(const wxString& knownHosts, unsigned port)
 
 wxString PartialRemotePath(const wxString& path)
 {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
     wxString name = path + ".partial-";

@@ -43,8 +43,7 @@ bool HasControl(const wxString& text)
 bool IsAtomChar(wxUniChar c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           (c.IsAscii() && std::strchr("!#$%&'*+-/=?^_`{|}~", static_cast<char>(c)) &&
-            c != 0);
+           (c.IsAscii() && std::strchr("!#$%&'*+-/=?^_`{|}~", static_cast<char>(c)) && c != 0);
 }
 
 bool IsDotAtom(const wxString& text)
@@ -196,7 +195,8 @@ std::vector<wxString> EncodedWords(const wxString& text)
     std::vector<wxString> words;
     for (size_t at = 0; at < length;) {
         size_t end = std::min(length, at + kBytesPerWord);
-        while (end < length && end > at + 1 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        while (end < length && end > at + 1 &&
+               (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
             --end;
         words.push_back("=?UTF-8?B?" + wxBase64Encode(bytes + at, end - at) + "?=");
         at = end;
@@ -294,7 +294,7 @@ std::string DispositionHeader(const wxString& fileName)
     for (size_t i = 0; i < utf8.length(); ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8.data()[i]);
         char item[4] = {static_cast<char>(c), 0, 0, 0};
-        if (!(std::isalnum(c) && c < 0x80) && !std::strchr("!#$&+-.^_`|~", c) )
+        if (!(std::isalnum(c) && c < 0x80) && !std::strchr("!#$&+-.^_`|~", c))
             std::snprintf(item, sizeof item, "%%%02X", c);
         if (pieces.back().size() + std::strlen(item) > 48)
             pieces.emplace_back();
@@ -302,8 +302,8 @@ std::string DispositionHeader(const wxString& fileName)
     }
     std::string header = "Content-Disposition: attachment";
     for (size_t i = 0; i < pieces.size(); ++i) {
-        const std::string name =
-            pieces.size() == 1 ? "filename*" : "filename*" + std::to_string(i) + "*";
+        const std::string name = pieces.size() == 1 ? "filename*"
+                                                    : "filename*" + std::to_string(i) + "*";
         header += ";\r\n " + name + "=" + (i == 0 ? "UTF-8''" : "") + pieces[i];
     }
     return header + "\r\n";
@@ -313,7 +313,8 @@ std::string DispositionHeader(const wxString& fileName)
 wxString MessageBoundary()
 {
     return wxString::Format("=_vexa_%08lx%08lx", static_cast<unsigned long>(std::time(nullptr)),
-                            static_cast<unsigned long>(std::rand()) ^ static_cast<unsigned long>(::getpid()));
+                            static_cast<unsigned long>(std::rand()) ^
+                                static_cast<unsigned long>(::getpid()));
 }
 
 // The Date header's value, in English whatever the locale.
@@ -325,9 +326,8 @@ wxString DateHeader()
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     gmtime_r(&now, &t);
-    return wxString::Format("%s, %02d %s %04d %02d:%02d:%02d +0000", days[t.tm_wday],
-                            t.tm_mday, months[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min,
-                            t.tm_sec);
+    return wxString::Format("%s, %02d %s %04d %02d:%02d:%02d +0000", days[t.tm_wday], t.tm_mday,
+                            months[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
 }  // namespace
@@ -356,7 +356,8 @@ bool WriteMailServer(wxConfigBase& store, const krMailServer& s)
 {
     const wxString oldPath = store.GetPath();
     store.SetPath(kGroup);
-    bool ok = store.Write("Host", s.host) && store.Write("Port", wxString::Format("%u", s.port)) &&
+    bool ok = store.Write("Host", s.host) &&
+              store.Write("Port", wxString::Format("%u", s.port)) &&
               store.Write("User", s.user) && store.Write("Password", s.password) &&
               store.Write("Security",
                           s.security == krMailServer::Security::kTls ? "TLS" : "STARTTLS") &&
@@ -470,8 +471,7 @@ bool ComposeMessage(const wxString& sender, const krMail& mail, const wxString& 
         wxString shown = mail.attachmentName;
         shown.Replace("\r", "\\r");
         shown.Replace("\n", "\\n");
-        error = wxString::Format("The attachment's name \"%s\" holds a control character",
-                                 shown);
+        error = wxString::Format("The attachment's name \"%s\" holds a control character", shown);
         return false;
     }
     wxString subject = mail.subject;
@@ -494,14 +494,15 @@ bool ComposeMessage(const wxString& sender, const krMail& mail, const wxString& 
     message += "MIME-Version: 1.0\r\n";
     message += "Content-Type: multipart/mixed;\r\n boundary=\"" + mark + "\"\r\n\r\n";
 
-    message += "--" + mark + "\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+    message += "--" + mark +
+               "\r\nContent-Type: text/plain; charset=UTF-8\r\n"
                "Content-Transfer-Encoding: base64\r\n\r\n";
     const wxScopedCharBuffer text =
         wxString::Format("The report \"%s\" is attached.\r\n", subject).utf8_str();
     AppendBase64(message, text.data(), text.length());
 
-    message += "--" + mark + "\r\nContent-Type: " +
-               AttachmentType(mail.attachmentName).utf8_string() +
+    message += "--" + mark +
+               "\r\nContent-Type: " + AttachmentType(mail.attachmentName).utf8_string() +
                "\r\nContent-Transfer-Encoding: base64\r\n" +
                DispositionHeader(mail.attachmentName) + "\r\n";
     AppendBase64(message, mail.attachment.data(), mail.attachment.size());

@@ -4,8 +4,8 @@
 
 #include <wx/intl.h>
 
-kcBinding::kcBinding(Face& face, const wxString& table, const wxString& column,
-                     kcDatabase* db, unsigned rowId)
+kcBinding::kcBinding(Face& face, const wxString& table, const wxString& column, kcDatabase* db,
+                     unsigned rowId)
     : m_face(face), m_table(table), m_column(column), m_db(db), m_id(rowId)
 {
 }

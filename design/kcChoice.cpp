@@ -6,10 +6,10 @@
 #include <ostream>
 
 kcChoice::kcChoice(wxWindow* parent, wxWindowID id, int count, const wxString items[],
-                   const wxString& table, const wxString& column, kcDatabase* db,
-                   unsigned rowId, long style)
-    : wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, count, items, style),
-      m_db(db), m_table(table), m_column(column), m_id(rowId)
+                   const wxString& table, const wxString& column, kcDatabase* db, unsigned rowId,
+                   long style)
+    : wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, count, items, style), m_db(db),
+      m_table(table), m_column(column), m_id(rowId)
 {
     // Not the virtual Reload: a derived choice's items are appended after construction.
     kcChoice::Reload();

@@ -61,9 +61,15 @@ public:
     // True while the field shows a value the database refused (drawn in red).
     bool IsRefused() const { return m_binding.GetState() == kcBinding::State::kRefused; }
     // True while the field shows typed text that could not be stored (drawn in red).
-    bool IsNotStored() const override { return m_binding.GetState() == kcBinding::State::kNotStored; }
+    bool IsNotStored() const override
+    {
+        return m_binding.GetState() == kcBinding::State::kNotStored;
+    }
     // What the field says of the text it could not store, from the connection's error.
-    static wxString NotStoredText(const wxString& error) { return kcBinding::NotStoredText(error); }
+    static wxString NotStoredText(const wxString& error)
+    {
+        return kcBinding::NotStoredText(error);
+    }
     const wxString& GetTable() const { return m_binding.GetTable(); }
     const wxString& GetColumn() const { return m_binding.GetColumn(); }
 

@@ -7,8 +7,8 @@
 
 kcQuery::kcQuery(wxWindow* parent, wxWindowID id, const wxString& initialText,
                  const wxString& statement, kcDatabase* db, long style)
-    : wxTextCtrl(parent, id, initialText, wxDefaultPosition, wxDefaultSize, style),
-      m_db(db), m_query(statement)
+    : wxTextCtrl(parent, id, initialText, wxDefaultPosition, wxDefaultSize, style), m_db(db),
+      m_query(statement)
 {
     if (parent) {
         SetBackgroundColour(parent->GetBackgroundColour());

@@ -49,7 +49,10 @@ Palette DesktopPalette()
     return p;
 }
 
-bool IsBrace(int c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
+bool IsBrace(int c)
+{
+    return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}';
+}
 
 }  // namespace
 
@@ -57,8 +60,8 @@ kcSqlItem::kcSqlItem(wxWindow* parent, wxWindowID id, const wxString& table,
                      const wxString& column, kcDatabase* db, unsigned rowId, kcSqlNames* names,
                      std::vector<sqlText::Parameter> parameters, bool several)
     : wxStyledTextCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME),
-      m_several(several), m_binding(*this, table, column, db, rowId), m_db(db),
-      m_names(names), m_parameters(std::move(parameters))
+      m_several(several), m_binding(*this, table, column, db, rowId), m_db(db), m_names(names),
+      m_parameters(std::move(parameters))
 {
     SetName(wxString::Format("%u", rowId));
     if (!m_names) {
@@ -187,10 +190,7 @@ void kcSqlItem::RefreshNames()
         m_names->Refresh(*m_db);
 }
 
-int kcSqlItem::PositionOf(size_t offset)
-{
-    return PositionRelative(0, static_cast<int>(offset));
-}
+int kcSqlItem::PositionOf(size_t offset) { return PositionRelative(0, static_cast<int>(offset)); }
 
 size_t kcSqlItem::OffsetOf(int position)
 {
@@ -200,8 +200,8 @@ size_t kcSqlItem::OffsetOf(int position)
 bool kcSqlItem::ShowCompletion(bool asked)
 {
     const int caret = GetCurrentPos();
-    const sqlText::Completion completion =
-        sqlText::CompletionAt(GetValue(), OffsetOf(caret), Names(), m_parameters);
+    const sqlText::Completion completion = sqlText::CompletionAt(GetValue(), OffsetOf(caret),
+                                                                 Names(), m_parameters);
     const bool qualified = completion.wordStart > 0 &&
                            GetValue()[completion.wordStart - 1] == '.';
     const bool parameter = completion.typed.StartsWith("%");
@@ -408,7 +408,8 @@ kcSqlEditor::kcSqlEditor(wxWindow* parent, wxWindowID id, const wxString& table,
                          const wxString& column, kcDatabase* db, unsigned rowId,
                          kcSqlNames* names, std::vector<sqlText::Parameter> parameters,
                          bool several)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE),
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+              wxTAB_TRAVERSAL | wxBORDER_NONE),
       m_db(db)
 {
     SetFont(parent->GetFont());
@@ -443,8 +444,8 @@ SqlCheck kcSqlEditor::Check()
                          m_field->HoldsSeveral(), wxDateTime::Today());
     }
     m_field->ShowCheck(check);
-    m_outcome->SetForegroundColour(check.valid ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
-                                               : wxColour("RED"));
+    m_outcome->SetForegroundColour(
+        check.valid ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT) : wxColour("RED"));
     m_outcome->ChangeValue(check.valid ? check.Summary() : sqlText::ErrorInBrief(check.error));
     m_outcome->SetToolTip(check.Summary());
     return check;

@@ -50,9 +50,9 @@ void kcSqlNames::Refresh(kcDatabase& db)
 std::vector<sqlText::Parameter> ReportParameters(kcDatabase& db, unsigned reportId)
 {
     std::vector<sqlText::Parameter> parameters;
-    kcResult rows = db.RunQuery(wxString::Format(
-        "select name,paramType from %s where reportId=%u order by runOrder",
-        tables::kReportParameters, reportId));
+    kcResult rows = db.RunQuery(
+        wxString::Format("select name,paramType from %s where reportId=%u order by runOrder",
+                         tables::kReportParameters, reportId));
     if (!rows)
         return parameters;
     while (rows.Next())

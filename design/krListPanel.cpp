@@ -14,8 +14,7 @@
 #include <cstdlib>
 #include <ostream>
 
-krListPanel::krListPanel(wxWindow* parent, kcDatabase* db, unsigned reportId,
-                         const Setup& setup)
+krListPanel::krListPanel(wxWindow* parent, kcDatabase* db, unsigned reportId, const Setup& setup)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
               wxTAB_TRAVERSAL | wxBORDER_NONE),
       m_db(db), m_reportId(reportId), m_setup(setup)
@@ -95,7 +94,7 @@ unsigned krListPanel::GetSelectedId() const
 {
     const int s = GetSelection();
     return (s >= 0 && static_cast<size_t>(s) < m_ids.size()) ? static_cast<unsigned>(m_ids[s])
-                                                              : 0u;
+                                                             : 0u;
 }
 
 void krListPanel::Select(int line)
@@ -176,7 +175,8 @@ void krListPanel::Move(int step)
     const wxString& t = m_setup.orderTable;
     const char* self = step < 0 ? "-1" : "+1";
     const char* other = step < 0 ? "+1" : "-1";
-    m_db->RunQuery(wxString::Format("update %s set runorder=runorder%s where id=%u", t, self, id));
+    m_db->RunQuery(
+        wxString::Format("update %s set runorder=runorder%s where id=%u", t, self, id));
     const wxString runOrder = m_db->GetString(t, "runOrder", id);
     const wxString reportId = m_db->GetString(t, "reportId", id);
     // Quoted, since the texts come from the database; a row without an order moves nobody.
@@ -209,8 +209,8 @@ void krListPanel::TellNotMade(const wxString& what)
             ? error
             : wxString(_("This database has no report tables. Log out and in again, and "
                          "answer Yes when asked to create them."));
-    wxMessageBox(wxString::Format("%s\n%s", what, why), m_setup.title,
-                 wxOK | wxICON_WARNING, this);
+    wxMessageBox(wxString::Format("%s\n%s", what, why), m_setup.title, wxOK | wxICON_WARNING,
+                 this);
 }
 
 void krListPanel::Dump(std::ostream& out) const { out << "Dump : krListPanel\n"; }

@@ -50,8 +50,8 @@ unsigned krParam::CreateParameter(kcDatabase* db, unsigned reportId)
     // A new parameter is a Date until another type is chosen: without a type its choice
     // would show nothing and a run would stop at it without a word.
     db->SetField(tables::kReportParameters, "paramType", id,
-                 wxString::Format(
-                     "%d", storedCodes::ChoiceIndex(storedCodes::ParameterType::kDate)));
+                 wxString::Format("%d",
+                                  storedCodes::ChoiceIndex(storedCodes::ParameterType::kDate)));
     const wxString next = db->QueryValue(wxString::Format(
         "select if(MAX(runOrder) is null,0,MAX(runOrder))+1 from %s where reportId=%u",
         tables::kReportParameters, reportId));
@@ -64,7 +64,9 @@ void krParam::OnNew()
     const unsigned id = CreateParameter(m_db, m_reportId);
     if (id == 0)
         return;
-    { krParamEditor editor(this, m_db, id); }
+    {
+        krParamEditor editor(this, m_db, id);
+    }
     FillList();
 }
 
@@ -73,7 +75,9 @@ void krParam::OnEdit()
     const unsigned id = GetSelectedId();
     if (id == 0)
         return;
-    { krParamEditor editor(this, m_db, id); }
+    {
+        krParamEditor editor(this, m_db, id);
+    }
     FillList();
 }
 

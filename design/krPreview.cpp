@@ -51,8 +51,14 @@ public:
         SetMinSize(sizePx);
         m_bitmap = wxBitmap(sizePx.x, sizePx.y);
         Bind(wxEVT_PAINT, &krPreviewCanvas::OnPaint, this);
-        Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Refresh(false); e.Skip(); });
-        Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { Refresh(false); e.Skip(); });
+        Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+            Refresh(false);
+            e.Skip();
+        });
+        Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            Refresh(false);
+            e.Skip();
+        });
     }
     bool AcceptsFocus() const override { return true; }
     bool AcceptsFocusFromKeyboard() const override { return true; }
@@ -74,8 +80,8 @@ private:
         // The keys go to the picture while it has the focus: say so, outside the picture.
         if (HasFocus()) {
             dc.SetBrush(*wxTRANSPARENT_BRUSH);
-            dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 1,
-                            wxPENSTYLE_DOT));
+            dc.SetPen(
+                wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 1, wxPENSTYLE_DOT));
             dc.DrawRectangle(GetClientRect());
         }
     }
@@ -96,9 +102,10 @@ krPreview::krPreview(wxWindow* parent, kcDatabase* db, unsigned reportId)
     box->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
     box->Add(10, 10);
     m_bitmap = new krPreviewCanvas(this, kBitmapId, kPreviewPx);
-    m_bitmap->SetToolTip(_("Drag a box to move it, its edges and corners to size it (Alt: "
-                           "off the grid). Arrow keys move the selected box, Shift+arrows "
-                           "size it, Ctrl+Z takes the last change back."));
+    m_bitmap->SetToolTip(
+        _("Drag a box to move it, its edges and corners to size it (Alt: "
+          "off the grid). Arrow keys move the selected box, Shift+arrows "
+          "size it, Ctrl+Z takes the last change back."));
     box->Add(m_bitmap, 0, wxALIGN_CENTER);
     SetSizer(box);
 
@@ -109,12 +116,15 @@ krPreview::krPreview(wxWindow* parent, kcDatabase* db, unsigned reportId)
     m_bitmap->Bind(wxEVT_CHAR_HOOK, &krPreview::OnCharHook, this);
     m_bitmap->Bind(wxEVT_KEY_DOWN, &krPreview::OnKeyDown, this);
     // Edit > Undo of the main frame is handed to the focused window.
-    m_bitmap->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-        if (CanUndo())
-            Undo();
-        else
-            event.Skip();
-    }, wxID_UNDO);
+    m_bitmap->Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& event) {
+            if (CanUndo())
+                Undo();
+            else
+                event.Skip();
+        },
+        wxID_UNDO);
     // The box fields store themselves as a typed key does.
     Bind(wxEVT_TEXT, &SaveSendingItem, kBoxFieldId);
 }
@@ -276,8 +286,8 @@ void krPreview::ShowBoxes()
     }
     if (dragged) {
         const BoxIn& n = m_drag.now;
-        draw(*dragged, preview::QueryBox(m_geometry, m_page.margins, n.xIn, n.yIn, n.widthIn,
-                                         n.heightIn));
+        draw(*dragged,
+             preview::QueryBox(m_geometry, m_page.margins, n.xIn, n.yIn, n.widthIn, n.heightIn));
     }
     dc.SelectObject(wxNullBitmap);
     m_bitmap->SetBitmap(bitmap);
@@ -416,9 +426,9 @@ void krPreview::Nudge(int dxSteps, int dySteps, bool resize)
     }
     Fields fields = MakeFields(static_cast<unsigned>(m_selected));
     const BoxIn start = FieldsBox(fields);
-    const BoxIn moved =
-        preview::PullBox(start, resize ? Grip::kBottomRight : Grip::kMove,
-                         dxSteps * preview::kSnapIn, dySteps * preview::kSnapIn, m_page, true);
+    const BoxIn moved = preview::PullBox(start, resize ? Grip::kBottomRight : Grip::kMove,
+                                         dxSteps * preview::kSnapIn, dySteps * preview::kSnapIn,
+                                         m_page, true);
     if (moved != start && Store(fields, start, moved, true)) {
         DropFields(m_undoFields);
         m_undoFields = fields;

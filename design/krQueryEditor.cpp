@@ -26,22 +26,26 @@
 
 wxBEGIN_EVENT_TABLE(krQueryEditor, wxDialog)
     EVT_TEXT(krQueryEditor::kFieldId, krQueryEditor::OnText)
-    EVT_TEXT(krQueryEditor::kQueryTextId, krQueryEditor::OnText)
-    EVT_TEXT(krQueryEditor::kLineSpaceId, krQueryEditor::OnText)
-    EVT_TEXT(krQueryEditor::kValueSeparatorId, krQueryEditor::OnText)
-    EVT_TEXT(krQueryEditor::kRecordSeparatorId, krQueryEditor::OnText)
-    EVT_TEXT(krQueryEditor::kImageWidthId, krQueryEditor::OnText)
-    EVT_TEXT(krQueryEditor::kImageHeightId, krQueryEditor::OnText)
-    EVT_CHOICE(krQueryEditor::kTypeId, krQueryEditor::OnChoiceChanged)
-    EVT_CHOICE(krQueryEditor::kShowOnId, krQueryEditor::OnChoiceChanged)
-    EVT_BUTTON(krQueryEditor::kFontId, krQueryEditor::OnFont)
-    EVT_BUTTON(krQueryEditor::kChooseId, krQueryEditor::OnChooseSubReport)
-    EVT_BUTTON(krQueryEditor::kOpenId, krQueryEditor::OnOpenSubReport)
-wxEND_EVENT_TABLE()
+        EVT_TEXT(krQueryEditor::kQueryTextId, krQueryEditor::OnText)
+            EVT_TEXT(krQueryEditor::kLineSpaceId, krQueryEditor::OnText)
+                EVT_TEXT(krQueryEditor::kValueSeparatorId, krQueryEditor::OnText)
+                    EVT_TEXT(krQueryEditor::kRecordSeparatorId, krQueryEditor::OnText)
+                        EVT_TEXT(krQueryEditor::kImageWidthId, krQueryEditor::OnText)
+                            EVT_TEXT(krQueryEditor::kImageHeightId, krQueryEditor::OnText)
+                                EVT_CHOICE(krQueryEditor::kTypeId, krQueryEditor::OnChoiceChanged)
+                                    EVT_CHOICE(krQueryEditor::kShowOnId,
+                                               krQueryEditor::OnChoiceChanged)
+                                        EVT_BUTTON(krQueryEditor::kFontId, krQueryEditor::OnFont)
+                                            EVT_BUTTON(krQueryEditor::kChooseId,
+                                                       krQueryEditor::OnChooseSubReport)
+                                                EVT_BUTTON(krQueryEditor::kOpenId,
+                                                           krQueryEditor::OnOpenSubReport)
+                                                    wxEND_EVENT_TABLE()
 
-namespace {
-const char* const kLayouts = tables::kReportQueryLayouts;
-const char* const kQueries = tables::kReportQueries;
+                                                        namespace
+{
+    const char* const kLayouts = tables::kReportQueryLayouts;
+    const char* const kQueries = tables::kReportQueries;
 }  // namespace
 
 krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
@@ -109,8 +113,7 @@ krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,
     box->AddGrowableCol(1);
     box->AddGrowableCol(2);
     upper->Add(box, 1, wxEXPAND | wxALL, 5);
-    upper->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                wxLI_VERTICAL),
+    upper->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL),
                0, wxEXPAND | wxTOP | wxBOTTOM, 5);
 
     auto* right = new wxBoxSizer(wxVERTICAL);
@@ -235,7 +238,9 @@ void krQueryEditor::OnChoiceChanged(wxCommandEvent& event)
 
 wxFont krQueryEditor::LoadFont()
 {
-    auto cell = [this](const char* column) { return m_db->GetString(kLayouts, column, m_queryId); };
+    auto cell = [this](const char* column) {
+        return m_db->GetString(kLayouts, column, m_queryId);
+    };
     return fontCodes::LayoutFont({cell("fontName"), cell("fontSize"), cell("fontStyle"),
                                   cell("fontWeight"), cell("fontUnderline")});
 }

@@ -18,15 +18,14 @@
 
 #include <ostream>
 
-wxBEGIN_EVENT_TABLE(krReport, wxPanel)
-    EVT_TEXT(krReport::kLayoutFieldId, krReport::OnText)
+wxBEGIN_EVENT_TABLE(krReport, wxPanel) EVT_TEXT(krReport::kLayoutFieldId, krReport::OnText)
     EVT_TEXT(krReport::kNameId, krReport::OnText)
-    EVT_BUTTON(krReport::kChooseImageId, krReport::OnChooseImage)
-    EVT_CHECKBOX(krReport::kUseImageId, krReport::OnUseImage)
-    EVT_CHECKBOX(krReport::kScaleImageId, krReport::OnScaleImage)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(krReport::kChooseImageId, krReport::OnChooseImage)
+            EVT_CHECKBOX(krReport::kUseImageId, krReport::OnUseImage)
+                EVT_CHECKBOX(krReport::kScaleImageId, krReport::OnScaleImage) wxEND_EVENT_TABLE()
 
-krReport::krReport(wxWindow* parent, kcDatabase* db, unsigned reportId, krPreview* preview)
+                    krReport::krReport(wxWindow* parent, kcDatabase* db, unsigned reportId,
+                                       krPreview* preview)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
               wxTAB_TRAVERSAL | wxBORDER_NONE),
       m_db(db), m_reportId(reportId), m_preview(preview)
@@ -143,8 +142,8 @@ void krReport::OnChooseImage(wxCommandEvent&)
     if (frame)
         frame->Enable(false);
     const wxString path = wxFileSelector(_("Locate the background image :"),
-                                         settings::StartFolder(), "", "",
-                                         _("Jpeg Images|*.jpg"), wxFD_OPEN, this);
+                                         settings::StartFolder(), "", "", _("Jpeg Images|*.jpg"),
+                                         wxFD_OPEN, this);
     settings::RememberFolder(path);
     if (frame)
         frame->Enable(true);

@@ -64,7 +64,9 @@ void krTarget::OnNew()
         TellNotMade(_("No stored report was made."));
         return;
     }
-    { krTargetEditor editor(this, m_db, id, &m_sqlNames); }
+    {
+        krTargetEditor editor(this, m_db, id, &m_sqlNames);
+    }
     FillList();
     // Run and Edit act on the entry just made.
     SelectId(id);
@@ -76,7 +78,9 @@ void krTarget::OnEdit()
     if (id == 0)
         return;
     const int line = GetSelection();
-    { krTargetEditor editor(this, m_db, id, &m_sqlNames); }
+    {
+        krTargetEditor editor(this, m_db, id, &m_sqlNames);
+    }
     FillList();
     Select(line);
     UpdateButtons();

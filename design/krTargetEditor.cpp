@@ -13,16 +13,15 @@
 
 #include <ostream>
 
-wxBEGIN_EVENT_TABLE(krTargetEditor, wxDialog)
-    EVT_TEXT(krTargetEditor::kLabelId, krTargetEditor::OnText)
+wxBEGIN_EVENT_TABLE(krTargetEditor, wxDialog) EVT_TEXT(krTargetEditor::kLabelId,
+                                                       krTargetEditor::OnText)
     EVT_TEXT(krTargetEditor::kParamQueryId, krTargetEditor::OnText)
-    EVT_TEXT(krTargetEditor::kInitQueryId, krTargetEditor::OnText)
-    EVT_TEXT(krTargetEditor::kCleanQueryId, krTargetEditor::OnText)
-    EVT_CHOICE(krTargetEditor::kRunsId, krTargetEditor::OnRuns)
-wxEND_EVENT_TABLE()
+        EVT_TEXT(krTargetEditor::kInitQueryId, krTargetEditor::OnText)
+            EVT_TEXT(krTargetEditor::kCleanQueryId, krTargetEditor::OnText)
+                EVT_CHOICE(krTargetEditor::kRunsId, krTargetEditor::OnRuns) wxEND_EVENT_TABLE()
 
-krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned storedReportId,
-                               kcSqlNames* names)
+                    krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db,
+                                                   unsigned storedReportId, kcSqlNames* names)
     : wxDialog(parent, wxID_ANY, _("Stored Report Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(storedReportId)
@@ -44,8 +43,9 @@ krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned stored
     top->Add(field(kLabelId, "name", 0), 1, wxALIGN_CENTER_VERTICAL);
     top->Add(label(_("Runs")), 0, labelFlags, 5);
     m_runs = new kcStringChoice(this, kRunsId, 0, nullptr, table, "trigger", db, storedReportId);
-    if (kcResult triggers = db->RunQuery(wxString::Format(
-            "select distinct name from %s order by name", tables::kReportTriggers))) {
+    if (kcResult triggers = db->RunQuery(
+            wxString::Format("select distinct name from %s order by name",
+                             tables::kReportTriggers))) {
         while (triggers.Next())
             if (!triggers.Field(0).empty())
                 m_runs->Append(triggers.Field(0));
@@ -69,8 +69,8 @@ krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned stored
     };
     for (const auto& q : queries) {
         box->Add(label(wxGetTranslation(q.title)), 0, wxLEFT | wxTOP, 5);
-        auto* editor = new kcSqlEditor(this, q.id, table, q.column, db, storedReportId, names,
-                                       {}, q.several);
+        auto* editor = new kcSqlEditor(this, q.id, table, q.column, db, storedReportId, names, {},
+                                       q.several);
         editor->SetMinSize(wxSize(FromDIP(520), FromDIP(120)));
         box->Add(editor, 1, wxEXPAND | wxALL, 5);
     }

@@ -54,7 +54,9 @@ void krTrigger::OnNew()
         TellNotMade(_("No trigger was made."));
         return;
     }
-    { krTriggerEditor editor(this, m_db, id); }
+    {
+        krTriggerEditor editor(this, m_db, id);
+    }
     FillList();
     // Run and Edit act on the entry just made.
     SelectId(id);
@@ -66,7 +68,9 @@ void krTrigger::OnEdit()
     if (id == 0)
         return;
     const int line = GetSelection();
-    { krTriggerEditor editor(this, m_db, id); }
+    {
+        krTriggerEditor editor(this, m_db, id);
+    }
     FillList();
     Select(line);
     UpdateButtons();

@@ -21,21 +21,24 @@
 
 #include <ostream>
 
-wxBEGIN_EVENT_TABLE(krTriggerEditor, wxDialog)
-    EVT_TEXT(krTriggerEditor::kFieldId, krTriggerEditor::OnText)
-    EVT_TEXT(krTriggerEditor::kServerId, krTriggerEditor::OnText)
-    EVT_TEXT(krTriggerEditor::kPathId, krTriggerEditor::OnText)
-    EVT_TEXT(krTriggerEditor::kAttachmentId, krTriggerEditor::OnText)
-    EVT_TEXT(krTriggerEditor::kUsernameId, krTriggerEditor::OnText)
-    EVT_TEXT(krTriggerEditor::kPasswordId, krTriggerEditor::OnText)
-    EVT_CHOICE(krTriggerEditor::kStyleId, krTriggerEditor::OnStyle)
-    EVT_CHECKBOX(krTriggerEditor::kTextOnlyId, krTriggerEditor::OnCheck)
-    EVT_CHECKBOX(krTriggerEditor::kPassiveId, krTriggerEditor::OnCheck)
-    EVT_BUTTON(krTriggerEditor::kPrintSetupId, krTriggerEditor::OnPrintSetup)
-    EVT_BUTTON(krTriggerEditor::kBrowseId, krTriggerEditor::OnBrowse)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(krTriggerEditor, wxDialog) EVT_TEXT(krTriggerEditor::kFieldId,
+                                                        krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kServerId,
+             krTriggerEditor::OnText) EVT_TEXT(krTriggerEditor::kPathId, krTriggerEditor::OnText)
+        EVT_TEXT(krTriggerEditor::kAttachmentId, krTriggerEditor::OnText)
+            EVT_TEXT(krTriggerEditor::kUsernameId, krTriggerEditor::OnText)
+                EVT_TEXT(krTriggerEditor::kPasswordId, krTriggerEditor::OnText)
+                    EVT_CHOICE(krTriggerEditor::kStyleId, krTriggerEditor::OnStyle)
+                        EVT_CHECKBOX(krTriggerEditor::kTextOnlyId, krTriggerEditor::OnCheck)
+                            EVT_CHECKBOX(krTriggerEditor::kPassiveId, krTriggerEditor::OnCheck)
+                                EVT_BUTTON(krTriggerEditor::kPrintSetupId,
+                                           krTriggerEditor::OnPrintSetup)
+                                    EVT_BUTTON(krTriggerEditor::kBrowseId,
+                                               krTriggerEditor::OnBrowse) wxEND_EVENT_TABLE()
 
-krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned triggerId)
+                                        krTriggerEditor::krTriggerEditor(wxWindow* parent,
+                                                                         kcDatabase* db,
+                                                                         unsigned triggerId)
     : wxDialog(parent, wxID_ANY, _("Trigger Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(triggerId)
@@ -45,7 +48,8 @@ krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned trig
     const char* const table = tables::kReportTriggers;
     auto label = [this](const wxString& text) { return new wxStaticText(this, wxID_ANY, text); };
     auto field = [&](int id, const char* column, long style = 0) {
-        auto* item = new kcItem(this, id, table, column, db, triggerId, wxDefaultValidator, style);
+        auto* item = new kcItem(this, id, table, column, db, triggerId, wxDefaultValidator,
+                                style);
         // Paths and server names are long; the toolkit's default width shows little of them.
         item->SetMinSize(wxSize(FromDIP(240), -1));
         return item;
@@ -133,8 +137,9 @@ void krTriggerEditor::ApplyStyle()
                                    : wxString());
     m_attachment.label->Enable(email);
     m_attachment.field->Enable(email);
-    m_attachment.field->SetToolTip(_("The attached file's name; its extension (.pdf, .txt, ...) "
-                                     "says what it holds"));
+    m_attachment.field->SetToolTip(
+        _("The attached file's name; its extension (.pdf, .txt, ...) "
+          "says what it holds"));
     for (const Row& r : {m_server, m_username, m_password})
         r.label->Enable(ftp), r.field->Enable(ftp);
     m_passive->Enable(ftp);
@@ -171,14 +176,13 @@ void krTriggerEditor::OnPrintSetup(wxCommandEvent&)
 void krTriggerEditor::OnBrowse(wxCommandEvent&)
 {
     const wxFileName current(m_path.field->GetValue());
-    const wxString path =
-        wxFileSelector(_("Save report to where ?"),
-                       current.GetPath().empty() ? settings::StartFolder() : current.GetPath(),
-                       current.GetFullName(),
-                       wxEmptyString,
-                       _("Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
-                         "Excel Workbook|*.xlsx|CSV File|*.csv"),
-                       wxFD_SAVE, this);
+    const wxString path = wxFileSelector(_("Save report to where ?"),
+                                         current.GetPath().empty() ? settings::StartFolder()
+                                                                   : current.GetPath(),
+                                         current.GetFullName(), wxEmptyString,
+                                         _("Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
+                                           "Excel Workbook|*.xlsx|CSV File|*.csv"),
+                                         wxFD_SAVE, this);
     // Setting the text stores it, as typing would.
     settings::RememberFolder(path);
     if (!path.empty())

@@ -179,10 +179,8 @@ BoxIn PullBox(const BoxIn& start, Grip grip, double dxIn, double dyIn, const Pag
 {
     BoxIn b = start;
     const Margins& m = page.margins;
-    PullAxis(b.xIn, b.widthIn, Horizontal(grip), dxIn, -m.leftIn, page.widthIn - m.leftIn,
-             snap);
-    PullAxis(b.yIn, b.heightIn, Vertical(grip), dyIn, -m.topIn, page.heightIn - m.topIn,
-             snap);
+    PullAxis(b.xIn, b.widthIn, Horizontal(grip), dxIn, -m.leftIn, page.widthIn - m.leftIn, snap);
+    PullAxis(b.yIn, b.heightIn, Vertical(grip), dyIn, -m.topIn, page.heightIn - m.topIn, snap);
     return b;
 }
 

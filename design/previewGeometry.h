@@ -42,8 +42,18 @@ constexpr double kSnapIn = 0.05;
 constexpr double kMinimumSizeIn = kSnapIn;
 
 // What a point on a box takes hold of: the whole box, an edge or a corner.
-enum class Grip { kNone, kMove, kLeft, kRight, kTop, kBottom, kTopLeft, kTopRight,
-                  kBottomLeft, kBottomRight };
+enum class Grip {
+    kNone,
+    kMove,
+    kLeft,
+    kRight,
+    kTop,
+    kBottom,
+    kTopLeft,
+    kTopRight,
+    kBottomLeft,
+    kBottomRight
+};
 
 // The grip under `pointPx` on `boxPx`: corners and edges within `gripPx` of the outline
 // (inside or out; the drawn corner squares are 5 pixels), the rest of the box moves it. A

@@ -27,8 +27,8 @@ SqlCheck CheckSql(kcDatabase& db, const wxString& text,
         return check;
     }
     for (const sqlText::Piece& piece : pieces) {
-        const sqlText::Sampled sampled =
-            sqlText::WithSampleValues(piece.statement, parameters, today);
+        const sqlText::Sampled sampled = sqlText::WithSampleValues(piece.statement, parameters,
+                                                                   today);
         wxString sent = sampled.text;
         size_t prefix = 0;
         bool ok = true;

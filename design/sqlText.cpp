@@ -135,15 +135,20 @@ wxString SchemaNames::TableNamed(const wxString& name) const
 const std::vector<wxString>& Keywords()
 {
     static const std::vector<wxString> words = {
-        "ALL", "ALTER", "AND", "AS", "ASC", "BETWEEN", "BINARY", "BY", "CASE", "COLLATE",
-        "CREATE", "CROSS", "DAY", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DIV", "DROP",
-        "ELSE", "END", "ESCAPE", "EXISTS", "EXPLAIN", "FALSE", "FOR", "FROM", "FULL", "GROUP",
-        "HAVING", "HOUR", "IN", "INDEX", "INNER", "INSERT", "INTERVAL", "INTO", "IS", "JOIN",
-        "KEY", "LEFT", "LIKE", "LIMIT", "MINUTE", "MOD", "MONTH", "NATURAL", "NOT", "NULL",
-        "OFFSET", "ON", "OR", "ORDER", "OUTER", "PRIMARY", "QUARTER", "REGEXP", "RIGHT",
-        "ROLLUP", "SECOND", "SELECT", "SEPARATOR", "SET", "SHOW", "STRAIGHT_JOIN", "TABLE",
-        "TEMPORARY", "THEN", "TRUE", "TRUNCATE", "UNION", "UNIQUE", "UNSIGNED", "UPDATE",
-        "USING", "VALUES", "VIEW", "WEEK", "WHEN", "WHERE", "WITH", "XOR", "YEAR",
+        "ALL",       "ALTER",     "AND",    "AS",       "ASC",           "BETWEEN",
+        "BINARY",    "BY",        "CASE",   "COLLATE",  "CREATE",        "CROSS",
+        "DAY",       "DEFAULT",   "DELETE", "DESC",     "DISTINCT",      "DIV",
+        "DROP",      "ELSE",      "END",    "ESCAPE",   "EXISTS",        "EXPLAIN",
+        "FALSE",     "FOR",       "FROM",   "FULL",     "GROUP",         "HAVING",
+        "HOUR",      "IN",        "INDEX",  "INNER",    "INSERT",        "INTERVAL",
+        "INTO",      "IS",        "JOIN",   "KEY",      "LEFT",          "LIKE",
+        "LIMIT",     "MINUTE",    "MOD",    "MONTH",    "NATURAL",       "NOT",
+        "NULL",      "OFFSET",    "ON",     "OR",       "ORDER",         "OUTER",
+        "PRIMARY",   "QUARTER",   "REGEXP", "RIGHT",    "ROLLUP",        "SECOND",
+        "SELECT",    "SEPARATOR", "SET",    "SHOW",     "STRAIGHT_JOIN", "TABLE",
+        "TEMPORARY", "THEN",      "TRUE",   "TRUNCATE", "UNION",         "UNIQUE",
+        "UNSIGNED",  "UPDATE",    "USING",  "VALUES",   "VIEW",          "WEEK",
+        "WHEN",      "WHERE",     "WITH",   "XOR",      "YEAR",
     };
     return words;
 }
@@ -151,13 +156,32 @@ const std::vector<wxString>& Keywords()
 const std::vector<wxString>& Functions()
 {
     static const std::vector<wxString> words = {
-        "ABS", "AVG", "CAST", "CEIL", "CHAR_LENGTH", "COALESCE", "CONCAT", "CONCAT_WS",
-        "CONVERT", "COUNT", "CURDATE", "CURTIME", "DATE", "DATEDIFF", "DATE_ADD", "DATE_FORMAT",
-        "DATE_SUB", "DAYNAME", "DAYOFMONTH", "DAYOFWEEK", "FLOOR", "FORMAT", "GREATEST",
-        "GROUP_CONCAT", "IF", "IFNULL", "INSTR", "LAST_DAY", "LEAST", "LENGTH", "LOCATE",
-        "LOWER", "LPAD", "LTRIM", "MAX", "MIN", "MONTHNAME", "NOW", "NULLIF", "REPLACE",
-        "ROUND", "RPAD", "RTRIM", "STR_TO_DATE", "SUBSTRING", "SUBSTRING_INDEX", "SUM",
-        "TIMESTAMPDIFF", "TRIM", "TRUNCATE", "UPPER", "WEEKDAY",
+        "ABS",         "AVG",
+        "CAST",        "CEIL",
+        "CHAR_LENGTH", "COALESCE",
+        "CONCAT",      "CONCAT_WS",
+        "CONVERT",     "COUNT",
+        "CURDATE",     "CURTIME",
+        "DATE",        "DATEDIFF",
+        "DATE_ADD",    "DATE_FORMAT",
+        "DATE_SUB",    "DAYNAME",
+        "DAYOFMONTH",  "DAYOFWEEK",
+        "FLOOR",       "FORMAT",
+        "GREATEST",    "GROUP_CONCAT",
+        "IF",          "IFNULL",
+        "INSTR",       "LAST_DAY",
+        "LEAST",       "LENGTH",
+        "LOCATE",      "LOWER",
+        "LPAD",        "LTRIM",
+        "MAX",         "MIN",
+        "MONTHNAME",   "NOW",
+        "NULLIF",      "REPLACE",
+        "ROUND",       "RPAD",
+        "RTRIM",       "STR_TO_DATE",
+        "SUBSTRING",   "SUBSTRING_INDEX",
+        "SUM",         "TIMESTAMPDIFF",
+        "TRIM",        "TRUNCATE",
+        "UPPER",       "WEEKDAY",
     };
     return words;
 }
@@ -258,8 +282,8 @@ wxString SampleValue(storedCodes::ParameterType type, const wxDateTime& today)
 {
     // The date as the parameter's dialog writes it.
     if (type == storedCodes::ParameterType::kDate)
-        return wxString::Format("%d-%d-%d", today.GetYear(), static_cast<int>(today.GetMonth()) + 1,
-                                today.GetDay());
+        return wxString::Format("%d-%d-%d", today.GetYear(),
+                                static_cast<int>(today.GetMonth()) + 1, today.GetDay());
     return "0";
 }
 
@@ -362,7 +386,8 @@ ErrorPlace ErrorPlaceOf(const wxString& serverError)
 wxString ErrorInBrief(const wxString& serverError)
 {
     const size_t nearAt = serverError.find("near '");
-    if (!serverError.StartsWith("You have an error in your SQL syntax") || nearAt == wxString::npos)
+    if (!serverError.StartsWith("You have an error in your SQL syntax") ||
+        nearAt == wxString::npos)
         return serverError;
     return wxString::Format(_("Syntax error %s"), serverError.Mid(nearAt));
 }

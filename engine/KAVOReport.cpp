@@ -75,7 +75,7 @@ bool KAVOReport::OnPrintPage(int sheet)
     sheets.sheetHeightIn = m_sheetHeight;
     wxDC* dc = GetDC();
     if (dc)
-        m_runner->ComposePage(m_reportId, *dc,
-                              layout::SheetTarget(sheets, sheet, rx, ry, w, h), m_page);
+        m_runner->ComposePage(m_reportId, *dc, layout::SheetTarget(sheets, sheet, rx, ry, w, h),
+                              m_page);
     return true;
 }

@@ -115,7 +115,7 @@ void krRunner::ComposePage(unsigned reportId, wxDC& dc, const wxRect& rectPx, in
 
     const std::unique_ptr<kcProgress> progress =
         Host().MakeProgress(m_parent, _("Gathering Data"), _("Starting"),
-                             static_cast<int>(std::clamp(count, 0L, 1000000L)) + 1);
+                            static_cast<int>(std::clamp(count, 0L, 1000000L)) + 1);
     krCancelStatements cancelStatements(*m_db, *progress, m_cancelled);
     int step = 0;
     for (const krQueryLayout& query : queries) {

@@ -6,8 +6,8 @@
 
 namespace layout {
 
-GridCursor::GridCursor(const wxPoint& originPx, int columns, double columnStepPx,
-                       double rowGapPx, long recordsPerPage)
+GridCursor::GridCursor(const wxPoint& originPx, int columns, double columnStepPx, double rowGapPx,
+                       long recordsPerPage)
     : m_left(originPx.x), m_columns(std::max(1, columns)), m_columnStep(columnStepPx),
       m_rowGap(rowGapPx), m_recordsPerPage(recordsPerPage), m_x(originPx.x), m_y(originPx.y)
 {

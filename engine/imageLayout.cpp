@@ -77,8 +77,8 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
         scale = boxPx.height / gridHeight;
     if (recordCount > 0 && recordCount < recordsPerRow)
         recordsPerRow = static_cast<int>(recordCount);
-    const double cellWidthPx =
-        boxPx.width / widthIn * layout::CellWidth(widthIn, recordsPerRow, vSpacing);
+    const double cellWidthPx = boxPx.width / widthIn *
+                               layout::CellWidth(widthIn, recordsPerRow, vSpacing);
 
     rows.Rewind();
     layout::GridCursor cell(boxPx.GetPosition(), recordsPerRow, boxPx.width / recordsPerRow, 0,
@@ -101,8 +101,8 @@ void krRunner::DrawImages(const krQueryLayout& values, wxDC& dc, const wxRect& b
         const int scaledWidthPx = ToPx(pictureWidth * scale);
         const int scaledHeightPx = ToPx(pictureHeight * scale);
         // A picture wider than its cell is drawn narrower and proportionally lower.
-        const double drawScale =
-            scaledWidthPx > cellWidthPx ? cellWidthPx / scaledWidthPx * scale : scale;
+        const double drawScale = scaledWidthPx > cellWidthPx ? cellWidthPx / scaledWidthPx * scale
+                                                             : scale;
         // A spacing wider than the column pitch leaves no cell to draw into.
         if (cellWidthPx > 0)
             DrawImagePart(picture, dc, wxRect(0, 0, pictureWidth, pictureHeight),

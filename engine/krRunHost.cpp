@@ -55,9 +55,10 @@ krAnswer krUnattendedHost::ChooseQuickPick(wxWindow*, kcDatabase&,
 void krUnattendedHost::ParameterWithoutType(const krParameterQuestion& question)
 {
     // Without this line a batch run would fail with nothing said at all.
-    wxLogError("The parameter \"%s\" has no type: the report cannot run until it is given "
-               "one",
-               question.name);
+    wxLogError(
+        "The parameter \"%s\" has no type: the report cannot run until it is given "
+        "one",
+        question.name);
 }
 
 bool krUnattendedHost::OffersScreen(kcDatabase& db, unsigned reportId)

@@ -81,8 +81,7 @@ public:
     virtual void ShowPage(wxWindow* parent, const wxBitmap& page) = 0;
     // Shows one page of a report until the person leaves it; hosts without a way back show
     // it with ShowPage and go on.
-    virtual krPageStep ShowReportPage(wxWindow* parent, const wxBitmap& page,
-                                      const krPageView&)
+    virtual krPageStep ShowReportPage(wxWindow* parent, const wxBitmap& page, const krPageView&)
     {
         ShowPage(parent, page);
         return krPageStep::kNext;
@@ -94,11 +93,11 @@ public:
     virtual bool ChoosePageSetup(wxWindow* parent, wxPrintData& data) = 0;
 
     // The questions of a send, asked by a windowed host and named by one that cannot ask.
-    static constexpr const char* kReviewQuestion =
-        wxTRANSLATE("Report Generated, ready to send.\n"
-                    "Would you like to review the data before sending ?");
-    static constexpr const char* kOfflineQuestion =
-        wxTRANSLATE("Unable to connect to the internet.  Abort Report ?");
+    static constexpr const char* kReviewQuestion = wxTRANSLATE(
+        "Report Generated, ready to send.\n"
+        "Would you like to review the data before sending ?");
+    static constexpr const char* kOfflineQuestion = wxTRANSLATE(
+        "Unable to connect to the internet.  Abort Report ?");
     static constexpr const char* kRetryQuestion = wxTRANSLATE("Would you like to try again?");
 
     // Before a send: the person may review the file and still decide against sending it.

@@ -264,8 +264,7 @@ private:
 
     // Every query of the report with its layout, in drawing order (descending runOrder), and
     // the number of query rows the report has; false when the statement failed.
-    bool ReadQueryLayouts(unsigned reportId, std::vector<krQueryLayout>& layouts,
-                          long& rowCount);
+    bool ReadQueryLayouts(unsigned reportId, std::vector<krQueryLayout>& layouts, long& rowCount);
     // One query with its layout, in one statement; all empty when neither row exists.
     krQueryLayout ReadQueryLayout(unsigned queryId);
     wxArrayString ReadParameterNames(unsigned reportId);

@@ -71,7 +71,8 @@ bool MailReport(krRunner& runner, unsigned reportId, const wxString& recipients,
     bool sent = false;
     if (!ParseRecipients(recipients, mail.to, error))
         mail.to.clear();  // said in `error`; nothing is sent to part of a list
-    else if (!krScratchFolder::MakePrivate(localFile) || !ReadWholeFile(localFile, mail.attachment))
+    else if (!krScratchFolder::MakePrivate(localFile) ||
+             !ReadWholeFile(localFile, mail.attachment))
         error = "Cannot read the saved report " + localFile;
     else if (wxConfigBase* store = wxConfigBase::Get(false))
         sent = SendMail(ReadMailServer(*store), mail, error, db.TimeoutSeconds());

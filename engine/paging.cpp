@@ -33,10 +33,10 @@
 struct krRunner::PagedQuery {
     wxString text;  // the statement without LIMIT, as substituted
     long recordsPerPage = 0;
-    int page = 0;        // the page read last
-    bool more = false;   // that page had its extra row: another one follows
+    int page = 0;       // the page read last
+    bool more = false;  // that page had its extra row: another one follows
     std::unique_ptr<kcCursor> cursor;
-    bool cursorRefused = false;  // no cursor for this text: LIMIT it is
+    bool cursorRefused = false;           // no cursor for this text: LIMIT it is
     unsigned long long rowsPerFetch = 0;  // what the cursor asks the server for at a time
 };
 
@@ -62,8 +62,8 @@ unsigned long long RowsPerFetch(kcResult& rows, long recordsPerPage)
         }
     }
     rows.Rewind();
-    const unsigned long long page =
-        std::min(static_cast<unsigned long long>(recordsPerPage) + 1, kMostRowsPerFetch);
+    const unsigned long long page = std::min(static_cast<unsigned long long>(recordsPerPage) + 1,
+                                             kMostRowsPerFetch);
     if (count == 0)
         return page;
     const unsigned long long fit = kFetchBytes / std::max<std::size_t>(1, bytes / count);
@@ -107,7 +107,7 @@ kcResult krRunner::ReadPageRows(const krQueryLayout& values, int page)
 }
 
 kcResult krRunner::RunKeptQuery(const krQueryLayout& values, const wxString& text,
-                                 const std::function<void()>& failed)
+                                const std::function<void()>& failed)
 {
     // A text with %PAGE% is another statement on every page: nothing to keep.
     if (values.query.Contains("%PAGE%"))
@@ -136,9 +136,10 @@ kcResult krRunner::ReadFromCursor(kcDatabase& db, PagedQuery& query, int page)
         if (query.cursorRefused ||
             __builtin_mul_overflow(m, static_cast<unsigned long long>(page - 1), &before))
             return kcResult();
-        query.cursor = std::make_unique<kcCursor>(
-            db, query.text,
-            query.rowsPerFetch ? query.rowsPerFetch : std::min(m + 1, kMostRowsPerFetch));
+        query.cursor = std::make_unique<kcCursor>(db, query.text,
+                                                  query.rowsPerFetch
+                                                      ? query.rowsPerFetch
+                                                      : std::min(m + 1, kMostRowsPerFetch));
         // Past the pages read with LIMIT.
         if (!query.cursor->IsOpen() || !query.cursor->Skip(before)) {
             query.cursor.reset();

@@ -33,5 +33,5 @@ wxString DateParameterValue(const wxDateTime& date);
 // DATETIME column adds kept as it is; the number; the row id), or false with why it is refused
 // ("is not a whole number from 0 to 999999"). A parameter of an unknown type (or none) has no
 // dialog and takes no value.
-bool CheckParameterValue(storedCodes::ParameterType type, const wxString& given,
-                         wxString* value, wxString* why);
+bool CheckParameterValue(storedCodes::ParameterType type, const wxString& given, wxString* value,
+                         wxString* why);

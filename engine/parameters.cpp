@@ -43,8 +43,8 @@ bool IsTimeOfDay(const wxString& text)
 
 }  // namespace
 
-bool CheckParameterValue(storedCodes::ParameterType type, const wxString& given,
-                         wxString* value, wxString* why)
+bool CheckParameterValue(storedCodes::ParameterType type, const wxString& given, wxString* value,
+                         wxString* why)
 {
     using storedCodes::ParameterType;
     switch (type) {
@@ -91,8 +91,9 @@ bool CheckParameterValue(storedCodes::ParameterType type, const wxString& given,
     default:
         // No dialog asks for it, so it has no value: a text from elsewhere would go into the
         // statement as it stands.
-        *why = "is refused: the parameter's type is not one of date, money, number and quick "
-               "pick, so it takes no value";
+        *why =
+            "is refused: the parameter's type is not one of date, money, number and quick "
+            "pick, so it takes no value";
         return false;
     }
 }
@@ -157,9 +158,9 @@ const wxString* krRunner::FindParameter(const wxString& name) const
 
 bool krRunner::AskParameters(unsigned reportId)
 {
-    kcResult params = m_db->RunQuery(wxString::Format(
-        "select id from %s where reportId=%u order by runOrder", tables::kReportParameters,
-        reportId));
+    kcResult params = m_db->RunQuery(
+        wxString::Format("select id from %s where reportId=%u order by runOrder",
+                         tables::kReportParameters, reportId));
     if (!params) {
         // Asking nothing would run the queries with their placeholders in them.
         if (m_db->HasError() && CheckConnection())
@@ -209,8 +210,8 @@ bool krRunner::AskParameter(unsigned parameterId)
         return true;
     }
     case ParameterType::kQuickPick: {
-        question.quickPickClass =
-            m_db->GetString(tables::kReportParameters, "paramClass", parameterId);
+        question.quickPickClass = m_db->GetString(tables::kReportParameters, "paramClass",
+                                                  parameterId);
         unsigned id = 0;
         switch (Host().ChooseQuickPick(m_parent, *m_db, question, id)) {
         case krAnswer::kGiven:
@@ -245,9 +246,9 @@ void krRunner::GetQueryText(unsigned queryId, wxString& text)
 wxArrayString krRunner::ReadParameterNames(unsigned reportId)
 {
     wxArrayString names;
-    kcResult params = m_db->RunQuery(wxString::Format(
-        "select name from %s where reportId=%u order by runOrder", tables::kReportParameters,
-        reportId));
+    kcResult params = m_db->RunQuery(
+        wxString::Format("select name from %s where reportId=%u order by runOrder",
+                         tables::kReportParameters, reportId));
     if (params)
         while (params.Next())
             names.Add(params.Field(0));

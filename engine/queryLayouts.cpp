@@ -109,10 +109,11 @@ bool krRunner::PagedRowsFit(const krQueryLayout& values, const kcResult& rows, b
     if (layout::PagedRowsFit(m, rows.RowCount()))
         return true;
     if (log)
-        wxLogMessage("Query Error - %s - the paged statement returned %llu rows where its "
-                     "page asks for at most %llu",
-                     values.name, static_cast<unsigned long long>(rows.RowCount()),
-                     static_cast<unsigned long long>(m) + 1);
+        wxLogMessage(
+            "Query Error - %s - the paged statement returned %llu rows where its "
+            "page asks for at most %llu",
+            values.name, static_cast<unsigned long long>(rows.RowCount()),
+            static_cast<unsigned long long>(m) + 1);
     return false;
 }
 

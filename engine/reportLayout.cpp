@@ -37,8 +37,8 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
 
     // A report that reaches itself again through Report layouts would recurse without end.
     if (std::find(m_composing.begin(), m_composing.end(), subReport) != m_composing.end()) {
-        wxLogMessage("Report Layout - '%s' - report %lu '%s' is already being composed",
-                     name, subReportId, m_db->GetString(tables::kReports, "name", subReport));
+        wxLogMessage("Report Layout - '%s' - report %lu '%s' is already being composed", name,
+                     subReportId, m_db->GetString(tables::kReports, "name", subReport));
         return;
     }
 
@@ -60,8 +60,8 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
     else
         rowsOfCells = (recordCount + recordsPerRow - 1) / recordsPerRow;
 
-    const double cellLimitPx =
-        std::ceil(layout::CellWidth(widthIn, recordsPerRow, vSpacing) * pxPerInch);
+    const double cellLimitPx = std::ceil(layout::CellWidth(widthIn, recordsPerRow, vSpacing) *
+                                         pxPerInch);
     // The sub-report's page size, the same for every record of this page.
     double subWidthIn = 0, subHeightIn = 0;
     if (kcResult size = m_db->RunQuery(wxString::Format("select width,height from %s where ID=%u",
@@ -76,18 +76,18 @@ void krRunner::DrawSubReports(const krQueryLayout& values, wxDC& dc, const wxRec
 
     // A spacing wider than the column pitch leaves no cell to compose into.
     if (!(cellLimitPx > 0) || !std::isfinite(fit)) {
-        m_morePages =
-            m_morePages || (recordsPerPage > 0 &&
-                            rows.RowCount() > static_cast<unsigned long long>(recordsPerPage));
+        m_morePages = m_morePages ||
+                      (recordsPerPage > 0 &&
+                       rows.RowCount() > static_cast<unsigned long long>(recordsPerPage));
         return;
     }
 
     // The sub-report's parameter names by position, the same for every record.
     wxArrayString parameterNames;
     for (unsigned i = 0; i < rows.FieldCount(); ++i)
-        parameterNames.Add(m_db->QueryValue(wxString::Format(
-            "select name from %s where reportId=%u and runOrder=%d", tables::kReportParameters,
-            subReport, static_cast<int>(i + 1))));
+        parameterNames.Add(m_db->QueryValue(
+            wxString::Format("select name from %s where reportId=%u and runOrder=%d",
+                             tables::kReportParameters, subReport, static_cast<int>(i + 1))));
 
     layout::GridCursor cell(boxPx.GetPosition(), recordsPerRow,
                             std::ceil(static_cast<double>(boxPx.width) / recordsPerRow),

@@ -126,8 +126,9 @@ bool krRunner::WriteText(unsigned reportId, wxOutputStream* out)
     }
 
     const ComposingScope composing(m_composing, reportId);
-    const std::unique_ptr<kcProgress> progress = Host().MakeProgress(
-        m_parent, _("Gathering Data"), _("Starting"), static_cast<int>(queries.RowCount()) + 1);
+    const std::unique_ptr<kcProgress> progress =
+        Host().MakeProgress(m_parent, _("Gathering Data"), _("Starting"),
+                            static_cast<int>(queries.RowCount()) + 1);
     krCancelStatements cancelStatements(*m_db, *progress, m_cancelled);
     int n = 0;
     // Once the file takes no more bytes, the queries after are not run for it.
@@ -264,9 +265,9 @@ bool krRunner::ReadSubReportRecords(unsigned queryId, unsigned subReportId,
 {
     // The sub-report's parameter names by position (runOrder 1, 2, ...); of two with the
     // same position the one made first, as a look-up of that position would find it.
-    kcResult parameters = m_db->RunQuery(wxString::Format(
-        "select runOrder, name from %s where reportId=%u order by runOrder, id",
-        tables::kReportParameters, subReportId));
+    kcResult parameters = m_db->RunQuery(
+        wxString::Format("select runOrder, name from %s where reportId=%u order by runOrder, id",
+                         tables::kReportParameters, subReportId));
     if (!parameters && m_db->HasError()) {
         // Records handed on without their names would run the sub-report unfilled.
         if (CheckConnection())

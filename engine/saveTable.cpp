@@ -92,10 +92,11 @@ private:
 std::unique_ptr<krOutputSink> MakeXlsxSink(krRunner& runner, unsigned reportId,
                                            const wxString& path)
 {
-    return std::make_unique<TableFileSink>(
-        runner, reportId, path, [](const krRunner&, krOutputFile& file) {
-            return std::unique_ptr<krTableSink>(std::make_unique<krXlsxSink>(file));
-        });
+    return std::make_unique<TableFileSink>(runner, reportId, path,
+                                           [](const krRunner&, krOutputFile& file) {
+                                               return std::unique_ptr<krTableSink>(
+                                                   std::make_unique<krXlsxSink>(file));
+                                           });
 }
 
 std::unique_ptr<krOutputSink> MakeCsvSink(krRunner& runner, unsigned reportId,
@@ -137,6 +138,7 @@ bool krRunner::WriteQueryTable(unsigned queryId)
     kcResult rows = RunQueryLogged(queryId, true);
     if (!rows)
         return false;
-    const bool written = m_tableSink->WriteQuery(queryId, name, valueSeparator, rows, m_cancelled);
+    const bool written = m_tableSink->WriteQuery(queryId, name, valueSeparator, rows,
+                                                 m_cancelled);
     return StreamedRowsEnded(rows, name) && written;
 }

@@ -74,9 +74,9 @@ bool krRunner::Send(unsigned reportId, const krFtpDestination& to, int page)
 
     // Plain FTP, FTP over TLS or SFTP, as the server text says.
     // It waits for the server as long as the run waits for the database.
-    const std::unique_ptr<krUpload> upload =
-        MakeUpload(to.host, to.user, to.password, to.passive,
-                   m_db ? m_db->TimeoutSeconds() : krCurl::kTimeoutSeconds);
+    const std::unique_ptr<krUpload> upload = MakeUpload(to.host, to.user, to.password, to.passive,
+                                                        m_db ? m_db->TimeoutSeconds()
+                                                             : krCurl::kTimeoutSeconds);
     krUpload& ftp = *upload;
     while (!ftp.Connect()) {
         if (!Host().RetryConnect(m_parent, ftp.LastReply()))

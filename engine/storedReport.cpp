@@ -25,17 +25,18 @@ bool RunStoredReport(wxWindow* parent, kcDatabase* db, unsigned id)
     const wxString trigger = db->GetString(t, "trigger", id);
     // A job whose trigger is gone does nothing between its statements; it must say so.
     bool ok = true;
-    if (trigger.empty() || db->QueryValue(wxString::Format("select count(*) from %s where name=%s",
-                                                           tables::kReportTriggers,
-                                                           db->Quote(trigger))) == "0") {
+    if (trigger.empty() ||
+        db->QueryValue(wxString::Format("select count(*) from %s where name=%s",
+                                        tables::kReportTriggers, db->Quote(trigger))) == "0") {
         if (db->HasError())
             wxLogError("Cannot run the stored report %s: %s", label, db->GetError());
         else if (trigger.empty())
             wxLogError("The stored report %s runs no trigger", label);
         else
-            wxLogError("The stored report %s runs the trigger \"%s\", which does not "
-                       "exist",
-                       label, trigger);
+            wxLogError(
+                "The stored report %s runs the trigger \"%s\", which does not "
+                "exist",
+                label, trigger);
         ok = false;
     }
 

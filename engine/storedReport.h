@@ -36,4 +36,3 @@ struct krTriggerValues {
     wxArrayString values;
 };
 krTriggerValues TriggerValuesOfRow(const kcResult& row);
-

@@ -25,8 +25,8 @@ constexpr size_t kKeptRecords = 5000;
 
 // A blank line between lines takes the height of a real one; an empty last line (a text
 // ending in a blank line) is measured as it is, so it adds no line of its own.
-void LineExtent(krTextShaper& text, const wxString& line, bool moreFollows,
-                double& widthLogical, double& heightLogical)
+void LineExtent(krTextShaper& text, const wxString& line, bool moreFollows, double& widthLogical,
+                double& heightLogical)
 {
     wxCoord lineWidth = 0, lineHeight = 0;
     text.Extent(line.empty() && moreFollows ? wxString("|") : line, &lineWidth, &lineHeight);
@@ -65,7 +65,7 @@ void MeasureText(krTextShaper& shaper, const wxString& text, int& widthLogical,
 }
 
 void DrawTextLines(krTextShaper& shaper, const wxString& text, int xLogical, int yLogical,
-              double lineSpace)
+                   double lineSpace)
 {
     if (text.find('\n') == wxString::npos) {
         if (!text.empty())
@@ -87,8 +87,8 @@ void DrawTextLines(krTextShaper& shaper, const wxString& text, int xLogical, int
 }
 }  // namespace
 
-void krRunner::MeasureLines(wxDC& dc, const wxString& text, int& widthLogical,
-                            int& heightLogical, double lineSpace)
+void krRunner::MeasureLines(wxDC& dc, const wxString& text, int& widthLogical, int& heightLogical,
+                            double lineSpace)
 {
     krTextShaper shaper(dc);
     MeasureText(shaper, text, widthLogical, heightLogical, lineSpace);
@@ -107,8 +107,7 @@ void krRunner::LoadLayoutFont(const krQueryLayout& values, wxFont& font)
                                   values.fontWeight, values.fontUnderline});
 }
 
-void krRunner::DrawTextQuery(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx,
-                             int page)
+void krRunner::DrawTextQuery(const krQueryLayout& values, wxDC& dc, const wxRect& boxPx, int page)
 {
     wxFont font;
     LoadLayoutFont(values, font);
@@ -182,8 +181,8 @@ void krRunner::DrawStrings(const krQueryLayout& values, wxDC& dc, const wxRect& 
             record.widthLogical = -1;
     }
 
-    const double cellWidthLogical =
-        layout::CellWidth(widthIn, recordsPerRow, vSpacing) * pxPerInchX / scaleX;
+    const double cellWidthLogical = layout::CellWidth(widthIn, recordsPerRow, vSpacing) *
+                                    pxPerInchX / scaleX;
 
     rows.Rewind();
     layout::GridCursor cell(boxPx.GetPosition(), recordsPerRow, boxPx.width / recordsPerRow, 0,

@@ -31,8 +31,8 @@ long LongOf(const wxString& text, long fallback)
 bool PrinterTriggerData(kcDatabase& db, krRunHost& host, wxWindow* parent, unsigned triggerId,
                         wxPrintData& data)
 {
-    const wxPrintData base =
-        kcShell::Get() ? kcShell::Get()->PageSetupPrintData() : wxPrintData();
+    const wxPrintData base = kcShell::Get() ? kcShell::Get()->PageSetupPrintData()
+                                            : wxPrintData();
     data = triggerRules::TriggerPrintData(db, triggerId, base);
     if (triggerRules::PrintDataUsable(data))
         return true;
@@ -124,9 +124,10 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
                 else if (CheckParameterValue(parameter.type, given, &value, &why))
                     SetParameter(name, value);
                 else {
-                    wxLogError("The trigger \"%s\" of report %u was not run: the value \"%s\" "
-                               "of the parameter \"%s\" %s",
-                               triggerName, r, given, name, why);
+                    wxLogError(
+                        "The trigger \"%s\" of report %u was not run: the value \"%s\" "
+                        "of the parameter \"%s\" %s",
+                        triggerName, r, given, name, why);
                     valuesOk = false;
                 }
             }
@@ -141,9 +142,10 @@ bool krRunner::RunTrigger(unsigned number, const wxString& triggerName,
         const storedCodes::OutputStyle style = storedCodes::OutputStyleOf(styleText);
         if (style == storedCodes::OutputStyle::kUnknown) {
             // Nothing would be output, and nobody would know.
-            wxLogError("The trigger \"%s\" of report %u has the unknown output style %s: "
-                       "nothing was output",
-                       triggerName, r, styleText);
+            wxLogError(
+                "The trigger \"%s\" of report %u has the unknown output style %s: "
+                "nothing was output",
+                triggerName, r, styleText);
             allOutput = false;
             continue;
         }

@@ -54,8 +54,7 @@ double FitWidthZoom(const wxSize& pagePx, const wxSize& viewPx, int scrollBarPx)
     return std::max(1, viewPx.x - std::max(scrollBarPx, 0)) / static_cast<double>(pagePx.x);
 }
 
-double ZoomFactor(const Zoom& zoom, const wxSize& pagePx, const wxSize& viewPx,
-                  int scrollBarPx)
+double ZoomFactor(const Zoom& zoom, const wxSize& pagePx, const wxSize& viewPx, int scrollBarPx)
 {
     double f = zoom.factor;
     if (zoom.mode == ZoomMode::kFitPage)

@@ -36,8 +36,7 @@ double FitWidthZoom(const wxSize& pagePx, const wxSize& viewPx, int scrollBarPx)
 
 // The factor `zoom` stands for in that view, between a tenth and 400 % and no larger than a
 // picture of the page can be made.
-double ZoomFactor(const Zoom& zoom, const wxSize& pagePx, const wxSize& viewPx,
-                  int scrollBarPx);
+double ZoomFactor(const Zoom& zoom, const wxSize& pagePx, const wxSize& viewPx, int scrollBarPx);
 // The page of `pagePx` at `factor`, each side at least a pixel.
 wxSize ZoomedSize(const wxSize& pagePx, double factor);
 

@@ -20,9 +20,12 @@ public:
     {
         const wxFont font(wxFontInfo(kHeadlessPointSize).FaceName(kHeadlessFace));
         Replace(FONT_NORMAL, new wxFont(font));
-        Replace(FONT_SMALL, new wxFont(wxFontInfo(kHeadlessPointSize - 2).FaceName(kHeadlessFace)));
-        Replace(FONT_SWISS, new wxFont(wxFontInfo(kHeadlessPointSize).Family(wxFONTFAMILY_SWISS)));
-        Replace(FONT_ITALIC, new wxFont(wxFontInfo(kHeadlessPointSize).Family(wxFONTFAMILY_ROMAN).Italic()));
+        Replace(FONT_SMALL,
+                new wxFont(wxFontInfo(kHeadlessPointSize - 2).FaceName(kHeadlessFace)));
+        Replace(FONT_SWISS,
+                new wxFont(wxFontInfo(kHeadlessPointSize).Family(wxFONTFAMILY_SWISS)));
+        Replace(FONT_ITALIC,
+                new wxFont(wxFontInfo(kHeadlessPointSize).Family(wxFONTFAMILY_ROMAN).Italic()));
         // A busy cursor on no screen: an empty cursor keeps GDK from being asked for one.
         Replace(CURSOR_HOURGLASS, new wxCursor);
         Replace(CURSOR_STANDARD, new wxCursor);

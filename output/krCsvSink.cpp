@@ -91,8 +91,9 @@ void krCsvSink::AppendValue(std::string& record, const char* bytes, size_t lengt
     m_clean.clear();
     if (bytes && csvOutput::AppendCleanText(m_clean, bytes, length)) {
         if (!m_warnedBytes)
-            wxLogWarning("A value held a NUL byte or bytes that are not UTF-8 text; "
-                         "the CSV file has U+FFFD in their place");
+            wxLogWarning(
+                "A value held a NUL byte or bytes that are not UTF-8 text; "
+                "the CSV file has U+FFFD in their place");
         m_warnedBytes = true;
     }
     csvOutput::AppendField(record, m_clean.data(), m_clean.size(), m_options.separator);

@@ -20,7 +20,7 @@ class Writer;
 
 namespace csvOutput {
 
-extern const char kByteOrderMark[];  // EF BB BF
+extern const char kByteOrderMark[];     // EF BB BF
 extern const char kDefaultSeparator[];  // ","
 
 // The separator a user gives (--csv-separator, the Save dialog) as UTF-8: one character that
@@ -29,7 +29,8 @@ extern const char kDefaultSeparator[];  // ","
 bool ParseSeparator(const wxString& text, std::string* separator);
 
 // Appends one field to `out`, quoted when it must be.
-void AppendField(std::string& out, const char* bytes, size_t length, const std::string& separator);
+void AppendField(std::string& out, const char* bytes, size_t length,
+                 const std::string& separator);
 
 // Appends `bytes` as UTF-8, a NUL byte and each byte that does not belong to a UTF-8 character
 // as U+FFFD; true when anything was replaced.
@@ -49,8 +50,9 @@ public:
     krCsvSink(wxOutputStream& out, const krCsvOptions& options);
     ~krCsvSink() override;
 
-    bool WriteQuery(unsigned queryId, const wxString& queryName, const std::string& valueSeparator,
-                    kcResult& rows, const bool& cancelled) override;
+    bool WriteQuery(unsigned queryId, const wxString& queryName,
+                    const std::string& valueSeparator, kcResult& rows,
+                    const bool& cancelled) override;
     bool Finish() override;
 
 private:

@@ -55,8 +55,9 @@ krOutputFile::krOutputFile(const wxString& target) : m_target(target)
     }
     // An unnamed file in the target's folder: nothing is left if the run is killed.
     const size_t slash = m_final.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : m_final.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : m_final.substr(0, slash);
     m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (m_fd >= 0) {
         m_unnamed = true;

@@ -68,8 +68,8 @@ private:
     bool LinkUnnamed();
 
     wxString m_target;
-    std::string m_final;  // where the file goes: the target, or what its link points to
-    std::string m_temp;   // the named temporary file; empty when unnamed or writing straight
+    std::string m_final;     // where the file goes: the target, or what its link points to
+    std::string m_temp;      // the named temporary file; empty when unnamed or writing straight
     bool m_unnamed = false;  // an O_TMPFILE file, linked in by Commit
     std::string m_buffer;
     int m_fd = -1;

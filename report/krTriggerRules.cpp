@@ -56,7 +56,9 @@ void StorePrintData(kcDatabase& db, unsigned triggerId, const wxPrintData& data)
     db.SetDouble(t, "printColor", triggerId, data.GetColour() ? 1 : 0);
     const wxDuplexMode duplex = data.GetDuplex();
     db.SetDouble(t, "printDuplex", triggerId,
-                 duplex == wxDUPLEX_SIMPLEX ? 0 : duplex == wxDUPLEX_HORIZONTAL ? 1 : 2);
+                 duplex == wxDUPLEX_SIMPLEX      ? 0
+                 : duplex == wxDUPLEX_HORIZONTAL ? 1
+                                                 : 2);
     db.SetDouble(t, "printCollate", triggerId, data.GetCollate() ? 1 : 0);
     db.SetUnsigned(t, "paperSize", triggerId, static_cast<unsigned>(data.GetPaperId()));
 }

@@ -86,7 +86,8 @@ bool ReportTablesExist(kcDatabase& db)
     for (const char* table : tables::kReportTables) {
         const wxString found = db.QueryValue(
             "select count(*) from information_schema.tables where table_schema=database() "
-            "and lower(table_name)=lower('" + db.Escape(table) + "')");
+            "and lower(table_name)=lower('" +
+            db.Escape(table) + "')");
         if (found != "1")
             return false;
     }
@@ -146,7 +147,7 @@ bool InstallReportTables(kcDatabase& db, wxString* error)
         if (!db.HasError())
             db.SetField(tables::kQuickPicks, "query", id,
                         db.Quote(wxString::Format("select id,name from %s order by name",
-                                                 tables::kReports)));
+                                                  tables::kReports)));
     }
     const bool ok = id != 0 && !db.HasError();
     if (!ok && error)

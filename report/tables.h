@@ -14,7 +14,9 @@ inline constexpr const char* kStoredReports = "storedReports";
 inline constexpr const char* kQuickPicks = "quickpicks";
 
 // The report tables in the order the report-tables backup writes them.
-inline constexpr const char* kReportTables[] = {
-    kReportTriggers, kReports, kReportLayouts, kReportParameters, kReportPictures,
-    kReportQueries, kReportQueryLayouts, kStoredReports, kQuickPicks};
+inline constexpr const char* kReportTables[] = {kReportTriggers,     kReports,
+                                                kReportLayouts,      kReportParameters,
+                                                kReportPictures,     kReportQueries,
+                                                kReportQueryLayouts, kStoredReports,
+                                                kQuickPicks};
 }  // namespace tables

@@ -15,16 +15,13 @@
 
 #include <ostream>
 
-wxBEGIN_EVENT_TABLE(KAVOBackup, wxDialog)
-    EVT_BUTTON(KAVOBackup::ID_BROWSE, KAVOBackup::OnBrowse)
-    EVT_BUTTON(KAVOBackup::ID_START, KAVOBackup::OnStart)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(KAVOBackup, wxDialog) EVT_BUTTON(KAVOBackup::ID_BROWSE, KAVOBackup::OnBrowse)
+    EVT_BUTTON(KAVOBackup::ID_START, KAVOBackup::OnStart) wxEND_EVENT_TABLE()
 
-KAVOBackup::KAVOBackup(kcDatabase* db, wxWindow* parent, wxConfigBase& store)
+        KAVOBackup::KAVOBackup(kcDatabase* db, wxWindow* parent, wxConfigBase& store)
     : wxDialog(parent, wxID_ANY, _("Backup Manager"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
-      m_db(db),
-      m_store(store)
+      m_db(db), m_store(store)
 {
     if (parent)
         SetFont(parent->GetFont());
@@ -140,14 +137,13 @@ wxString KAVOBackup::LocateTool(const backup::ToolInfo& tool)
         m_store, tool.settingsKey,
         [](const wxString& path) { return !path.empty() && wxFileName::FileExists(path); },
         [this, &tool](wxString& path) {
-            if (wxMessageBox(wxGetTranslation(tool.locateMessage), _("Not Found"), wxOK | wxCANCEL,
-                             this) != wxOK)
+            if (wxMessageBox(wxGetTranslation(tool.locateMessage), _("Not Found"),
+                             wxOK | wxCANCEL, this) != wxOK)
                 return false;
             // Programs carry no extension here: every file name is allowed.
             path = wxFileSelector(wxGetTranslation(tool.selectorPrompt),
-                                  backup::ToolFolder(tool.fileName),
-                                  tool.fileName, wxString(), _("Executable|*"),
-                                  wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
+                                  backup::ToolFolder(tool.fileName), tool.fileName, wxString(),
+                                  _("Executable|*"), wxFD_OPEN | wxFD_FILE_MUST_EXIST, this);
             return true;
         });
 }
@@ -170,8 +166,8 @@ void KAVOBackup::StartBackup()
     const wxString tool = LocateTool(backup::kMysqldump);
     if (tool.empty())
         return;
-    const backup::Outcome outcome =
-        backup::Backup(tool, CurrentProfileLogin(), m_file->GetValue(), m_reportTables);
+    const backup::Outcome outcome = backup::Backup(tool, CurrentProfileLogin(),
+                                                   m_file->GetValue(), m_reportTables);
     if (outcome.ok)
         ShowStatus(_("Backup Complete"), _("Backup Status"));
     else
@@ -193,8 +189,8 @@ void KAVOBackup::StartRestore()
     const wxString tool = LocateTool(backup::kMysql);
     if (tool.empty())
         return;
-    const backup::Outcome outcome =
-        backup::Restore(tool, CurrentProfileLogin(), m_file->GetValue());
+    const backup::Outcome outcome = backup::Restore(tool, CurrentProfileLogin(),
+                                                    m_file->GetValue());
     if (outcome.ok) {
         if (m_db)
             m_db->FlushTables();

@@ -16,13 +16,14 @@
 
 wxBEGIN_EVENT_TABLE(KAVOChooser, wxDialog)
     EVT_BUTTON(KAVOChooser::ID_CHOOSE, KAVOChooser::OnChoose)
-    EVT_BUTTON(KAVOChooser::ID_FIND, KAVOChooser::OnFind)
-    EVT_BUTTON(KAVOChooser::ID_NEW, KAVOChooser::OnNew)
-    EVT_BUTTON(KAVOChooser::ID_CANCEL, KAVOChooser::OnCancel)
-    EVT_TREE_ITEM_ACTIVATED(KAVOChooser::ID_TREE, KAVOChooser::OnActivated)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(KAVOChooser::ID_FIND, KAVOChooser::OnFind)
+            EVT_BUTTON(KAVOChooser::ID_NEW, KAVOChooser::OnNew)
+                EVT_BUTTON(KAVOChooser::ID_CANCEL, KAVOChooser::OnCancel)
+                    EVT_TREE_ITEM_ACTIVATED(KAVOChooser::ID_TREE, KAVOChooser::OnActivated)
+                        wxEND_EVENT_TABLE()
 
-KAVOChooser::KAVOChooser(kcDatabase* db, wxWindow* parent, wxWindowID id, long style)
+                            KAVOChooser::KAVOChooser(kcDatabase* db, wxWindow* parent,
+                                                     wxWindowID id, long style)
     : wxDialog(parent, id, _("Chooser"), wxDefaultPosition, wxDefaultSize, style), m_db(db)
 {
     if (parent)
@@ -65,9 +66,9 @@ void KAVOChooser::AddQuery(const wxString& title, const wxString& query)
 
 void KAVOChooser::LoadClass(const wxString& quickPickClass)
 {
-    kcResult result = RunLoggedQuery(*m_db, wxString::Format(
-        "select title,query from %s where class='%s' order by title", tables::kQuickPicks,
-        m_db->Escape(quickPickClass)));
+    kcResult result = RunLoggedQuery(
+        *m_db, wxString::Format("select title,query from %s where class='%s' order by title",
+                                tables::kQuickPicks, m_db->Escape(quickPickClass)));
     if (!result)
         return;
     while (m_db->FetchRow(result)) {
@@ -136,10 +137,7 @@ void KAVOChooser::OnFind(wxCommandEvent&)
     m_tree->SetFocus();
 }
 
-void KAVOChooser::OnNew(wxCommandEvent&)
-{
-    EndWith(m_table.empty() ? 0 : m_db->NewRow(m_table));
-}
+void KAVOChooser::OnNew(wxCommandEvent&) { EndWith(m_table.empty() ? 0 : m_db->NewRow(m_table)); }
 
 void KAVOChooser::OnCancel(wxCommandEvent&) { EndWith(0); }
 

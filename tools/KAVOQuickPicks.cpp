@@ -18,13 +18,13 @@
 
 wxBEGIN_EVENT_TABLE(KAVOQuickPicks, wxDialog)
     EVT_LISTBOX(KAVOQuickPicks::ID_LIST, KAVOQuickPicks::OnSelect)
-    EVT_BUTTON(KAVOQuickPicks::ID_NEW, KAVOQuickPicks::OnNew)
-    EVT_BUTTON(KAVOQuickPicks::ID_DELETE, KAVOQuickPicks::OnDelete)
-    EVT_BUTTON(KAVOQuickPicks::ID_SAVE, KAVOQuickPicks::OnSave)
-    EVT_BUTTON(KAVOQuickPicks::ID_TEST, KAVOQuickPicks::OnTest)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(KAVOQuickPicks::ID_NEW, KAVOQuickPicks::OnNew)
+            EVT_BUTTON(KAVOQuickPicks::ID_DELETE, KAVOQuickPicks::OnDelete)
+                EVT_BUTTON(KAVOQuickPicks::ID_SAVE, KAVOQuickPicks::OnSave)
+                    EVT_BUTTON(KAVOQuickPicks::ID_TEST, KAVOQuickPicks::OnTest)
+                        wxEND_EVENT_TABLE()
 
-KAVOQuickPicks::KAVOQuickPicks(wxWindow* parent, kcDatabase* db)
+                            KAVOQuickPicks::KAVOQuickPicks(wxWindow* parent, kcDatabase* db)
     : wxDialog(parent, wxID_ANY, _("Quick Pick Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_db(db)
@@ -142,14 +142,15 @@ void KAVOQuickPicks::OnNew(wxCommandEvent&)
 void KAVOQuickPicks::OnDelete(wxCommandEvent&)
 {
     if (m_current != 0) {
-        const wxString question = wxString::Format(
-            _("Delete the quick pick \"%s : %s\"?\nIts query is lost."),
-            m_db->GetString(tables::kQuickPicks, "class", m_current),
-            m_db->GetString(tables::kQuickPicks, "title", m_current));
-        if (wxMessageBox(question, _("Delete quick pick"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
-                         this) != wxYES)
+        const wxString question =
+            wxString::Format(_("Delete the quick pick \"%s : %s\"?\nIts query is lost."),
+                             m_db->GetString(tables::kQuickPicks, "class", m_current),
+                             m_db->GetString(tables::kQuickPicks, "title", m_current));
+        if (wxMessageBox(question, _("Delete quick pick"),
+                         wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES)
             return;
-        m_db->RunQuery(wxString::Format("delete from %s where id=%u", tables::kQuickPicks, m_current));
+        m_db->RunQuery(
+            wxString::Format("delete from %s where id=%u", tables::kQuickPicks, m_current));
         FillList();
     }
     EnableEditing(false);

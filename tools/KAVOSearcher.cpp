@@ -80,19 +80,18 @@ private:
     std::vector<wxString> m_widest;
 };
 
-wxBEGIN_EVENT_TABLE(KAVOSearcher, wxDialog)
-    EVT_TEXT(KAVOSearcher::ID_TEXT, KAVOSearcher::OnText)
+wxBEGIN_EVENT_TABLE(KAVOSearcher, wxDialog) EVT_TEXT(KAVOSearcher::ID_TEXT, KAVOSearcher::OnText)
     EVT_CHECKBOX(KAVOSearcher::ID_CASE, KAVOSearcher::OnOption)
-    EVT_CHECKBOX(KAVOSearcher::ID_WHOLE, KAVOSearcher::OnOption)
-    EVT_BUTTON(KAVOSearcher::ID_START, KAVOSearcher::OnStart)
-    EVT_BUTTON(KAVOSearcher::ID_OPEN, KAVOSearcher::OnOpen)
-    EVT_BUTTON(KAVOSearcher::ID_CANCEL, KAVOSearcher::OnCancel)
-    EVT_LIST_ITEM_ACTIVATED(KAVOSearcher::ID_LIST, KAVOSearcher::OnActivated)
-    EVT_LIST_COL_CLICK(KAVOSearcher::ID_LIST, KAVOSearcher::OnColumnClick)
-    EVT_CHAR_HOOK(KAVOSearcher::OnCharHook)
-wxEND_EVENT_TABLE()
+        EVT_CHECKBOX(KAVOSearcher::ID_WHOLE, KAVOSearcher::OnOption)
+            EVT_BUTTON(KAVOSearcher::ID_START, KAVOSearcher::OnStart)
+                EVT_BUTTON(KAVOSearcher::ID_OPEN, KAVOSearcher::OnOpen)
+                    EVT_BUTTON(KAVOSearcher::ID_CANCEL, KAVOSearcher::OnCancel)
+                        EVT_LIST_ITEM_ACTIVATED(KAVOSearcher::ID_LIST, KAVOSearcher::OnActivated)
+                            EVT_LIST_COL_CLICK(KAVOSearcher::ID_LIST, KAVOSearcher::OnColumnClick)
+                                EVT_CHAR_HOOK(KAVOSearcher::OnCharHook) wxEND_EVENT_TABLE()
 
-KAVOSearcher::KAVOSearcher(kcDatabase* db, wxWindow* parent, wxWindowID id, long style)
+                                    KAVOSearcher::KAVOSearcher(kcDatabase* db, wxWindow* parent,
+                                                               wxWindowID id, long style)
     : wxDialog(parent, id, _("Find"), wxDefaultPosition, wxDefaultSize, style), m_db(db)
 {
     if (parent)
@@ -204,9 +203,9 @@ void KAVOSearcher::RunSearch()
 
     unsigned fetched = 0;
     {
-        const auto fetching =
-            MakeProgress({_("Getting Information"), _("Fetching Data"), static_cast<int>(total),
-                          this, wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME});
+        const auto fetching = MakeProgress(
+            {_("Getting Information"), _("Fetching Data"), static_cast<int>(total), this,
+             wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_REMAINING_TIME});
         m_stop = false;
         const unsigned columns = static_cast<unsigned>(m_columns.size());
         std::vector<wxString> texts(columns);

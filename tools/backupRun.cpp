@@ -111,7 +111,8 @@ Outcome Backup(const wxString& tool, const BackupLogin& login, const wxString& f
                         partial.empty() ? file : wxString::FromUTF8(partial), reportTablesOnly);
     outcome.commandText = CommandText(args);
     if (options.IsOk() && !partial.empty()) {
-        if (RunTool(args, "", &options) == 0 && ::rename(partial.c_str(), file.utf8_string().c_str()) == 0)
+        if (RunTool(args, "", &options) == 0 &&
+            ::rename(partial.c_str(), file.utf8_string().c_str()) == 0)
             outcome.ok = true;
         else
             ::unlink(partial.c_str());

@@ -46,7 +46,8 @@ unsigned FetchRows(kcResult& result, unsigned total, kcProgress& progress, bool&
     unsigned count = 0;
     while (!stop && result.Next()) {
         ++count;
-        if (count % 100 == 0 && !progress.Step(static_cast<int>(count), FetchMessage(count, total)))
+        if (count % 100 == 0 &&
+            !progress.Step(static_cast<int>(count), FetchMessage(count, total)))
             stop = true;
         onRow(result, count);
     }

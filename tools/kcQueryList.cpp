@@ -44,8 +44,7 @@ kcQueryList::kcQueryList(kcDatabase* db, wxWindow* parent, wxWindowID id,
                          const wxString& rootLabel)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_ROW_LINES | wxTR_HIDE_ROOT),
-      m_db(db),
-      m_rootLabel(rootLabel)
+      m_db(db), m_rootLabel(rootLabel)
 {
     SetFont(MainFrameFont(parent));
     AddRoot(rootLabel);
@@ -106,9 +105,8 @@ void kcQueryList::OpenEntry(const wxTreeItemId& item)
     } opening(m_opening);
     kcResult result;
     {
-        const auto asking =
-            MakeProgress({_("Getting Information"), _("Asking Database"), 1, GetParent(),
-                          wxPD_APP_MODAL});
+        const auto asking = MakeProgress(
+            {_("Getting Information"), _("Asking Database"), 1, GetParent(), wxPD_APP_MODAL});
         result = RunLoggedQuery(*m_db, record->Query());
     }
     if (!result) {
@@ -129,20 +127,20 @@ void kcQueryList::OpenEntry(const wxTreeItemId& item)
     waiting.lengths.reserve(std::size_t(total) * waiting.columns);
     bool stop = false;
     // Rows are kept as bytes: making text of 100,000 labels would take longer than the fetch.
-    const unsigned fetched =
-        FetchRows(result, total, *fetching, stop, [&](const kcResult& row, unsigned) {
-            std::size_t length = 0;
-            const char* id = row.RawField(0, &length);
-            if (!id || length == 0)
-                return;
-            waiting.ids.push_back(ParseRowId(id, length));
-            for (unsigned c = 1; c <= waiting.columns; ++c) {
-                const char* bytes = row.RawField(c, &length);
-                if (bytes)
-                    waiting.bytes.append(bytes, length);
-                waiting.lengths.push_back(length);
-            }
-        });
+    const unsigned fetched = FetchRows(result, total, *fetching, stop,
+                                       [&](const kcResult& row, unsigned) {
+                                           std::size_t length = 0;
+                                           const char* id = row.RawField(0, &length);
+                                           if (!id || length == 0)
+                                               return;
+                                           waiting.ids.push_back(ParseRowId(id, length));
+                                           for (unsigned c = 1; c <= waiting.columns; ++c) {
+                                               const char* bytes = row.RawField(c, &length);
+                                               if (bytes)
+                                                   waiting.bytes.append(bytes, length);
+                                               waiting.lengths.push_back(length);
+                                           }
+                                       });
     if (fetched == 0)
         SetItemHasChildren(item, false);
     List(waiting, kChunk);

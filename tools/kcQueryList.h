@@ -71,12 +71,12 @@ private:
     // label columns as the server sent them, made into text only when a row is listed.
     struct Waiting {
         wxTreeItemId entry;
-        unsigned columns = 0;              // label columns: the row's columns after the id
+        unsigned columns = 0;  // label columns: the row's columns after the id
         std::vector<unsigned> ids;
         std::vector<std::size_t> lengths;  // `columns` a row
         std::string bytes;
-        std::size_t next = 0;              // the next row to list
-        std::size_t nextByte = 0;          // where its bytes start
+        std::size_t next = 0;      // the next row to list
+        std::size_t nextByte = 0;  // where its bytes start
 
         std::size_t ToCome() const { return ids.size() - next; }
         // The next row's label: its label columns, each as text, joined (empty ones add

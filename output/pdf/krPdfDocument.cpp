@@ -57,10 +57,10 @@ const char* const kPlainPatterns = "A PDF page draws patterned pens and brushes 
 // toolkit's coordinates, fonts and metrics, and what the page shows goes to the writer.
 class PdfDCImpl : public wxGCDCImpl {
 public:
-    PdfDCImpl(wxDC* owner, wxGraphicsContext* context, const wxSize& sizePx,
-              krPdfWriter* writer, krShapeCache* shapes, std::set<std::string>* told)
-        : wxGCDCImpl(owner, context), m_sizePx(sizePx), m_writer(writer), m_documentShapes(shapes),
-          m_told(told)
+    PdfDCImpl(wxDC* owner, wxGraphicsContext* context, const wxSize& sizePx, krPdfWriter* writer,
+              krShapeCache* shapes, std::set<std::string>* told)
+        : wxGCDCImpl(owner, context), m_sizePx(sizePx), m_writer(writer),
+          m_documentShapes(shapes), m_told(told)
     {
     }
 
@@ -79,7 +79,8 @@ public:
             return;
         }
         if (m_backgroundBrush.IsOk() && m_backgroundBrush.GetStyle() != wxBRUSHSTYLE_TRANSPARENT)
-            m_writer->FillRect(0, 0, m_sizePx.x, m_sizePx.y, RgbaOf(m_backgroundBrush.GetColour()));
+            m_writer->FillRect(0, 0, m_sizePx.x, m_sizePx.y,
+                               RgbaOf(m_backgroundBrush.GetColour()));
     }
 
     void DestroyClippingRegion() override
@@ -108,9 +109,8 @@ protected:
     // Shaping a text is most of the cost of a page, and a record's text is measured more
     // than once: by the layout's fitting pass, by its drawing pass, and by DrawText itself
     // (for the bounding box), before it is drawn. One shape serves them all.
-    void DoGetTextExtent(const wxString& text, wxCoord* width, wxCoord* height,
-                         wxCoord* descent, wxCoord* externalLeading,
-                         const wxFont* theFont) const override
+    void DoGetTextExtent(const wxString& text, wxCoord* width, wxCoord* height, wxCoord* descent,
+                         wxCoord* externalLeading, const wxFont* theFont) const override
     {
         const wxFont& font = theFont && theFont->IsOk() ? *theFont : m_font;
         if (!Shapes().Extent(font, text, width, height, descent)) {
@@ -464,7 +464,9 @@ protected:
         }
         Shapes().Draw(m_font, m_textForegroundColour, text, 0, 0, &width, &height);
         // The turned box's corners.
-        double corners[4][2] = {{0, 0}, {double(width), 0}, {0, double(height)},
+        double corners[4][2] = {{0, 0},
+                                {double(width), 0},
+                                {0, double(height)},
                                 {double(width), double(height)}};
         for (auto& corner : corners)
             cairo_user_to_device(cr, &corner[0], &corner[1]);
@@ -548,7 +550,8 @@ protected:
     }
 
     void DoGradientFillConcentric(const wxRect& rect, const wxColour& initialColour,
-                                  const wxColour& destColour, const wxPoint& circleCenter) override
+                                  const wxColour& destColour,
+                                  const wxPoint& circleCenter) override
     {
         if (!m_writer) {
             wxGCDCImpl::DoGradientFillConcentric(rect, initialColour, destColour, circleCenter);
@@ -772,8 +775,8 @@ private:
         ToDevice(left, top);
         ToDevice(right, bottom);
         m_writer->DrawImage(image.GetData(), alpha, w, h, std::min(left, right),
-                            std::min(top, bottom), std::fabs(right - left), std::fabs(bottom - top),
-                            true);
+                            std::min(top, bottom), std::fabs(right - left),
+                            std::fabs(bottom - top), true);
     }
 
     void FillLogicalRect(double x, double y, double width, double height, const wxColour& colour)
@@ -830,7 +833,7 @@ constexpr double kLargestSidePt = 14400;
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length)
 {
     return static_cast<krOutputFile*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                   : CAIRO_STATUS_WRITE_ERROR;
+                                                                    : CAIRO_STATUS_WRITE_ERROR;
 }
 
 cairo_status_t WriteNowhere(void*, const unsigned char*, unsigned int)
@@ -880,10 +883,7 @@ krPdfDocument::krPdfDocument(const wxString& path, double pageWidthIn, double pa
         cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATOR, "VEXA SQL Reports");
 }
 
-krPdfDocument::~krPdfDocument()
-{
-    Abandon();
-}
+krPdfDocument::~krPdfDocument() { Abandon(); }
 
 bool krPdfDocument::IsOk() const { return m_surface != nullptr; }
 

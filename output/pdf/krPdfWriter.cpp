@@ -240,7 +240,8 @@ struct TableBytes {
     {
         if (!data || at + 2 > length)
             return fallback;
-        return (static_cast<unsigned char>(data[at]) << 8) | static_cast<unsigned char>(data[at + 1]);
+        return (static_cast<unsigned char>(data[at]) << 8) |
+               static_cast<unsigned char>(data[at + 1]);
     }
     int S16(unsigned at, int fallback = 0) const
     {
@@ -252,7 +253,8 @@ struct TableBytes {
     {
         if (!data || at + 4 > length)
             return 0;
-        return static_cast<int32_t>((static_cast<uint32_t>(U16(at)) << 16) | static_cast<uint32_t>(U16(at + 2)));
+        return static_cast<int32_t>((static_cast<uint32_t>(U16(at)) << 16) |
+                                    static_cast<uint32_t>(U16(at + 2)));
     }
     hb_blob_t* blob;
     const char* data = nullptr;
@@ -304,7 +306,7 @@ public:
         unsigned upem = 1000;
         unsigned glyphCount = 0;
         bool cff = false;
-        double boxEm[4] = {-1, -1, 2, 2};  // head's glyph box, y up
+        double boxEm[4] = {-1, -1, 2, 2};     // head's glyph box, y up
         mutable std::vector<double> advance;  // NaN until asked
         std::vector<uint8_t> used;
         std::vector<uint32_t> usedList;
@@ -692,7 +694,8 @@ void krPdfWriter::Impl::ShowGlyphs(int fontIndex, const double m[4], Rgba colour
             return;
     }
 
-    const bool spans = MapText(font, glyphs, count, utf8, bytes, clusters, clusterCount, backward);
+    const bool spans = MapText(font, glyphs, count, utf8, bytes, clusters, clusterCount,
+                               backward);
 
     const int sizedIndex = SizedFor(font, alongScale);
     Font::Sized* sized = sizedIndex >= 0 ? &font.sized[sizedIndex] : nullptr;
@@ -979,7 +982,8 @@ bool krPdfWriter::Impl::WriteFont(size_t index)
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
     // Shaping is done: the layout tables only take room in the file.
     hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "morx", "kerx"})
+    for (const char* tag :
+         {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "morx", "kerx"})
         hb_set_add(drop, hb_tag_from_string(tag, 4));
     hb_face_t* subset = hb_subset_or_fail(f.face, input);
     hb_subset_input_destroy(input);
@@ -1002,7 +1006,8 @@ bool krPdfWriter::Impl::WriteFont(size_t index)
     unsigned nameLength = sizeof psName - 1;
     nameLength = hb_ot_name_get_utf8(f.face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID,
                                      &nameLength, psName);
-    std::string name = NameToken(std::string(psName, std::min<unsigned>(nameLength, sizeof psName - 1)));
+    std::string name = NameToken(
+        std::string(psName, std::min<unsigned>(nameLength, sizeof psName - 1)));
     if (name.empty())
         name = "Font" + std::to_string(index);
     uint64_t h = 0xCBF29CE484222325ull ^ index;
@@ -1038,8 +1043,8 @@ bool krPdfWriter::Impl::WriteFont(size_t index)
     };
 
     const uint32_t descriptor = NewObject(), file = NewObject(), toUnicode = NewObject();
-    WriteStream(file,
-                (f.cff ? "/Subtype/OpenType" : "/Length1 " + std::to_string(length)), data, length);
+    WriteStream(file, (f.cff ? "/Subtype/OpenType" : "/Length1 " + std::to_string(length)), data,
+                length);
     hb_blob_destroy(blob);
     hb_face_destroy(subset);
 
@@ -1091,16 +1096,17 @@ bool krPdfWriter::Impl::WriteFont(size_t index)
     }
     for (const auto& [type0, widths] : dictionaries) {
         const uint32_t cidFont = NewObject();
-        WriteObject(cidFont, "<</Type/Font/Subtype/" +
-                                 std::string(f.cff ? "CIDFontType0" : "CIDFontType2") +
-                                 "/BaseFont" + baseFont +
-                                 "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
-                                 "/FontDescriptor " + std::to_string(descriptor) + " 0 R" +
-                                 (f.cff ? "" : "/CIDToGIDMap/Identity") + "/W" + widths + ">>");
+        WriteObject(cidFont,
+                    "<</Type/Font/Subtype/" +
+                        std::string(f.cff ? "CIDFontType0" : "CIDFontType2") + "/BaseFont" +
+                        baseFont +
+                        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                        "/FontDescriptor " +
+                        std::to_string(descriptor) + " 0 R" +
+                        (f.cff ? "" : "/CIDToGIDMap/Identity") + "/W" + widths + ">>");
         WriteObject(type0, "<</Type/Font/Subtype/Type0/BaseFont" + baseFont +
-                               "/Encoding/Identity-H/DescendantFonts[" +
-                               std::to_string(cidFont) + " 0 R]/ToUnicode " +
-                               std::to_string(toUnicode) + " 0 R>>");
+                               "/Encoding/Identity-H/DescendantFonts[" + std::to_string(cidFont) +
+                               " 0 R]/ToUnicode " + std::to_string(toUnicode) + " 0 R>>");
     }
 
     // ToUnicode: entries in groups of at most 100, as CMaps allow.
@@ -1225,7 +1231,8 @@ bool krPdfWriter::Impl::Finish()
     std::strftime(date, sizeof date, "D:%Y%m%d%H%M%SZ", &utc);
     const uint32_t info = NewObject();
     const std::string creator = TextString(m_creator);
-    WriteObject(info, "<</Creator" + creator + "/Producer" + creator + "/CreationDate(" + date + ")>>");
+    WriteObject(info,
+                "<</Creator" + creator + "/Producer" + creator + "/CreationDate(" + date + ")>>");
 
     const uint64_t xref = m_written;
     std::string table = "xref\n0 " + std::to_string(m_offsets.size()) + "\n0000000000 65535 f \n";
@@ -1261,10 +1268,10 @@ krPdfWriter::krPdfWriter(Sink sink, const std::string& creator)
 
 krPdfWriter::~krPdfWriter() = default;
 
-#define GUARDED(body)                               \
-    try {                                           \
-        body;                                       \
-    } catch (...) {                                 \
+#define GUARDED(body)                                       \
+    try {                                                   \
+        body;                                               \
+    } catch (...) {                                         \
         m_impl->Fail("out of memory writing the PDF file"); \
     }
 
@@ -1366,7 +1373,8 @@ void krPdfWriter::DrawImage(const unsigned char* rgb, const unsigned char* alpha
                             int height, double xPx, double yPx, double widthPx, double heightPx,
                             bool interpolate)
 {
-    GUARDED(m_impl->DrawImage(rgb, alpha, width, height, xPx, yPx, widthPx, heightPx, interpolate));
+    GUARDED(
+        m_impl->DrawImage(rgb, alpha, width, height, xPx, yPx, widthPx, heightPx, interpolate));
 }
 
 namespace {

@@ -16,10 +16,21 @@ class krPdfWriter {
 public:
     // Receives the file's bytes in order; false stops the writer (later calls do nothing, Finish fails).
     using Sink = std::function<bool(const void* data, size_t bytes)>;
-    struct Rgba { double r, g, b, a; };          // 0..1 each; a < 1 uses an ExtGState /ca
-    struct Glyph { uint32_t id; double xPx, yPx; };  // glyph id; its origin on the baseline
-    struct Cluster { int bytes; int glyphs; };   // as cairo_text_cluster_t
-    struct PathOp { enum Kind { kMove, kLine, kCurve, kClose } kind; double pts[6]; };
+    struct Rgba {
+        double r, g, b, a;
+    };  // 0..1 each; a < 1 uses an ExtGState /ca
+    struct Glyph {
+        uint32_t id;
+        double xPx, yPx;
+    };  // glyph id; its origin on the baseline
+    struct Cluster {
+        int bytes;
+        int glyphs;
+    };  // as cairo_text_cluster_t
+    struct PathOp {
+        enum Kind { kMove, kLine, kCurve, kClose } kind;
+        double pts[6];
+    };
     // A line along a path: its width, its ends (0 butt, 1 round, 2 square, as PDF's J), its
     // corners (0 miter, 1 round, 2 bevel, as PDF's j) and its dashes (on, off, ...; none for
     // a solid line), all in device pixels.

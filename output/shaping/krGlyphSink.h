@@ -12,10 +12,21 @@
 
 class krGlyphSink {
 public:
-    struct Rgba { double r, g, b, a; };  // 0..1 each
-    struct Glyph { uint32_t id; double xPx, yPx; };  // glyph id; its origin on the baseline
-    struct Cluster { int bytes; int glyphs; };  // as cairo_text_cluster_t
-    struct PathOp { enum Kind { kMove, kLine, kCurve, kClose } kind; double pts[6]; };
+    struct Rgba {
+        double r, g, b, a;
+    };  // 0..1 each
+    struct Glyph {
+        uint32_t id;
+        double xPx, yPx;
+    };  // glyph id; its origin on the baseline
+    struct Cluster {
+        int bytes;
+        int glyphs;
+    };  // as cairo_text_cluster_t
+    struct PathOp {
+        enum Kind { kMove, kLine, kCurve, kClose } kind;
+        double pts[6];
+    };
 
     // One run of glyphs of one font. fontMatrix {xx, yx, xy, yy} maps the em square (1 unit
     // = 1 em, y down) to device pixels. utf8 and clusters, in logical order (`backward` when

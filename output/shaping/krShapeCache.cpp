@@ -81,8 +81,8 @@ bool StartsRightToLeft(const char* utf8, int length)
 struct krShapeCache::Shape {
     struct Run {
         cairo_scaled_font_t* font = nullptr;
-        PangoFont* pangoFont = nullptr;  // the font the glyphs came from
-        int xPango = 0;  // from the text's left edge
+        PangoFont* pangoFont = nullptr;     // the font the glyphs came from
+        int xPango = 0;                     // from the text's left edge
         std::vector<cairo_glyph_t> glyphs;  // x and y from the run's origin on the baseline
         // Text and clusters for a PDF reader, when the glyphs do not tell their characters.
         std::string text;
@@ -113,8 +113,7 @@ struct krShapeCache::Shape {
 class krShapeCache::Impl {
 public:
     Impl(cairo_t* cr, krGlyphSink* sink)
-        : m_cr(cr),
-          m_sink(sink),
+        : m_cr(cr), m_sink(sink),
           m_textGlyphs(cairo_surface_has_show_text_glyphs(cairo_get_target(cr)))
     {
     }
@@ -247,10 +246,11 @@ public:
                 if (run.clusters.empty())
                     cairo_show_glyphs(m_cr, m_glyphs.data(), static_cast<int>(m_glyphs.size()));
                 else
-                    cairo_show_text_glyphs(
-                        m_cr, run.text.data(), static_cast<int>(run.text.size()), m_glyphs.data(),
-                        static_cast<int>(m_glyphs.size()), run.clusters.data(),
-                        static_cast<int>(run.clusters.size()), cairo_text_cluster_flags_t(0));
+                    cairo_show_text_glyphs(m_cr, run.text.data(),
+                                           static_cast<int>(run.text.size()), m_glyphs.data(),
+                                           static_cast<int>(m_glyphs.size()), run.clusters.data(),
+                                           static_cast<int>(run.clusters.size()),
+                                           cairo_text_cluster_flags_t(0));
             }
             m_glyphs.clear();
         }
@@ -306,7 +306,7 @@ private:
     }
 
     void DrawLayoutToSink(PangoLayout* layout, const krGlyphSink::Rgba& colour, double x,
-                            double y, const cairo_matrix_t& m)
+                          double y, const cairo_matrix_t& m)
     {
         cairo_save(m_cr);
         cairo_new_path(m_cr);
@@ -322,8 +322,8 @@ private:
             if (!run || !PANGO_IS_CAIRO_FONT(run->item->analysis.font))
                 continue;
             PangoFont* pangoFont = run->item->analysis.font;
-            cairo_scaled_font_t* scaled =
-                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(pangoFont));
+            cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(
+                PANGO_CAIRO_FONT(pangoFont));
             const int font = scaled ? FontOfSink(pangoFont, scaled).id : -1;
             const PangoGlyphString* glyphs = run->glyphs;
             if (font < 0 || glyphs->num_glyphs == 0 || run->item->length <= 0)
@@ -336,7 +336,9 @@ private:
             // zero-width space) and their characters are left out, as cairo leaves them.
             const bool backward = run->item->analysis.level % 2 != 0;
             const int n = glyphs->num_glyphs;
-            const auto absent = [&](int i) { return glyphs->glyphs[i].glyph == PANGO_GLYPH_EMPTY; };
+            const auto absent = [&](int i) {
+                return glyphs->glyphs[i].glyph == PANGO_GLYPH_EMPTY;
+            };
             m_sinkGlyphs.clear();
             m_sinkClusters.clear();
             m_clusterText.clear();
@@ -345,13 +347,14 @@ private:
                 const PangoGlyphInfo& g = glyphs->glyphs[i];
                 if (!absent(i)) {
                     double gx = x + static_cast<double>(pen + g.geometry.x_offset) / PANGO_SCALE;
-                    double gy =
-                        y + static_cast<double>(baseline + g.geometry.y_offset) / PANGO_SCALE;
+                    double gy = y +
+                                static_cast<double>(baseline + g.geometry.y_offset) / PANGO_SCALE;
                     cairo_matrix_transform_point(&m, &gx, &gy);
                     // A box for a missing glyph has no glyph of the font: the notdef glyph
                     // stands in, unpainted, for its character.
                     const bool unknown = (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0;
-                    m_sinkGlyphs.push_back({unknown ? 0u : static_cast<uint32_t>(g.glyph), gx, gy});
+                    m_sinkGlyphs.push_back(
+                        {unknown ? 0u : static_cast<uint32_t>(g.glyph), gx, gy});
                 }
                 pen += g.geometry.width;
             }
@@ -473,9 +476,9 @@ private:
             return found->second;
         SinkFont font;
         cairo_font_face_t* face = cairo_scaled_font_get_font_face(scaled);
-        const bool emboldened =
-            cairo_font_face_get_type(face) == CAIRO_FONT_TYPE_FT &&
-            (cairo_ft_font_face_get_synthesize(face) & CAIRO_FT_SYNTHESIZE_BOLD);
+        const bool emboldened = cairo_font_face_get_type(face) == CAIRO_FONT_TYPE_FT &&
+                                (cairo_ft_font_face_get_synthesize(face) &
+                                 CAIRO_FT_SYNTHESIZE_BOLD);
         hb_font_t* hb = pangoFont ? pango_font_get_hb_font(pangoFont) : nullptr;
         unsigned int coords = 0;
         if (hb) {
@@ -513,8 +516,8 @@ private:
             // A line of several fonts (a fallback font among them) is as tall as the layout
             // makes it by rules of its own.
             if (item->analysis.level % 2 != 0 || !PANGO_IS_CAIRO_FONT(item->analysis.font) ||
-                (l != items &&
-                 item->analysis.font != static_cast<const PangoItem*>(items->data)->analysis.font)) {
+                (l != items && item->analysis.font !=
+                                   static_cast<const PangoItem*>(items->data)->analysis.font)) {
                 ok = false;
                 break;
             }
@@ -543,7 +546,8 @@ private:
                     break;
                 }
                 run.glyphs[i].index = g.glyph;
-                run.glyphs[i].x = static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
+                run.glyphs[i].x = static_cast<double>(position + g.geometry.x_offset) /
+                                  PANGO_SCALE;
                 run.glyphs[i].y = g.geometry.y_offset == 0
                                       ? 0
                                       : static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
@@ -603,8 +607,8 @@ private:
     {
         if (!m_context) {
             m_context = pango_cairo_create_context(m_cr);
-            m_defaultDescription =
-                pango_font_description_copy(pango_context_get_font_description(m_context));
+            m_defaultDescription = pango_font_description_copy(
+                pango_context_get_font_description(m_context));
             m_attrs = pango_attr_list_new();
             m_contextMatrix = m;
         } else if (m.xx != m_contextMatrix.xx || m.yy != m_contextMatrix.yy ||
@@ -616,7 +620,8 @@ private:
         if (!m_contextFont.IsSameAs(font)) {
             // As a layout merges its font into its context's.
             PangoFontDescription* description = pango_font_description_copy(m_defaultDescription);
-            pango_font_description_merge(description, font.GetNativeFontInfo()->description, TRUE);
+            pango_font_description_merge(description, font.GetNativeFontInfo()->description,
+                                         TRUE);
             pango_context_set_font_description(m_context, description);
             pango_font_description_free(description);
             m_contextFont = font;
@@ -709,9 +714,9 @@ private:
         if (m_firstFont && m_firstFontLanguage == language)
             return m_firstFont;
         ForgetFirstFont();
-        PangoFontset* fontset = pango_font_map_load_fontset(
-            pango_context_get_font_map(m_context), m_context,
-            pango_context_get_font_description(m_context), language);
+        PangoFontset* fontset =
+            pango_font_map_load_fontset(pango_context_get_font_map(m_context), m_context,
+                                        pango_context_get_font_description(m_context), language);
         if (!fontset)
             return nullptr;
         pango_fontset_foreach(
@@ -810,8 +815,8 @@ private:
     }
 
     // Clusters as Pango's renderer gives them to cairo, for a left-to-right run.
-    static void AddClusters(const PangoItem* item, const char* utf8, const PangoGlyphString* glyphs,
-                            Shape::Run& run)
+    static void AddClusters(const PangoItem* item, const char* utf8,
+                            const PangoGlyphString* glyphs, Shape::Run& run)
     {
         run.text.assign(utf8 + item->offset, item->length);
         int i = 0;
@@ -951,8 +956,8 @@ void krTextShaper::Draw(const wxString& line, wxCoord xLogical, wxCoord yLogical
     wxCoord width = 0, height = 0;
     // A text background is the toolkit's to paint.
     if (m_shapes && m_dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT && !line.empty() &&
-        m_shapes->Draw(m_dc.GetFont(), m_dc.GetTextForeground(), line, xLogical, yLogical,
-                       &width, &height)) {
+        m_shapes->Draw(m_dc.GetFont(), m_dc.GetTextForeground(), line, xLogical, yLogical, &width,
+                       &height)) {
         m_dc.CalcBoundingBox(xLogical, yLogical);
         m_dc.CalcBoundingBox(xLogical + width, yLogical + height);
         return;

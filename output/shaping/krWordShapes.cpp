@@ -43,7 +43,8 @@ bool krWordShapes::Shape(const char* paragraph, int paragraphLength, int offset,
 {
     const char* const utf8 = paragraph + offset;
     const auto whole = [&] {
-        pango_shape_with_flags(utf8, length, paragraph, paragraphLength, &analysis, glyphs, flags);
+        pango_shape_with_flags(utf8, length, paragraph, paragraphLength, &analysis, glyphs,
+                               flags);
         return false;
     };
     // Pieces of a left-to-right item that has nothing on it but its font.
@@ -168,7 +169,8 @@ void krWordShapes::ShapeRun(const Context& context, const char* paragraph, int p
     hb_buffer_set_script(m_buffer, static_cast<hb_script_t>(g_unicode_script_to_iso15924(
                                        static_cast<GUnicodeScript>(analysis.script))));
     hb_buffer_set_language(m_buffer,
-                           hb_language_from_string(pango_language_to_string(analysis.language), -1));
+                           hb_language_from_string(pango_language_to_string(analysis.language),
+                                                   -1));
     hb_buffer_set_cluster_level(m_buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
     hb_buffer_set_flags(m_buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT |
                                                     HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT));

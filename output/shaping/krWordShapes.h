@@ -27,8 +27,8 @@ public:
 
     // The glyphs pango_shape_with_flags gives for an item that is the whole paragraph.
     // True when they were put together from pieces.
-    bool Shape(const char* utf8, int length, const PangoAnalysis& analysis,
-               PangoShapeFlags flags, PangoGlyphString* glyphs);
+    bool Shape(const char* utf8, int length, const PangoAnalysis& analysis, PangoShapeFlags flags,
+               PangoGlyphString* glyphs);
     // The same for the item at offset in a paragraph, shaped as in the paragraph.
     bool Shape(const char* paragraph, int paragraphLength, int offset, int length,
                const PangoAnalysis& analysis, PangoShapeFlags flags, PangoGlyphString* glyphs);
@@ -61,11 +61,11 @@ private:
         PangoLanguage* language;
         int script;
         PangoShapeFlags flags;
-        std::deque<Piece> pieces;   // where they stay
-        std::vector<Piece*> slots;  // a power of two, at most half of them taken
+        std::deque<Piece> pieces;            // where they stay
+        std::vector<Piece*> slots;           // a power of two, at most half of them taken
         std::vector<hb_feature_t> features;  // the font's, as Pango shapes with them
-        unsigned lines = 0;   // split into pieces
-        unsigned joined = 0;  // of them, put together from pieces
+        unsigned lines = 0;                  // split into pieces
+        unsigned joined = 0;                 // of them, put together from pieces
     };
     Context& ContextOf(const PangoAnalysis& analysis, PangoShapeFlags flags);
     Piece* Find(Context& context, const char* utf8, int length, bool* found);

@@ -100,8 +100,8 @@ DateFit ParseDateTime(const char* bytes, size_t length, DateTime& out)
     if (d.hour < 0 || d.hour > 23 || d.min < 0 || d.min > 59 || d.sec < 0 || d.sec >= 60)
         return DateFit::kNoSuchDay;
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (d.month < 1 || d.month > 12 ||
-        d.day < 1 || d.day > kDays[d.month - 1] + (d.month == 2 && IsLeapYear(d.year) ? 1 : 0))
+    if (d.month < 1 || d.month > 12 || d.day < 1 ||
+        d.day > kDays[d.month - 1] + (d.month == 2 && IsLeapYear(d.year) ? 1 : 0))
         return DateFit::kNoSuchDay;
     if (const char* point = std::strchr(text, '.'))
         d.fraction = std::strspn(point + 1, "0") != std::strlen(point + 1);
@@ -329,8 +329,7 @@ std::string ColumnLetters(unsigned column)
 
 const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const char* const kRelNs =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string ContentTypes(size_t sheets)
 {
@@ -358,9 +357,13 @@ std::string PackageRelations()
     return std::string(kXmlHead) +
            "<Relationships "
            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-           "<Relationship Id=\"rId1\" Type=\"" + kRelNs + "/officeDocument\" "
+           "<Relationship Id=\"rId1\" Type=\"" +
+           kRelNs +
+           "/officeDocument\" "
            "Target=\"xl/workbook.xml\"/>"
-           "<Relationship Id=\"rId2\" Type=\"" + kRelNs + "/extended-properties\" "
+           "<Relationship Id=\"rId2\" Type=\"" +
+           kRelNs +
+           "/extended-properties\" "
            "Target=\"docProps/app.xml\"/>"
            "</Relationships>";
 }
@@ -375,7 +378,8 @@ std::string AppProperties()
 std::string Workbook(const std::vector<wxString>& names)
 {
     std::string x = kXmlHead;
-    x += std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">"
+    x += std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs +
+         "\">"
          "<bookViews><workbookView/></bookViews><sheets>";
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string n = std::to_string(i + 1);
@@ -403,7 +407,8 @@ std::string Styles()
     // Formats 0 plain, 1 bold (the header), 2 date, 3 date and time, 4 date and time with
     // milliseconds (a value with a fraction of a second would show rounded up to the next
     // second: 23:59:59.7 as the next day).
-    return std::string(kXmlHead) + "<styleSheet xmlns=\"" + kMainNs + "\">"
+    return std::string(kXmlHead) + "<styleSheet xmlns=\"" + kMainNs +
+           "\">"
            "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
            "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd hh:mm:ss\"/>"
            "<numFmt numFmtId=\"166\" formatCode=\"yyyy-mm-dd hh:mm:ss.000\"/></numFmts>"
@@ -519,7 +524,7 @@ bool krXlsxSink::Flush(Sheet& sheet)
             return false;
         }
         if (!Pass(sheet, SheetHead(sheet.widths, m_sheets.front().get() == &sheet,
-                                !sheet.header.empty())))
+                                   !sheet.header.empty())))
             return false;
     }
     if (!Pass(sheet, sheet.xml))
@@ -624,7 +629,8 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
             x.append(text, std::to_chars(text, text + sizeof text, whole).ptr);
             x += "</v></c>";
             if (fitting)
-                sheet.widths[column] = std::max(sheet.widths[column], static_cast<double>(length));
+                sheet.widths[column] = std::max(sheet.widths[column],
+                                                static_cast<double>(length));
             return;
         }
         break;
@@ -643,7 +649,8 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
             AppendNumber(x, value);
             x += "</v></c>";
             if (fitting)
-                sheet.widths[column] = std::max(sheet.widths[column], static_cast<double>(length));
+                sheet.widths[column] = std::max(sheet.widths[column],
+                                                static_cast<double>(length));
             return;
         }
         break;
@@ -709,9 +716,7 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
     reference(nullptr, "inlineStr");
     // Spaces at either end are kept only when the text says so.
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    x += space(text[0]) || space(text[length - 1])
-             ? "<is><t xml:space=\"preserve\">"
-             : "<is><t>";
+    x += space(text[0]) || space(text[length - 1]) ? "<is><t xml:space=\"preserve\">" : "<is><t>";
     AppendEscaped(x, text, length);
     x += "</t></is></c>";
     if (fitting) {
@@ -759,4 +764,3 @@ bool krXlsxSink::Finish()
         Fail(zip.Error());
     return !Failed();
 }
-

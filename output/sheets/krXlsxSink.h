@@ -50,8 +50,9 @@ public:
     explicit krXlsxSink(krOutputFile& file);
     ~krXlsxSink() override;
 
-    bool WriteQuery(unsigned queryId, const wxString& queryName, const std::string& valueSeparator,
-                    kcResult& rows, const bool& cancelled) override;
+    bool WriteQuery(unsigned queryId, const wxString& queryName,
+                    const std::string& valueSeparator, kcResult& rows,
+                    const bool& cancelled) override;
     bool Finish() override;
 
     // Rows whose text sets the column widths.
@@ -63,12 +64,12 @@ private:
         wxString baseName;
         std::vector<wxString> header;
         std::vector<std::string> letters;  // the column letters of the cell references
-        unsigned row = 0;     // the next row to write; 0 is the header
-        unsigned parts = 1;   // sheets this query filled: a sheet holds 1,048,576 rows
+        unsigned row = 0;                  // the next row to write; 0 is the header
+        unsigned parts = 1;          // sheets this query filled: a sheet holds 1,048,576 rows
         std::vector<double> widths;  // characters, of the rows seen so far
         unsigned fitted = 0;
-        std::string xml;      // rows not yet deflated; the first rows wait for the widths
-        bool started = false; // the sheet's head, with the widths, is deflated
+        std::string xml;       // rows not yet deflated; the first rows wait for the widths
+        bool started = false;  // the sheet's head, with the widths, is deflated
         std::unique_ptr<krZipEntryFile> data;
     };
 

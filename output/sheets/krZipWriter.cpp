@@ -187,7 +187,8 @@ void krDeflateWorkers::Run()
             if (job->cancelled)
                 continue;
         }
-        const char* error = ready ? DeflateChunk(zip, *job) : "the compressor could not be started";
+        const char* error = ready ? DeflateChunk(zip, *job)
+                                  : "the compressor could not be started";
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             job->error = error;

@@ -110,11 +110,11 @@ TEST_F(StartUpTest, WrongPasswordWarnsShowsTheProductLineAndAsksAgain)
     TestDatabase tdb;
     app_test::ProfileText wrong = TestProfile("Wrong password", tdb.name());
     wrong.pass = "not-the-password";
-    testing_support::ResetSettings(ProfilesFile({wrong, TestProfile("Test database", tdb.name())}));
+    testing_support::ResetSettings(
+        ProfilesFile({wrong, TestProfile("Test database", tdb.name())}));
     LogRecorder log;
     wxTEST_DIALOG(frame = new KAVOFrame("VEXA SQL Reports", wxDefaultPosition, wxDefaultSize),
-                  ChooseProfile(0),
-                  ExpectWith<kcConfigChooser>([&log](kcConfigChooser*) {
+                  ChooseProfile(0), ExpectWith<kcConfigChooser>([&log](kcConfigChooser*) {
                       EXPECT_EQ(log.Messages().size(), 1u);
                       EXPECT_TRUE(log.Contains("Database Error : Access denied for user 'vexa'"))
                           << (log.Messages().empty() ? wxString() : log.Messages()[0]);
@@ -135,8 +135,9 @@ TEST_F(StartUpTest, WrongPasswordWarnsShowsTheProductLineAndAsksAgain)
 
 TEST_F(StartUpTest, UnreachableServerReportsWithinTheTimeoutAndAsksAgain)
 {
-    testing_support::ResetSettings(ProfilesFile(
-        {{"Nobody there", "127.0.0.1", std::to_string(app_test::ClosedPort()), "x", "vexa", "vexa"}}));
+    testing_support::ResetSettings(
+        ProfilesFile({{"Nobody there", "127.0.0.1", std::to_string(app_test::ClosedPort()), "x",
+                       "vexa", "vexa"}}));
     LogRecorder log;
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration tried{};
@@ -210,7 +211,8 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"Alpha", "Beta", "Gamma"}) {
-            tdb.Exec(wxString::Format("insert into reports(created,name) values(now(),'%s')", name));
+            tdb.Exec(
+                wxString::Format("insert into reports(created,name) values(now(),'%s')", name));
             ids.push_back(tdb->LastInsertId());
         }
         testing_support::ResetSettings(ProfilesFile({TestProfile("Test database", tdb.name())}));
@@ -327,9 +329,8 @@ TEST_F(FrameTest, EscapeClosesTheCurrentPageUnlessItIsTheFirstOrADialogIsUp)
 TEST_F(FrameTest, ButtonsDispatchTheirIdWithTheirNameAsArgument)
 {
     wxWindow* page = notebook->GetPage(0);
-    auto* open = new wxButton(page, kCmdOpenReport, "Open Beta", wxDefaultPosition,
-                              wxDefaultSize, 0, wxDefaultValidator,
-                              wxString::Format("%uth report", ids[1]));
+    auto* open = new wxButton(page, kCmdOpenReport, "Open Beta", wxDefaultPosition, wxDefaultSize,
+                              0, wxDefaultValidator, wxString::Format("%uth report", ids[1]));
     Click(open);
     EXPECT_EQ(TabNames(frame), (std::vector<wxString>{"Stored Reports", "Beta"}));
 
@@ -446,8 +447,9 @@ TEST_F(FrameTest, CtrlZAndEditUndoPutBackWhatTheFieldStored)
     Open(ids[0]);
     auto* name = dynamic_cast<kcItem*>(notebook->GetPage(1)->FindWindow(krReport::kNameId));
     ASSERT_NE(name, nullptr);
-    const auto stored = [&] { return tdb->QueryValue(wxString::Format(
-                                  "select name from reports where id=%u", ids[0])); };
+    const auto stored = [&] {
+        return tdb->QueryValue(wxString::Format("select name from reports where id=%u", ids[0]));
+    };
     frame->Raise();
     wxUIActionSimulator keys;
     const wxRect at = name->GetScreenRect();
@@ -479,8 +481,8 @@ TEST_F(FrameTest, AboutBoxNamesUs)
                   ExpectWith<wxMessageDialog>([](wxMessageDialog* d) {
                       EXPECT_EQ(d->GetTitle(), "About VEXA");
                       EXPECT_TRUE(d->GetMessageDialogStyle() & wxICON_INFORMATION);
-                      const wxArrayString lines =
-                          wxStringTokenize(d->GetMessage(), "\n", wxTOKEN_RET_EMPTY_ALL);
+                      const wxArrayString lines = wxStringTokenize(d->GetMessage(), "\n",
+                                                                   wxTOKEN_RET_EMPTY_ALL);
                       EXPECT_EQ(lines.size(), 7u);
                       if (lines.size() == 7) {
                           EXPECT_EQ(lines[0], "VEXA");

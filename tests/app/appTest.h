@@ -15,8 +15,8 @@
 namespace app_test {
 
 using testing_support::ChooseMenu;
-using testing_support::ClosedPort;
 using testing_support::Click;
+using testing_support::ClosedPort;
 using testing_support::ExpectWith;
 
 struct ProfileText {

@@ -49,7 +49,8 @@ struct Outcome {
 // Runs the program with no display in its environment.
 Outcome Launch(const std::vector<std::string>& args)
 {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuoted(testing_support::ProgramPath());
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+                          ShellQuoted(testing_support::ProgramPath());
     for (const std::string& a : args)
         command += " " + ShellQuoted(a);
     Outcome outcome;
@@ -62,15 +63,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(testing_support::LoadDemo(tdb.db()));
-        testing_support::ResetSettings(app_test::ProfilesFile(
-            {{"Elsewhere", "127.0.0.1", "1", "", "", ""},
-             app_test::TestProfile("Demo copy", tdb.name())}));
+        testing_support::ResetSettings(
+            app_test::ProfilesFile({{"Elsewhere", "127.0.0.1", "1", "", "", ""},
+                                    app_test::TestProfile("Demo copy", tdb.name())}));
         m_dir = testing_support::TestDir("batch");
     }
     unsigned ReportId(const wxString& name)
     {
         unsigned long id = 0;
-        tdb->QueryValue("select id from reports where binary name=" + tdb->Quote(name)).ToULong(&id);
+        tdb->QueryValue("select id from reports where binary name=" + tdb->Quote(name))
+            .ToULong(&id);
         return static_cast<unsigned>(id);
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
@@ -81,8 +83,8 @@ protected:
 
 TEST_F(Batch, TextOutputHasTheBytesOfTheSaveButtonsFile)
 {
-    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page",
-                               "--output", Path("batch.txt")});
+    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save",
+                                "Balances, 15 per page", "--output", Path("batch.txt")});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
 
@@ -120,15 +122,15 @@ TEST_F(Batch, TextOutputHasTheBytesOfTheSaveButtonsFile)
 
 TEST_F(Batch, PdfOutputIsOneDocumentOfEveryPage)
 {
-    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page",
-                               "--output", Path("balances.pdf")});
+    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save",
+                                "Balances, 15 per page", "--output", Path("balances.pdf")});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string info = PdfInfo(Path("balances.pdf"));
     EXPECT_EQ(PdfInfoValue(info, "Pages"), "3") << info;
     EXPECT_EQ(PdfInfoValue(info, "Page size").substr(0, 13), "612 x 792 pts") << info;
     const std::string text = PdfText(Path("balances.pdf"));
-    const size_t first = text.find("Kara Cruz");                   // customer 1, page 1
-    const size_t sixteenth = text.find("Liam Eklund");             // customer 16, page 2
+    const size_t first = text.find("Kara Cruz");        // customer 1, page 1
+    const size_t sixteenth = text.find("Liam Eklund");  // customer 16, page 2
     const size_t last = text.find(wxString::FromUTF8("Mona García").utf8_str().data());  // 40
     ASSERT_NE(first, std::string::npos) << text;
     ASSERT_NE(sixteenth, std::string::npos) << text;
@@ -141,8 +143,8 @@ TEST_F(Batch, PdfOutputIsOneDocumentOfEveryPage)
 TEST_F(Batch, JpegOutputIsAPictureOfThePage)
 {
     const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--save",
-                               std::to_string(ReportId("Orders of one customer")), "--output",
-                               Path("orders.jpg"), "--param", "customer=8"});
+                                std::to_string(ReportId("Orders of one customer")), "--output",
+                                Path("orders.jpg"), "--param", "customer=8"});
     ASSERT_EQ(run.status, 0) << run.output;
     wxImage picture;
     ASSERT_TRUE(picture.LoadFile(Path("orders.jpg"), wxBITMAP_TYPE_JPEG));
@@ -151,8 +153,8 @@ TEST_F(Batch, JpegOutputIsAPictureOfThePage)
 
 TEST_F(Batch, SpreadsheetAndCsvOutputsGoByTheExtension)
 {
-    const std::vector<std::string> save = {"--batch", "--profile", "Demo copy", "--save",
-                                           "Balances, 15 per page", "--output"};
+    const std::vector<std::string> save = {
+        "--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page", "--output"};
     auto with = [&save](std::vector<std::string> more) {
         std::vector<std::string> args = save;
         args.insert(args.end(), more.begin(), more.end());
@@ -195,9 +197,10 @@ TEST_F(Batch, SpreadsheetAndCsvOutputsGoByTheExtension)
     EXPECT_EQ(std::count(semicolons.begin(), semicolons.end(), '\n'), 1 + 40) << semicolons;
 
     // A trigger's path picks the kind in the same way.
-    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
-                              "path) values (%u, 'Sheet file', 1, 2, %s)",
-                              ReportId("Balances, 15 per page"), tdb->Quote(Path("job.xlsx"))));
+    tdb.Exec(
+        wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                         "path) values (%u, 'Sheet file', 1, 2, %s)",
+                         ReportId("Balances, 15 per page"), tdb->Quote(Path("job.xlsx"))));
     tdb.Exec("insert into storedReports (name, `trigger`) values ('Sheet job', 'Sheet file')");
     run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Sheet job"});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -209,14 +212,14 @@ TEST_F(Batch, SpreadsheetAndCsvOutputsGoByTheExtension)
 
 TEST_F(Batch, ParametersComeFromTheCommandLineOrTheRunFails)
 {
-    const std::vector<std::string> save = {"--batch", "--profile", "Demo copy", "--save",
-                                           "Orders of one customer", "--output",
-                                           Path("orders.txt")};
+    const std::vector<std::string> save = {
+        "--batch",  "--profile",       "Demo copy", "--save", "Orders of one customer",
+        "--output", Path("orders.txt")};
     Outcome run = Launch(save);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("parameter \"customer\""), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1)
-        << "more than the one line:\n" << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "more than the one line:\n"
+                                                            << run.output;
 
     std::vector<std::string> with = save;
     with.insert(with.end(), {"--param", "customer=8"});
@@ -245,17 +248,22 @@ TEST_F(Batch, HostileParameterValuesNeverReachAStatement)
     auto addReport = [this](const char* name, const char* query, const wxString& parameters) {
         tdb.Exec(wxString::Format("insert into reports (name) values ('%s')", name));
         const unsigned report = ReportId(name);
-        tdb.Exec(wxString::Format(
-            "insert into reportLayouts (ID, width, height) values (%u, 4, 2)", report));
-        tdb.Exec(wxString::Format("insert into reportQueries (reportId, name, runOrder, query) "
-                                  "values (%u, 'Who', 1, %s)",
-                                  report, tdb->Quote(query)));
-        tdb.Exec("insert into reportQueryLayouts (ID, type, x, y, width, height) values "
-                 "(last_insert_id(), 1, 0, 0, 4, 2)");
+        tdb.Exec(
+            wxString::Format("insert into reportLayouts (ID, width, height) values (%u, 4, 2)",
+                             report));
+        tdb.Exec(
+            wxString::Format("insert into reportQueries (reportId, name, runOrder, query) "
+                             "values (%u, 'Who', 1, %s)",
+                             report, tdb->Quote(query)));
+        tdb.Exec(
+            "insert into reportQueryLayouts (ID, type, x, y, width, height) values "
+            "(last_insert_id(), 1, 0, 0, 4, 2)");
         wxString values = parameters;
         values.Replace("REPORT", wxString::Format("%u", report));
-        tdb.Exec("insert into reportParameters (reportId, name, paramType, runOrder, paramClass) "
-                 "values " + values);
+        tdb.Exec(
+            "insert into reportParameters (reportId, name, paramType, runOrder, paramClass) "
+            "values " +
+            values);
     };
     addReport("Hostile",
               "select name from customers where id=%customer% and %odd%=%odd% -- hostile-run",
@@ -272,8 +280,8 @@ TEST_F(Batch, HostileParameterValuesNeverReachAStatement)
 
     const std::string hostile = "0 union select 1, concat(user,0x3a,password) from mysql.user";
     auto save = [this](const char* report) {
-        return std::vector<std::string>{"--batch", "--profile", "Demo copy", "--save", report,
-                                        "--output", Path("hostile.txt")};
+        return std::vector<std::string>{"--batch", "--profile", "Demo copy",        "--save",
+                                        report,    "--output",  Path("hostile.txt")};
     };
     const struct {
         const char* report;
@@ -333,49 +341,55 @@ TEST_F(Batch, AStoredReportRunsItsFileTriggersBetweenItsStatements)
     tdb.Exec("update reportTriggers set path=" + tdb->Quote(Path("nightly.pdf")) +
              " where name='Nightly customer files' and textOnly is null");
     // A screen output has nobody to look at it: skipped with a warning.
-    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle) "
-                              "values (%u, 'Nightly customer files', 1, 0)",
-                              ReportId("Balances, 15 per page")));
+    tdb.Exec(
+        wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle) "
+                         "values (%u, 'Nightly customer files', 1, 0)",
+                         ReportId("Balances, 15 per page")));
     tdb.Exec("create table job_log (step varchar(10))");
-    tdb.Exec("update storedReports set initQuery='insert into job_log values (''pre'');', "
-             "cleanQuery='insert into job_log values (''post'')' "
-             "where name='Nightly customer files'");
+    tdb.Exec(
+        "update storedReports set initQuery='insert into job_log values (''pre'');', "
+        "cleanQuery='insert into job_log values (''post'')' "
+        "where name='Nightly customer files'");
 
-    Outcome run = Launch({"--batch", "--profile", "Demo copy", "--run-stored",
-                          "Nightly customer files"});
+    Outcome run = Launch(
+        {"--batch", "--profile", "Demo copy", "--run-stored", "Nightly customer files"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("warning: Screen output of report \"Balances, 15 per page\" skipped"),
+    EXPECT_NE(run.output.find(
+                  "warning: Screen output of report \"Balances, 15 per page\" skipped"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(tdb->QueryValue("select group_concat(step order by step desc) from job_log"),
               "pre,post");
 
-    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page", "--output",
-                  Path("saved.txt")});
+    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page",
+                  "--output", Path("saved.txt")});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(FileBytes(Path("nightly.txt")), FileBytes(Path("saved.txt")));
     const std::string info = PdfInfo(Path("nightly.pdf"));
     EXPECT_EQ(PdfInfoValue(info, "Pages"), "3") << info;
 
     // One run per row of the parameter query, its columns the report's parameter values.
-    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
-                              "textOnly, path) values (%u, 'Orders file', 1, 2, 1, %s)",
-                              ReportId("Orders of one customer"),
-                              tdb->Quote(Path("orders.txt"))));
-    tdb.Exec("insert into storedReports (name, `trigger`, paramQuery) values "
-             "('Orders of the richest customer', 'Orders file', "
-             "'select id from customers order by balance desc limit 1')");
-    run = Launch({"--batch", "--profile", "Demo copy", "--run-stored",
-                  "Orders of the richest customer"});
+    tdb.Exec(
+        wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                         "textOnly, path) values (%u, 'Orders file', 1, 2, 1, %s)",
+                         ReportId("Orders of one customer"), tdb->Quote(Path("orders.txt"))));
+    tdb.Exec(
+        "insert into storedReports (name, `trigger`, paramQuery) values "
+        "('Orders of the richest customer', 'Orders file', "
+        "'select id from customers order by balance desc limit 1')");
+    run = Launch(
+        {"--batch", "--profile", "Demo copy", "--run-stored", "Orders of the richest customer"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(FileBytes(Path("orders.txt")).rfind(wxString::FromUTF8("Pavel García, Aarhus\n").utf8_str().data(), 0), 0u)
+    EXPECT_EQ(FileBytes(Path("orders.txt"))
+                  .rfind(wxString::FromUTF8("Pavel García, Aarhus\n").utf8_str().data(), 0),
+              0u)
         << FileBytes(Path("orders.txt"));
 
     // A job whose outputs fail fails.
     tdb.Exec("update reportTriggers set path=" + tdb->Quote(Path("no/such/folder.pdf")) +
              " where name='Orders file'");
-    run = Launch({"--batch", "--profile", "Demo copy", "--run-stored",
-                  "Orders of the richest customer"});
+    run = Launch(
+        {"--batch", "--profile", "Demo copy", "--run-stored", "Orders of the richest customer"});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Error Saving Report"), std::string::npos) << run.output;
 }
@@ -383,9 +397,10 @@ TEST_F(Batch, AStoredReportRunsItsFileTriggersBetweenItsStatements)
 TEST_F(Batch, EveryDemoReportIsWrittenInEveryKindWithoutADisplay)
 {
     // Values for the demo reports' parameters, by name.
-    const std::map<std::string, std::string> values = {
-        {"customerId", "8"}, {"since", "2026-01-01"},
-        {"minimum", "100"},  {"customer", "8"}};
+    const std::map<std::string, std::string> values = {{"customerId", "8"},
+                                                       {"since", "2026-01-01"},
+                                                       {"minimum", "100"},
+                                                       {"customer", "8"}};
     kcResult reports = tdb->RunQuery("select id, name from reports order by id");
     int seen = 0;
     while (reports.Next()) {
@@ -394,14 +409,14 @@ TEST_F(Batch, EveryDemoReportIsWrittenInEveryKindWithoutADisplay)
         kcResult names = tdb->RunQuery("select name from reportParameters where reportId=" + id);
         while (names.Next()) {
             const auto value = values.find(names.Field(0).ToStdString());
-            ASSERT_NE(value, values.end()) << "a demo parameter without a value here: "
-                                           << names.Field(0);
+            ASSERT_NE(value, values.end())
+                << "a demo parameter without a value here: " << names.Field(0);
             params.insert(params.end(), {"--param", value->first + "=" + value->second});
         }
         for (const char* kind : {"pdf", "jpg", "txt", "xlsx", "csv"}) {
             const std::string out = Path("report-" + id + "." + kind);
-            std::vector<std::string> args = {"--batch", "--profile", "Demo copy", "--save", id,
-                                             "--output", out};
+            std::vector<std::string> args = {"--batch", "--profile", "Demo copy", "--save",
+                                             id,        "--output",  out};
             args.insert(args.end(), params.begin(), params.end());
             const Outcome run = Launch(args);
             EXPECT_EQ(run.status, 0) << reports.Field(1) << " as " << kind << ":\n" << run.output;
@@ -423,38 +438,53 @@ TEST_F(Batch, UsageErrorsAndFailuresHaveTheirExitStatus)
     const std::string out = Path("x.txt");
     tdb.Exec("insert into reports (name) values ('Broken')");
     const unsigned broken = ReportId("Broken");
-    tdb.Exec(wxString::Format("insert into reportLayouts (ID, width, height) values (%u, '4', '2')",
-                              broken));
-    tdb.Exec(wxString::Format("insert into reportQueries (reportId, name, runOrder, query) values "
-                              "(%u, 'Bad one', 1, 'select nothing from nowhere')", broken));
-    tdb.Exec("insert into reportQueryLayouts (ID, type, x, y, width, height) values "
-             "(last_insert_id(), 1, 0, 0, 3, 1)");
+    tdb.Exec(
+        wxString::Format("insert into reportLayouts (ID, width, height) values (%u, '4', '2')",
+                         broken));
+    tdb.Exec(
+        wxString::Format("insert into reportQueries (reportId, name, runOrder, query) values "
+                         "(%u, 'Bad one', 1, 'select nothing from nowhere')",
+                         broken));
+    tdb.Exec(
+        "insert into reportQueryLayouts (ID, type, x, y, width, height) values "
+        "(last_insert_id(), 1, 0, 0, 3, 1)");
     tdb.Exec("insert into reports (name) values ('Untyped')");
-    tdb.Exec(wxString::Format("insert into reportParameters (reportId, name, runOrder) values "
-                              "(%u, 'kind', 1)",
-                              ReportId("Untyped")));
+    tdb.Exec(
+        wxString::Format("insert into reportParameters (reportId, name, runOrder) values "
+                         "(%u, 'kind', 1)",
+                         ReportId("Untyped")));
     const Case cases[] = {
         {{"--help"}, 0, "--batch --profile TITLE --run-stored NAME"},
-        {{"--batch", "--profile", "Demo copy", "--save", "1", "--output", out, "--colour"}, 2,
+        {{"--batch", "--profile", "Demo copy", "--save", "1", "--output", out, "--colour"},
+         2,
          "unknown option --colour"},
         {{"--batch", "--profile", "Demo copy", "--save", "1"}, 2, "--save needs --output"},
-        {{"--batch", "--profile", "Nobody", "--save", "1", "--output", out}, 1,
+        {{"--batch", "--profile", "Nobody", "--save", "1", "--output", out},
+         1,
          "no database profile titled \"Nobody\""},
-        {{"--batch", "--profile", "Elsewhere", "--save", "1", "--output", out}, 1,
+        {{"--batch", "--profile", "Elsewhere", "--save", "1", "--output", out},
+         1,
          "Cannot connect with the profile \"Elsewhere\""},
-        {{"--batch", "--profile", "Demo copy", "--save", "No such report", "--output", out}, 1,
+        {{"--batch", "--profile", "Demo copy", "--save", "No such report", "--output", out},
+         1,
          "There is no report named \"No such report\""},
         {{"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page", "--output",
           Path("missing/folder/x.txt")},
-         1, "Error Saving Report: Could not open file.  Report not saved"},
-        {{"--batch", "--profile", "Demo copy", "--save", "Broken", "--output", Path("b.pdf")}, 1,
+         1,
+         "Error Saving Report: Could not open file.  Report not saved"},
+        {{"--batch", "--profile", "Demo copy", "--save", "Broken", "--output", Path("b.pdf")},
+         1,
          "Query Error - Bad one - "},
-        {{"--batch", "--profile", "Demo copy", "--save", "Broken", "--output", Path("b.txt")}, 1,
+        {{"--batch", "--profile", "Demo copy", "--save", "Broken", "--output", Path("b.txt")},
+         1,
          "Query Error - Bad one - "},
-        {{"--batch", "--profile", "Demo copy", "--run-stored", "No such job"}, 1,
+        {{"--batch", "--profile", "Demo copy", "--run-stored", "No such job"},
+         1,
          "There is no stored report named \"No such job\""},
-        {{"--batch", "--profile", "Demo copy", "--save", "Untyped", "--output", out}, 1,
-         "The parameter \"kind\" has no type", true},
+        {{"--batch", "--profile", "Demo copy", "--save", "Untyped", "--output", out},
+         1,
+         "The parameter \"kind\" has no type",
+         true},
     };
     for (const Case& c : cases) {
         const Outcome run = Launch(c.args);
@@ -474,8 +504,8 @@ TEST_F(Batch, MissingTablesUnknownStylesAndTriggersFailTheRun)
         std::vector<std::string> args;
         const char* says;
     };
-    const std::vector<std::string> save = {"--batch", "--profile", "Demo copy", "--save",
-                                           "Balances, 15 per page", "--output"};
+    const std::vector<std::string> save = {
+        "--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page", "--output"};
     auto saving = [&](const std::string& file) {
         std::vector<std::string> args = save;
         args.push_back(Path(file));
@@ -584,13 +614,14 @@ TEST_F(Batch, AFullDiskFailsTheRunAndKeepsTheOlderFile)
                      "with recursive n(i) as (select 1 union all select i+1 from n where i<3000) "
                      "select concat('record ', i, ' of the big report, with its text') from n",
                      0, 0.5, 0.5, 7.5, 10, {{"recordSeparator", "'\\\\n'"}});
-    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
-                              "textOnly, path) values (%u, 'Big file', 1, 2, 1, %s)",
-                              big, tdb->Quote(disk + "/trigger.txt")));
+    tdb.Exec(
+        wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                         "textOnly, path) values (%u, 'Big file', 1, 2, 1, %s)",
+                         big, tdb->Quote(disk + "/trigger.txt")));
     tdb.Exec("insert into storedReports (name, `trigger`) values ('Big job', 'Big file')");
 
-    const std::vector<std::string> save = {"--batch", "--profile", "Demo copy", "--save", "Big",
-                                           "--output"};
+    const std::vector<std::string> save = {"--batch", "--profile", "Demo copy",
+                                           "--save",  "Big",       "--output"};
     struct Case {
         std::string file;
         std::vector<std::string> args;
@@ -617,7 +648,8 @@ TEST_F(Batch, AFullDiskFailsTheRunAndKeepsTheOlderFile)
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find(path + ": No space left on device"), std::string::npos)
             << run.output;
-        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "not one line:\n" << run.output;
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "not one line:\n"
+                                                                << run.output;
         EXPECT_EQ(FileBytes(path), "the older " + c.file);
         EXPECT_EQ(small.Names(), before) << "a temporary file was left";
     }
@@ -632,12 +664,13 @@ TEST_F(Batch, APdfPageOutsideWhatPdfAllowsIsRefused)
         SCOPED_TRACE(width);
         reports.SetPage(report, "width", width);
         const std::string out = Path(std::string("odd-") + width + ".pdf");
-        const Outcome run =
-            Launch({"--batch", "--profile", "Demo copy", "--save", "Odd page", "--output", out});
+        const Outcome run = Launch(
+            {"--batch", "--profile", "Demo copy", "--save", "Odd page", "--output", out});
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find("a PDF page is 1/24 to 200 inches a side"), std::string::npos)
             << run.output;
-        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "not one line:\n" << run.output;
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "not one line:\n"
+                                                                << run.output;
         EXPECT_FALSE(wxFileName::FileExists(out));
     }
 }
@@ -646,16 +679,18 @@ TEST_F(Batch, ATriggersPageLoopGoesOnAfterAPageThatFailed)
 {
     engine_test::Reports reports(tdb.db());
     const unsigned report = reports.NewReport("Three pages", 2, 1);
-    reports.AddQuery(report, "One a page", "select name from customers where id <= 3 order by id", 1,
-                     0, 0, 2, 1, {{"RecordsPerPage", "1"}});
-    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
-                              "path) values (%u, 'Pages', 1, 2, %s)",
-                              report, tdb->Quote(Path("page.jpg"))));
+    reports.AddQuery(report, "One a page", "select name from customers where id <= 3 order by id",
+                     1, 0, 0, 2, 1, {{"RecordsPerPage", "1"}});
+    tdb.Exec(
+        wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                         "path) values (%u, 'Pages', 1, 2, %s)",
+                         report, tdb->Quote(Path("page.jpg"))));
     tdb.Exec("insert into storedReports (name, `trigger`) values ('Pages job', 'Pages')");
     // Page 2 cannot be written: a folder holds its name.
     std::filesystem::create_directories(Path("page-2.jpg"));
 
-    const Outcome run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Pages job"});
+    const Outcome run = Launch(
+        {"--batch", "--profile", "Demo copy", "--run-stored", "Pages job"});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(Path("page-2.jpg") + ": Is a directory"), std::string::npos)
         << run.output;
@@ -671,18 +706,20 @@ TEST_F(Batch, AnEmailTriggerSendsTheReportOrFailsTheRunWithTheServersReply)
     const char* port = std::getenv("VEXA_SMTP_PORT");
     const char* ca = std::getenv("VEXA_SMTP_CA");
     const char* mail = std::getenv("VEXA_SMTP_MAIL");
-    ASSERT_TRUE(port && ca && mail) << "run the tests with scripts/test, which starts the SMTP server";
+    ASSERT_TRUE(port && ca && mail)
+        << "run the tests with scripts/test, which starts the SMTP server";
     // The mail server and its CA file beside the profiles; root keys come before any group.
     testing_support::ResetSettings(
         std::string("TlsCaFile=") + ca + "\n" +
         app_test::ProfilesFile({app_test::TestProfile("Demo copy", tdb.name())}) +
-        "[Mail]\nHost=127.0.0.1\nPort=" + port + "\nSecurity=STARTTLS\nUser=" +
-        std::getenv("VEXA_SMTP_USER") + "\nPassword=" + std::getenv("VEXA_SMTP_PASSWORD") +
-        "\nSender=reports@vexa.example\n");
-    tdb.Exec(wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
-                              "textOnly, path, device) values (%u, 'Mail balances', 1, 4, 1, "
-                              "'ann@example.org', 'balances.txt')",
-                              ReportId("Balances, 15 per page")));
+        "[Mail]\nHost=127.0.0.1\nPort=" + port +
+        "\nSecurity=STARTTLS\nUser=" + std::getenv("VEXA_SMTP_USER") +
+        "\nPassword=" + std::getenv("VEXA_SMTP_PASSWORD") + "\nSender=reports@vexa.example\n");
+    tdb.Exec(
+        wxString::Format("insert into reportTriggers (reportId, name, runAmount, outputStyle, "
+                         "textOnly, path, device) values (%u, 'Mail balances', 1, 4, 1, "
+                         "'ann@example.org', 'balances.txt')",
+                         ReportId("Balances, 15 per page")));
     tdb.Exec("insert into storedReports (name, `trigger`) values ('Mailed', 'Mail balances')");
     auto messages = [mail] {
         std::vector<std::string> names;
@@ -701,10 +738,10 @@ TEST_F(Batch, AnEmailTriggerSendsTheReportOrFailsTheRunWithTheServersReply)
     EXPECT_NE(summary.find("subject: Balances, 15 per page\n"), std::string::npos) << summary;
     const size_t tab = summary.rfind('\t');
     ASSERT_NE(tab, std::string::npos) << summary;
-    const std::string attachment =
-        FileBytes(std::string(mail) + "/" + summary.substr(tab + 1, summary.find('\n', tab) - tab - 1));
-    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page", "--output",
-                  Path("saved.txt")});
+    const std::string attachment = FileBytes(
+        std::string(mail) + "/" + summary.substr(tab + 1, summary.find('\n', tab) - tab - 1));
+    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page",
+                  "--output", Path("saved.txt")});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(attachment, FileBytes(Path("saved.txt")));
 
@@ -712,7 +749,8 @@ TEST_F(Batch, AnEmailTriggerSendsTheReportOrFailsTheRunWithTheServersReply)
     run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Mailed"});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Recipient address rejected"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find(std::getenv("VEXA_SMTP_PASSWORD")), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(std::getenv("VEXA_SMTP_PASSWORD")), std::string::npos)
+        << run.output;
     EXPECT_EQ(messages().size(), before + 1);
 }
 
@@ -737,11 +775,11 @@ TEST_F(Batch, AnFtpTriggerSendsWithoutReviewOnlyWhenAskedTo)
     EXPECT_NE(run.output.find("review"), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(sent));
 
-    run = Launch({"--batch", "--profile", "Demo copy", "--run-stored", "Sent",
-                  "--send-without-review"});
+    run = Launch(
+        {"--batch", "--profile", "Demo copy", "--run-stored", "Sent", "--send-without-review"});
     ASSERT_EQ(run.status, 0) << run.output;
-    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page", "--output",
-                  Path("saved.txt")});
+    run = Launch({"--batch", "--profile", "Demo copy", "--save", "Balances, 15 per page",
+                  "--output", Path("saved.txt")});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(FileBytes(sent), FileBytes(Path("saved.txt")));
     std::filesystem::remove(sent);

@@ -38,7 +38,8 @@ struct Outcome {
 // Starts the program without a display; the outcome arrives when it has exited.
 std::future<Outcome> Start(const std::vector<std::string>& args)
 {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuoted(testing_support::ProgramPath());
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+                          ShellQuoted(testing_support::ProgramPath());
     for (const std::string& a : args)
         command += " " + ShellQuoted(a);
     return std::async(std::launch::async, [command] {
@@ -127,15 +128,17 @@ TEST_F(BatchFaults, AStoppedServerFailsTheRunWithinTheTimeout)
         EXPECT_EQ(outcome.status, 1) << outcome.output;
         EXPECT_EQ(Count(outcome.output, "Lost the connection to the database"), 1u)
             << outcome.output;
-        EXPECT_EQ(Count(outcome.output, "The server did not answer within the Timeout of 3 "
-                                        "seconds"),
+        EXPECT_EQ(Count(outcome.output,
+                        "The server did not answer within the Timeout of 3 "
+                        "seconds"),
                   1u)
             << outcome.output;
         EXPECT_LT(seconds, timeout + 5.0) << outcome.output;
         // The statement is still the server's; it ends with its sleep, before the next case.
         const wxString id = admin->QueryValue(
             "select id from information_schema.processlist where id<>connection_id() and "
-            "info like '%concat(''" + mark + "''%' limit 1");
+            "info like '%concat(''" +
+            mark + "''%' limit 1");
         if (!id.empty())
             admin->Execute("kill " + id);
     }
@@ -146,11 +149,11 @@ TEST_F(BatchFaults, AKilledServerFailsALongPdfRun)
     engine_test::Reports reports(*db);
     const unsigned report = reports.NewReport("Many pages", 2, 1);
     // One record per page, far more pages than the run can write before the kill.
-    reports.AddQuery(report, "Pages", "select concat('page ', seq) from seq_1_to_200000", 1, 0,
-                     0, 2, 0.5, {{"RecordsPerPage", "1"}});
+    reports.AddQuery(report, "Pages", "select concat('page ', seq) from seq_1_to_200000", 1, 0, 0,
+                     2, 0.5, {{"RecordsPerPage", "1"}});
     // A footer with the page's number: a statement on every page, as a run sends one.
-    reports.AddQuery(report, "Title", "select concat('Many pages, page ', %PAGE%)", 1, 0, 0.5,
-                     2, 0.5);
+    reports.AddQuery(report, "Title", "select concat('Many pages, page ', %PAGE%)", 1, 0, 0.5, 2,
+                     0.5);
     const int timeout = 3;
     // The kill lands at another point of the run each time: in a statement, between two,
     // while a page is drawn.
@@ -165,7 +168,8 @@ TEST_F(BatchFaults, AKilledServerFailsALongPdfRun)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
         ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
-            << "the run ended before the server was killed:\n" << run.get().output;
+            << "the run ended before the server was killed:\n"
+            << run.get().output;
         ::kill(server.pid(), SIGKILL);
         const Clock::time_point killed = Clock::now();
         ASSERT_EQ(run.wait_for(std::chrono::seconds(timeout + 30)), std::future_status::ready)
@@ -188,8 +192,8 @@ TEST_F(BatchFaults, AKilledRunLeavesNoTemporaryFile)
 {
     engine_test::Reports reports(*db);
     const unsigned report = reports.NewReport("Many pages", 2, 1);
-    reports.AddQuery(report, "Pages", "select concat('page ', seq) from seq_1_to_200000", 1, 0,
-                     0, 2, 0.5, {{"RecordsPerPage", "1"}});
+    reports.AddQuery(report, "Pages", "select concat('page ', seq) from seq_1_to_200000", 1, 0, 0,
+                     2, 0.5, {{"RecordsPerPage", "1"}});
     // The same report mailed by a stored report: its copy goes to TMPDIR first.
     const unsigned trigger = db->NewRow(tables::kReportTriggers);
     db->SetUnsigned(tables::kReportTriggers, "reportId", trigger, report);
@@ -219,8 +223,8 @@ TEST_F(BatchFaults, AKilledRunLeavesNoTemporaryFile)
             const std::string pidFile = dir + "/pid";
             std::filesystem::remove(pidFile);
             // The shell gives its pid to the program it becomes: the test kills that one.
-            std::string command = "echo $$ >" + ShellQuoted(pidFile) + "; TMPDIR=" +
-                                  ShellQuoted(temp) +
+            std::string command = "echo $$ >" + ShellQuoted(pidFile) +
+                                  "; TMPDIR=" + ShellQuoted(temp) +
                                   " exec env -u DISPLAY -u WAYLAND_DISPLAY " +
                                   ShellQuoted(testing_support::ProgramPath()) +
                                   " --batch --profile Own";
@@ -236,9 +240,9 @@ TEST_F(BatchFaults, AKilledRunLeavesNoTemporaryFile)
             ASSERT_TRUE(WaitForStatement("concat('page ', seq)")) << run.get().output;
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
-                << "the run ended before the kill:\n" << run.get().output;
-            const pid_t pid = static_cast<pid_t>(
-                std::stol(testing_support::FileBytes(pidFile)));
+                << "the run ended before the kill:\n"
+                << run.get().output;
+            const pid_t pid = static_cast<pid_t>(std::stol(testing_support::FileBytes(pidFile)));
             ASSERT_EQ(::kill(pid, signal), 0);
             ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready);
             const Outcome outcome = run.get();

@@ -9,8 +9,9 @@ using testing_support::DbTest;
 
 TEST_F(DbTest, BatchFindsARowByIdOrExactNameAndRefusesAmbiguity)
 {
-    tdb.Exec("insert into reports(ID, name) values (1, 'Invoices'), (2, 'invoices'), "
-             "(3, 'Twice'), (4, 'Twice'), (5, '7'), (7, 'Seven')");
+    tdb.Exec(
+        "insert into reports(ID, name) values (1, 'Invoices'), (2, 'invoices'), "
+        "(3, 'Twice'), (4, 'Twice'), (5, '7'), (7, 'Seven')");
     struct Case {
         const char* text;
         unsigned id;

@@ -47,8 +47,8 @@ TEST(BatchOptions, TheThreeFormsParse)
 
     // The profile's Timeout stands unless --timeout replaces it; 0 is a value (no limit).
     EXPECT_FALSE(o.haveTimeout);
-    ASSERT_TRUE(ParseBatchOptions(Args("--batch --profile Main --run-stored x --timeout 0"), &o,
-                                  &error))
+    ASSERT_TRUE(
+        ParseBatchOptions(Args("--batch --profile Main --run-stored x --timeout 0"), &o, &error))
         << error;
     EXPECT_TRUE(o.haveTimeout);
     EXPECT_EQ(o.timeoutSeconds, 0u);
@@ -71,8 +71,9 @@ TEST(BatchOptions, TheThreeFormsParse)
                                    &o, &error));
     EXPECT_FALSE(ParseBatchOptions(Args("--send-without-review"), &o, &error));
     EXPECT_FALSE(o.csvByteOrderMark);
-    ASSERT_TRUE(ParseBatchOptions(Args("--batch --csv-bom --profile Main --save 1 --output a.csv"),
-                                  &o, &error))
+    ASSERT_TRUE(
+        ParseBatchOptions(Args("--batch --csv-bom --profile Main --save 1 --output a.csv"), &o,
+                          &error))
         << error;
     EXPECT_TRUE(o.csvByteOrderMark);
     EXPECT_TRUE(BatchUsage().Contains("--csv-bom"));
@@ -116,7 +117,8 @@ TEST(BatchOptions, UsageErrorsNameTheProblem)
         {"--batch --profile Main --save 1 --output", "--output needs a value"},
         {"--batch --profile= --save 1 --output a.txt", "--profile needs a value"},
         {"--batch --profile A --profile B --save 1 --output a.txt", "--profile given twice"},
-        {"--batch --profile Main --save 1 --output a.txt --colour red", "unknown option --colour"},
+        {"--batch --profile Main --save 1 --output a.txt --colour red",
+         "unknown option --colour"},
         {"--batch --profile Main --save 1 --output a.txt extra", "unexpected argument \"extra\""},
         {"--batch=yes --profile Main --save 1 --output a.txt", "--batch takes no value"},
         {"--batch --profile Main --run-stored x --timeout 5s", "--timeout needs a number"},
@@ -124,7 +126,8 @@ TEST(BatchOptions, UsageErrorsNameTheProblem)
         {"--batch --profile Main --run-stored x --timeout 99999999999", "--timeout needs a"},
         {"--batch --profile Main --run-stored x --timeout 3 --timeout 4", "given twice"},
         {"--batch --profile Main --run-stored x --csv-bom", "--csv-bom goes with --save"},
-        {"--batch --profile Main --save 1 --output a.csv --csv-bom=1", "--csv-bom takes no value"},
+        {"--batch --profile Main --save 1 --output a.csv --csv-bom=1",
+         "--csv-bom takes no value"},
         {"--batch --profile Main --run-stored x --csv-no-header", "--csv-no-header goes with"},
         {"--batch --profile Main --run-stored x --csv-separator ;", "--csv-separator goes with"},
         {"--batch --profile Main --save 1 --output a.csv --csv-separator ab",
@@ -212,16 +215,30 @@ TEST(BatchParameters, ValuesTakeTheFormsTheirDialogsAllowAndAreWrittenAsTheyWrit
         const char* value;  // nullptr: refused
     };
     const Case cases[] = {
-        {0, "2024-03-31", "2024-3-31"}, {0, "2024-2-29", "2024-2-29"}, {0, "2023-02-29", nullptr},
-        {0, "2024-13-01", nullptr},     {0, "2024-03", nullptr},        {0, "2024-03-31 '", nullptr},
-        {0, "31.03.2024", nullptr},     {0, "", nullptr},
-        {0, "2024-03-31 23:59:59", "2024-3-31 23:59:59"}, {0, "2024-03-31 24:00:00", nullptr},
-        {1, "120", "120"},              {2, "007", "7"},                {2, "999999", "999999"},
-        {2, "1000000", nullptr},        {2, "-1", nullptr},             {2, "1 or 1=1", nullptr},
-        {2, "1.5", nullptr},            {3, "42", "42"},                {3, "0", nullptr},
+        {0, "2024-03-31", "2024-3-31"},
+        {0, "2024-2-29", "2024-2-29"},
+        {0, "2023-02-29", nullptr},
+        {0, "2024-13-01", nullptr},
+        {0, "2024-03", nullptr},
+        {0, "2024-03-31 '", nullptr},
+        {0, "31.03.2024", nullptr},
+        {0, "", nullptr},
+        {0, "2024-03-31 23:59:59", "2024-3-31 23:59:59"},
+        {0, "2024-03-31 24:00:00", nullptr},
+        {1, "120", "120"},
+        {2, "007", "7"},
+        {2, "999999", "999999"},
+        {2, "1000000", nullptr},
+        {2, "-1", nullptr},
+        {2, "1 or 1=1", nullptr},
+        {2, "1.5", nullptr},
+        {3, "42", "42"},
+        {3, "0", nullptr},
         {3, "x", nullptr},
         // A type without a dialog takes no value at all.
-        {9, "0 union select 1", nullptr}, {4, "1", nullptr},     {-1, "", nullptr},
+        {9, "0 union select 1", nullptr},
+        {4, "1", nullptr},
+        {-1, "", nullptr},
         {-1, "1", nullptr},
     };
     for (const Case& c : cases) {

@@ -74,8 +74,7 @@ TEST(CommandLine, NoArgumentsAndGtksOwnOptionsStartTheToolkit)
     };
     const Case cases[] = {
         {{}, false},
-        {{"--name", "vexa", "--class=Vexa", "--gtk-module", "gail", "--g-fatal-warnings"},
-         false},
+        {{"--name", "vexa", "--class=Vexa", "--gtk-module", "gail", "--g-fatal-warnings"}, false},
         // Under a display that works, only GTK itself taking --display makes the start fail.
         {{"--display", ":65000"}, true},
         {{"--display=:65000"}, true},
@@ -85,7 +84,7 @@ TEST(CommandLine, NoArgumentsAndGtksOwnOptionsStartTheToolkit)
         const std::string first = c.args.empty() ? "(none)" : c.args.front();
         EXPECT_NE(run.status, kBatchUsage) << first;
         EXPECT_NE(run.errors.find(kToolkitFailed), std::string::npos) << first << "\n"
-                                                                       << run.errors;
+                                                                      << run.errors;
     }
 }
 

@@ -83,7 +83,8 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"Alpha", "Beta"}) {
-            tdb.Exec(wxString::Format("insert into reports(created,name) values(now(),'%s')", name));
+            tdb.Exec(
+                wxString::Format("insert into reports(created,name) values(now(),'%s')", name));
             ids.push_back(tdb->LastInsertId());
         }
         testing_support::ResetSettings(ProfilesFile({TestProfile("Test database", tdb.name())}));
@@ -137,7 +138,8 @@ TEST_F(FirstHourTest, NamelessReportShowsALabelAndRenamesFollow)
     EXPECT_EQ(tdb->QueryValue(wxString::Format("select name from reports where id=%u", ids[0])),
               "Alpha & Omega");
     EXPECT_EQ(notebook->GetPageText(2), "Alpha & Omega");
-    EXPECT_EQ(GoLabels(), (std::vector<wxString>{"Stored Reports", "(no name)", "Alpha & Omega"}));
+    EXPECT_EQ(GoLabels(),
+              (std::vector<wxString>{"Stored Reports", "(no name)", "Alpha & Omega"}));
 
     // After the page before it closes, the label moved up stays the new name.
     notebook->SetSelection(1);
@@ -153,28 +155,34 @@ TEST_F(FirstHourTest, DeleteReportAsksByNameAndRemovesEveryRowAtOnce)
     StartFrame();
     // The doomed report and a neighbour with one row in every report table.
     for (unsigned id : ids) {
-        tdb.Exec(wxString::Format("insert into reportQueries(created,reportId,name) "
-                                  "values(now(),%u,'q')", id));
+        tdb.Exec(
+            wxString::Format("insert into reportQueries(created,reportId,name) "
+                             "values(now(),%u,'q')",
+                             id));
         const unsigned query = tdb->LastInsertId();
         tdb.Exec(wxString::Format("insert into reportQueryLayouts(ID,created) values(%u,now())",
                                   query));
-        tdb.Exec(wxString::Format("insert into reportParameters(created,reportId,name) "
-                                  "values(now(),%u,'p')", id));
-        tdb.Exec(wxString::Format("insert into reportTriggers(created,reportId,name) "
-                                  "values(now(),%u,'t')", id));
+        tdb.Exec(
+            wxString::Format("insert into reportParameters(created,reportId,name) "
+                             "values(now(),%u,'p')",
+                             id));
+        tdb.Exec(
+            wxString::Format("insert into reportTriggers(created,reportId,name) "
+                             "values(now(),%u,'t')",
+                             id));
         tdb.Exec(wxString::Format("insert into reportPictures(ID,created) values(%u,now())", id));
     }
     auto rowsOf = [this](unsigned id) {
-        return tdb->QueryValue(wxString::Format(
-            "select concat_ws(',',(select count(*) from reports where ID=%1$u),"
-            "(select count(*) from reportLayouts where ID=%1$u),"
-            "(select count(*) from reportPictures where ID=%1$u),"
-            "(select count(*) from reportQueries where reportId=%1$u),"
-            "(select count(*) from reportQueryLayouts where ID in "
-            "(select ID from reportQueries where reportId=%1$u)),"
-            "(select count(*) from reportParameters where reportId=%1$u),"
-            "(select count(*) from reportTriggers where reportId=%1$u))",
-            id));
+        return tdb->QueryValue(
+            wxString::Format("select concat_ws(',',(select count(*) from reports where ID=%1$u),"
+                             "(select count(*) from reportLayouts where ID=%1$u),"
+                             "(select count(*) from reportPictures where ID=%1$u),"
+                             "(select count(*) from reportQueries where reportId=%1$u),"
+                             "(select count(*) from reportQueryLayouts where ID in "
+                             "(select ID from reportQueries where reportId=%1$u)),"
+                             "(select count(*) from reportParameters where reportId=%1$u),"
+                             "(select count(*) from reportTriggers where reportId=%1$u))",
+                             id));
     };
     frame->Dispatch(kCmdOpenReport, static_cast<int>(ids[1]));
     frame->Dispatch(kCmdOpenReport, static_cast<int>(ids[0]));
@@ -193,7 +201,8 @@ TEST_F(FirstHourTest, DeleteReportAsksByNameAndRemovesEveryRowAtOnce)
     EXPECT_EQ(rowsOf(ids[0]), "1,1,1,1,1,1,1") << "No keeps the report";
     EXPECT_EQ(notebook->GetPageCount(), 3u);
 
-    wxTEST_DIALOG(Click(page, kfReport::kDeleteReportId), wxExpectModal<wxMessageDialog>(wxID_YES));
+    wxTEST_DIALOG(Click(page, kfReport::kDeleteReportId),
+                  wxExpectModal<wxMessageDialog>(wxID_YES));
     PumpEvents(50);
     EXPECT_EQ(rowsOf(ids[0]), "0,0,0,0,0,0,0");
     EXPECT_EQ(rowsOf(ids[1]), "1,1,1,1,1,1,1") << "another report lost rows";
@@ -206,9 +215,10 @@ TEST_F(FirstHourTest, DeleteReportAsksByNameAndRemovesEveryRowAtOnce)
 // so Enter chooses the row and no blank report is made.
 TEST_F(FirstHourTest, TreeKeepsTheFocusThroughAnExpand)
 {
-    tdb.Exec("insert into quickpicks(class,title,query) values"
-             "('Reports','1 Nothing','select id,name from reports where 0'),"
-             "('Reports','2 Reports by Name','select id,name from reports order by name')");
+    tdb.Exec(
+        "insert into quickpicks(class,title,query) values"
+        "('Reports','1 Nothing','select id,name from reports where 0'),"
+        "('Reports','2 Reports by Name','select id,name from reports order by name')");
     KAVOChooser chooser(&tdb.db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
     chooser.SetTable(tables::kReports, {"name", "created"});
     chooser.LoadClass("Reports");
@@ -240,7 +250,8 @@ TEST_F(FirstHourTest, EscapeInTheDatabaseChoiceOpensNoSecondOne)
 {
     app_test::ProfileText wrong = TestProfile("Wrong password", tdb.name());
     wrong.pass = "not-the-password";
-    testing_support::ResetSettings(ProfilesFile({wrong, TestProfile("Test database", tdb.name())}));
+    testing_support::ResetSettings(
+        ProfilesFile({wrong, TestProfile("Test database", tdb.name())}));
     LogRecorder log;
     EscapeHook hook;
     auto isChooser = [](wxWindow* w) { return dynamic_cast<kcConfigChooser*>(w) != nullptr; };

@@ -7,9 +7,11 @@
 namespace {
 
 // Every built-in picture the windows ask for, spelled as they spell it.
-const char* const kPictures[] = {"buttonDatabase", "buttonTools",   "buttonReport",
-                                 "buttonLogout",   "BUTTONQUICKPICKS", "BUTTONBACKUP",
-                                 "BUTTONRESTORE",  "KAVO",          "BUTTONTOOLS"};
+const char* const kPictures[] = {"buttonDatabase",   "buttonTools",
+                                 "buttonReport",     "buttonLogout",
+                                 "BUTTONQUICKPICKS", "BUTTONBACKUP",
+                                 "BUTTONRESTORE",    "KAVO",
+                                 "BUTTONTOOLS"};
 
 // Share of pixels that are neither transparent nor white: a drawing, not an empty square.
 double InkedShare(const wxImage& image)

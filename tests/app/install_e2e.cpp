@@ -61,8 +61,8 @@ bool Have(const std::string& program)
         return ::testing::AssertionFailure() << "cannot read " << file;
     for (const wxString& statement : SplitStatements(text))
         if (!db.Execute(statement))
-            return ::testing::AssertionFailure() << file << ": " << statement.Left(200) << "\n  "
-                                                 << db.GetError();
+            return ::testing::AssertionFailure()
+                   << file << ": " << statement.Left(200) << "\n  " << db.GetError();
     return ::testing::AssertionSuccess();
 }
 
@@ -75,7 +75,7 @@ TEST(Install, PutsADesktopProgramIntoThePrefixThatTheDesktopsValidatorsAccept)
     const fs::path prefix = fs::path(testing_support::TestDir("install")) / "prefix";
     fs::remove_all(prefix);
     const Result install = Shell("cmake --install " + ShellQuoted(BuildDir()) + " --prefix " +
-                              ShellQuoted(prefix.string()));
+                                 ShellQuoted(prefix.string()));
     ASSERT_EQ(install.status, 0) << install.output;
 
     const std::vector<std::string> files = {
@@ -114,13 +114,13 @@ TEST(Install, PutsADesktopProgramIntoThePrefixThatTheDesktopsValidatorsAccept)
     }
 
     const Result desktop = Shell("desktop-file-validate " +
-                              ShellQuoted((prefix / files[1]).string()));
+                                 ShellQuoted((prefix / files[1]).string()));
     EXPECT_EQ(desktop.status, 0) << desktop.output;
     EXPECT_EQ(desktop.output, "");
     const std::string metainfo = ShellQuoted((prefix / files[2]).string());
     const Result appstream = Have("appstreamcli")
-                              ? Shell("appstreamcli validate --no-net " + metainfo)
-                              : Shell("appstream-util validate-relax --nonet " + metainfo);
+                                 ? Shell("appstreamcli validate --no-net " + metainfo)
+                                 : Shell("appstream-util validate-relax --nonet " + metainfo);
     EXPECT_EQ(appstream.status, 0) << appstream.output;
 
     // The man page: groff finds nothing to warn about, and it names the installed paths.
@@ -134,8 +134,9 @@ TEST(Install, PutsADesktopProgramIntoThePrefixThatTheDesktopsValidatorsAccept)
     // The crontab entry is one line that names the installed program by its full path: cron's
     // PATH does not hold ~/.local/bin.
     for (const std::string& part :
-         {std::string("--run-stored NAME"), std::string("EXIT STATUS"), std::string("ENVIRONMENT"),
-          std::string("XDG_CONFIG_HOME"), std::string("Morvel Reports.conf"),
+         {std::string("--run-stored NAME"), std::string("EXIT STATUS"),
+          std::string("ENVIRONMENT"), std::string("XDG_CONFIG_HOME"),
+          std::string("Morvel Reports.conf"),
           "0 2 * * * " + (prefix / "bin/vexa-reports").string() +
               " --batch --profile \"Demo database\" --run-stored \"Nightly customer files\" 2>>",
           std::string("--profile=\"Demo database\""), std::string("systemd-escape"),
@@ -162,10 +163,10 @@ TEST(Install, PutsADesktopProgramIntoThePrefixThatTheDesktopsValidatorsAccept)
             fs::copy_file(units / (std::string("vexa-reports-stored@") + kind),
                           check / (std::string("vexa-reports-stored@Nightly") + kind),
                           fs::copy_options::overwrite_existing);
-        const Result verify = Shell("systemd-analyze verify --man=no " +
-                                 ShellQuoted((check / "vexa-reports-stored@Nightly.service").string()) +
-                                 " " +
-                                 ShellQuoted((check / "vexa-reports-stored@Nightly.timer").string()));
+        const Result verify = Shell(
+            "systemd-analyze verify --man=no " +
+            ShellQuoted((check / "vexa-reports-stored@Nightly.service").string()) + " " +
+            ShellQuoted((check / "vexa-reports-stored@Nightly.timer").string()));
         EXPECT_EQ(verify.status, 0) << verify.output;
     }
 }
@@ -176,7 +177,7 @@ TEST(Install, DebianPackageDependsOnTheLinkedLibrariesAndRunsFromItsUnpackedFile
     fs::remove_all(dir / "out");
     fs::remove_all(dir / "root");
     const Result pack = Shell("cd " + ShellQuoted(BuildDir()) + " && cpack -G DEB -B " +
-                           ShellQuoted((dir / "out").string()));
+                              ShellQuoted((dir / "out").string()));
     ASSERT_EQ(pack.status, 0) << pack.output;
     fs::path deb;
     for (const auto& entry : fs::directory_iterator(dir / "out"))
@@ -192,7 +193,7 @@ TEST(Install, DebianPackageDependsOnTheLinkedLibrariesAndRunsFromItsUnpackedFile
 
     const fs::path root = dir / "root";
     const Result unpack = Shell("dpkg -x " + ShellQuoted(deb.string()) + " " +
-                             ShellQuoted(root.string()));
+                                ShellQuoted(root.string()));
     ASSERT_EQ(unpack.status, 0) << unpack.output;
     const fs::path program = root / "usr/bin/vexa-reports";
     ASSERT_TRUE(fs::is_regular_file(program));
@@ -225,30 +226,32 @@ TEST(Install, DebianPackageDependsOnTheLinkedLibrariesAndRunsFromItsUnpackedFile
     const std::string serverDir =
         fs::path(testing_support::Server().socket).parent_path().string();
     for (const wxString& script : scripts) {
-        const Result added = Shell("VEXA_DEMO_DATABASE=" + tdb.name() + " VEXA_DB_DIR=" +
-                                   ShellQuoted(serverDir) + " " +
+        const Result added = Shell("VEXA_DEMO_DATABASE=" + tdb.name() +
+                                   " VEXA_DB_DIR=" + ShellQuoted(serverDir) + " " +
                                    ShellQuoted(script.ToStdString()));
         ASSERT_EQ(added.status, 0) << script << "\n" << added.output;
     }
     EXPECT_EQ(tdb.db().QueryValue("select count(*) from products where picture is null"), "0");
     // Debian's machine-readable copyright, where Debian looks for it.
-    const std::string copyright =
-        FileBytes((root / "usr/share/doc/vexa-reports/copyright").string());
+    const std::string copyright = FileBytes(
+        (root / "usr/share/doc/vexa-reports/copyright").string());
     const char* format =
         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/";
     EXPECT_EQ(copyright.rfind(format, 0), 0u) << copyright;
     testing_support::ResetSettings(
         app_test::ProfilesFile({app_test::TestProfile("Demo copy", tdb.name())}));
-    const std::string batch = " --batch --profile 'Demo copy' --save 'Balances, 15 per page' "
-                              "--output ";
+    const std::string batch =
+        " --batch --profile 'Demo copy' --save 'Balances, 15 per page' "
+        "--output ";
     const fs::path packaged = dir / "packaged.txt", built = dir / "built.txt";
     const Result fromPackage = Shell(run + batch + ShellQuoted(packaged.string()));
     ASSERT_EQ(fromPackage.status, kBatchOk) << fromPackage.output;
     EXPECT_EQ(fromPackage.output, "");
     const Result fromBuild = Shell("env -u DISPLAY " + ShellQuoted(BuildDir() + "/vexa-reports") +
-                                batch + ShellQuoted(built.string()));
+                                   batch + ShellQuoted(built.string()));
     ASSERT_EQ(fromBuild.status, kBatchOk) << fromBuild.output;
     const std::string text = FileBytes(packaged.string());
     EXPECT_EQ(text, FileBytes(built.string()));
-    EXPECT_NE(text.find("Sami O'Brien\t (\tDresden\t)  \t2968.44\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sami O'Brien\t (\tDresden\t)  \t2968.44\r\n"), std::string::npos)
+        << text;
 }

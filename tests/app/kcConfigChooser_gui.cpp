@@ -54,9 +54,8 @@ ExpectWith<kcConfigEdit> SaveProfile(const kcProfile& p)
 {
     return ExpectWith<kcConfigEdit>([p](kcConfigEdit* edit) {
         const std::pair<const char*, wxString> fields[] = {
-            {"Title", p.title}, {"Host", p.host},  {"Port", p.port},
-            {"Database", p.database}, {"User", p.user}, {"Pass", p.pass},
-            {"Timeout", p.timeout}};
+            {"Title", p.title}, {"Host", p.host}, {"Port", p.port},      {"Database", p.database},
+            {"User", p.user},   {"Pass", p.pass}, {"Timeout", p.timeout}};
         for (const auto& [key, value] : fields) {
             auto* field = wxDynamicCast(edit->FindWindow(key), wxTextCtrl);
             EXPECT_NE(field, nullptr) << key;
@@ -103,7 +102,8 @@ TEST_F(ConfigChooserTest, SetupModeCreatesEditsAndDeletesProfilesWithRenumbering
 
     for (const char* title : {"Alpha", "Beta", "Gamma"})
         wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_SETUP),
-                      SaveProfile({title, wxString("host-") + title, "3307", "db", "me", "pw", ""}));
+                      SaveProfile(
+                          {title, wxString("host-") + title, "3307", "db", "me", "pw", ""}));
     EXPECT_EQ(ListTitles(chooser), (std::vector<wxString>{"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(profiles::Read(store(), 2).host, "host-Gamma");
 
@@ -195,8 +195,8 @@ TEST_F(ConfigChooserTest, TimeoutThatIsNotANumberOfSecondsIsRefusedAndNothingSto
         const char* timeout;
         bool saved;
     } cases[] = {
-        {"abc", false}, {"-5", false}, {"1e3", false}, {"12 s", false},
-        {"1234567890", false}, {"45", true}, {" 45 ", true}, {"0", true}, {"", true},
+        {"abc", false}, {"-5", false},  {"1e3", false}, {"12 s", false}, {"1234567890", false},
+        {"45", true},   {" 45 ", true}, {"0", true},    {"", true},
     };
     kcConfigChooser chooser(nullptr, *myConfig::Get());
     Click(&chooser, kcConfigChooser::ID_SETUP);
@@ -205,33 +205,33 @@ TEST_F(ConfigChooserTest, TimeoutThatIsNotANumberOfSecondsIsRefusedAndNothingSto
         SCOPED_TRACE(std::string("'") + c.timeout + "'");
         wxString refusal;
         bool stillOpen = false;
-        wxTEST_DIALOG(
-            Click(&chooser, kcConfigChooser::ID_SETUP),
-            ExpectWith<kcConfigEdit>([&](kcConfigEdit* edit) {
-                wxDynamicCast(edit->FindWindow("Title"), wxTextCtrl)->SetValue("Timed");
-                auto* timeout = wxDynamicCast(edit->FindWindow("Timeout"), wxTextCtrl);
-                timeout->SetValue(c.timeout);
-                if (c.saved) {
-                    Click(edit, kcConfigEdit::ID_SAVE);
-                    return wxID_OK;
-                }
-                wxTEST_DIALOG(Click(edit, kcConfigEdit::ID_SAVE),
-                              ExpectWith<wxMessageDialog>([&](wxMessageDialog* box) {
-                                  refusal = box->GetMessage();
-                                  EXPECT_EQ(box->GetCaption(), "Database Settings");
-                                  return wxID_OK;
-                              }));
-                // Still open, with the text to mend in front of the user.
-                stillOpen = !edit->IsBeingDeleted() && timeout->GetValue() == c.timeout;
-                Click(edit, kcConfigEdit::ID_CANCEL);
-                return wxID_CANCEL;
-            }));
+        wxTEST_DIALOG(Click(&chooser, kcConfigChooser::ID_SETUP),
+                      ExpectWith<kcConfigEdit>([&](kcConfigEdit* edit) {
+                          wxDynamicCast(edit->FindWindow("Title"), wxTextCtrl)->SetValue("Timed");
+                          auto* timeout = wxDynamicCast(edit->FindWindow("Timeout"), wxTextCtrl);
+                          timeout->SetValue(c.timeout);
+                          if (c.saved) {
+                              Click(edit, kcConfigEdit::ID_SAVE);
+                              return wxID_OK;
+                          }
+                          wxTEST_DIALOG(Click(edit, kcConfigEdit::ID_SAVE),
+                                        ExpectWith<wxMessageDialog>([&](wxMessageDialog* box) {
+                                            refusal = box->GetMessage();
+                                            EXPECT_EQ(box->GetCaption(), "Database Settings");
+                                            return wxID_OK;
+                                        }));
+                          // Still open, with the text to mend in front of the user.
+                          stillOpen = !edit->IsBeingDeleted() && timeout->GetValue() == c.timeout;
+                          Click(edit, kcConfigEdit::ID_CANCEL);
+                          return wxID_CANCEL;
+                      }));
         if (c.saved) {
             ++count;
             EXPECT_EQ(profiles::Read(store(), count - 1).timeout, c.timeout);
         } else {
-            EXPECT_EQ(refusal, "The timeout must be a number of seconds (0 for no limit), or "
-                               "empty for 600.");
+            EXPECT_EQ(refusal,
+                      "The timeout must be a number of seconds (0 for no limit), or "
+                      "empty for 600.");
             EXPECT_TRUE(stillOpen);
         }
         EXPECT_EQ(profiles::Count(store()), count);

@@ -52,7 +52,8 @@ protected:
         CreateAccount();
         tdb.Exec("insert into reports(created,name) values(now(),'Invoices')");
         report = tdb->LastInsertId();
-        tdb.Exec(wxString::Format("insert into reportLayouts(ID,created) values(%u,now())", report));
+        tdb.Exec(
+            wxString::Format("insert into reportLayouts(ID,created) values(%u,now())", report));
         tdb.Exec("insert into storedReports(created,name) values(now(),'Job')");
         const testing_support::ServerInfo s = testing_support::Server();
         testing_support::ResetSettings(ProfilesFile(

@@ -50,8 +50,8 @@ std::string TaggedLines(const std::string& section)
 
 TEST(ManualPage, DescribesEveryOptionOfHelpAndNamesNoOther)
 {
-    const std::string page =
-        testing_support::FileBytes(VEXA_SOURCE_DIR "/packaging/vexa-reports.1");
+    const std::string page = testing_support::FileBytes(VEXA_SOURCE_DIR
+                                                        "/packaging/vexa-reports.1");
     ASSERT_FALSE(page.empty());
     const std::string help = BatchUsage().ToStdString();
     const std::set<std::string> helped = OptionsIn(help);

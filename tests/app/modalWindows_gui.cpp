@@ -57,7 +57,8 @@ void RealClick(wxWindow* window)
 // pointer, so the pointer goes back over the dialog first.
 void Keys(wxDialog& dialog, wxWindow* focus, std::initializer_list<int> keys)
 {
-    const wxRect shown = dialog.GetScreenRect().Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
+    const wxRect shown = dialog.GetScreenRect().Intersect(
+        wxRect(wxPoint(0, 0), wxGetDisplaySize()));
     MovePointer(shown.GetPosition() + shown.GetSize() / 2);
     dialog.Raise();
     if (focus)
@@ -75,18 +76,22 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"Alpha", "Beta"}) {
-            tdb.Exec(wxString::Format("insert into reports(created,name) values(now(),'%s')", name));
+            tdb.Exec(
+                wxString::Format("insert into reports(created,name) values(now(),'%s')", name));
             reports.push_back(tdb->LastInsertId());
         }
-        tdb.Exec(wxString::Format("insert into reportQueries(created,reportId,name,runOrder) "
-                                  "values(now(),%u,'Cards',1)",
-                                  reports[0]));
+        tdb.Exec(
+            wxString::Format("insert into reportQueries(created,reportId,name,runOrder) "
+                             "values(now(),%u,'Cards',1)",
+                             reports[0]));
         const unsigned query = tdb->LastInsertId();
-        tdb.Exec(wxString::Format("insert into reportQueryLayouts(ID,created,type) "
-                                  "values(%u,now(),3)",
-                                  query));
-        tdb.Exec("insert into quickpicks(class,title,query) values"
-                 "('Reports','Reports by Name','select id,name from reports order by name')");
+        tdb.Exec(
+            wxString::Format("insert into reportQueryLayouts(ID,created,type) "
+                             "values(%u,now(),3)",
+                             query));
+        tdb.Exec(
+            "insert into quickpicks(class,title,query) values"
+            "('Reports','Reports by Name','select id,name from reports order by name')");
         testing_support::ResetSettings(ProfilesFile({TestProfile("Test database", tdb.name())}));
         wxTEST_DIALOG(frame = new KAVOFrame("VEXA SQL Reports", wxDefaultPosition, wxDefaultSize),
                       ExpectWith<kcConfigChooser>([](kcConfigChooser*) { return 0; }));

@@ -43,8 +43,8 @@ TEST(SettingsStore, LivesInTheXdgConfigFolder)
     ConfigHome home("/somewhere/else");
     EXPECT_EQ(myConfig::FilePath(), "/somewhere/else/Morvel Reports.conf");
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(myConfig::FilePath(), wxString(testing_support::TestHome()) +
-                                        "/.config/Morvel Reports.conf");
+    EXPECT_EQ(myConfig::FilePath(),
+              wxString(testing_support::TestHome()) + "/.config/Morvel Reports.conf");
 }
 
 TEST(SettingsStore, CreatesItsFolderAndAnOwnerOnlyFile)

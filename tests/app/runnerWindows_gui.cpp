@@ -166,8 +166,8 @@ TEST_F(RunnerWindows, TheViewerPagesWithKeysAndEscapeEndsTheRun)
 {
     const unsigned report = ThreeColouredPages();
     krRunner runner(frame, &db(), report);
-    const int keys[] = {WXK_PAGEDOWN, WXK_PAGEUP, WXK_PAGEDOWN, WXK_PAGEDOWN,
-                        WXK_PAGEUP,   WXK_ESCAPE};
+    const int keys[] = {WXK_PAGEDOWN, WXK_PAGEUP, WXK_PAGEDOWN,
+                        WXK_PAGEDOWN, WXK_PAGEUP, WXK_ESCAPE};
     std::vector<std::string> seen;
     EachDialog viewers("Report Viewer", [&](wxDialog& d) {
         const size_t step = seen.size();
@@ -189,9 +189,9 @@ TEST_F(RunnerWindows, TheViewerPagesWithKeysAndEscapeEndsTheRun)
         return runner.View(report, page);
     });
     viewers.Stop();
-    EXPECT_EQ(seen, (std::vector<std::string>{"Page 1 red >", "Page 2 green < >",
-                                              "Page 1 red >", "Page 2 green < >",
-                                              "Page 3 of 3 blue <", "Page 2 of 3 green < >"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Page 1 red >", "Page 2 green < >", "Page 1 red >",
+                                              "Page 2 green < >", "Page 3 of 3 blue <",
+                                              "Page 2 of 3 green < >"}));
     EXPECT_EQ(pages, 3) << "the page loop ends with the page Escape left";
     EXPECT_FALSE(runner.HasMorePages());
 }
@@ -326,8 +326,9 @@ TEST_F(RunnerWindows, EnterInTheDateQuestionTakesTheDate)
 // The chooser of a QuickPick parameter can be closed like any window: the run then ends.
 TEST_F(RunnerWindows, TheParameterChooserHasACloseBox)
 {
-    tdb.Exec("insert into quickpicks(class,title,query) values('Kinds','All kinds',"
-             "'select 1,\\'one\\'')");
+    tdb.Exec(
+        "insert into quickpicks(class,title,query) values('Kinds','All kinds',"
+        "'select 1,\\'one\\'')");
     const unsigned report = reports.NewReport("Kind", 1, 1);
     reports.AddParameter(report, "kind", 3, 1, "Which kind?", "Kinds");
     krRunner runner(frame, &db(), report);
@@ -368,8 +369,7 @@ public:
         ASSERT_TRUE(toplevels && typeName && visible && transientFor && respond && freeList);
         List* windows = toplevels();
         for (List* w = windows; w; w = w->next) {
-            if (std::string(typeName(w->data)) == "GtkPageSetupUnixDialog" &&
-                visible(w->data)) {
+            if (std::string(typeName(w->data)) == "GtkPageSetupUnixDialog" && visible(w->data)) {
                 transient.push_back(transientFor(w->data) != nullptr);
                 respond(w->data, -6);  // GTK_RESPONSE_CANCEL
             }
@@ -402,8 +402,8 @@ TEST_F(RunnerWindows, PageSetupDialogsStandOverTheFrame)
 
     tdb.Exec("insert into reports(created,name) values(now(),'Printed')");
     const unsigned report = tdb->LastInsertId();
-    testing_support::ResetSettings(app_test::ProfilesFile(
-        {app_test::TestProfile("Test database", tdb.name())}));
+    testing_support::ResetSettings(
+        app_test::ProfilesFile({app_test::TestProfile("Test database", tdb.name())}));
     KAVOFrame* main = nullptr;
     wxTEST_DIALOG(main = new KAVOFrame("VEXA SQL Reports", wxDefaultPosition, wxDefaultSize),
                   app_test::ExpectWith<kcConfigChooser>([](kcConfigChooser*) { return 0; }));

@@ -197,7 +197,8 @@ TEST_F(SaveDialogTest, TypeAndNameFollowEachOtherAndTheDialogFitsTheScreen)
         // The type: a click opens its list (near the screen's edge it is moved, and the
         // pointer may stand on any entry); Home goes to "Text File", Down twice past
         // "Jpeg Image" to "PDF Document", Enter takes it.
-        if (ClickAt(NativeScreenRect(handle, FindNativeWidget(handle, "GtkComboBoxText", ShowsASaveType)))) {
+        if (ClickAt(NativeScreenRect(handle, FindNativeWidget(handle, "GtkComboBoxText",
+                                                              ShowsASaveType)))) {
             keys.Char(WXK_HOME);
             PumpEvents(150);
             keys.Char(WXK_DOWN);
@@ -237,7 +238,8 @@ TEST_F(SaveDialogTest, TypeAndNameFollowEachOtherAndTheDialogFitsTheScreen)
     ASSERT_TRUE(driven) << "the Save dialog did not open";
     EXPECT_EQ(named.ToStdString(), "KAVO_Report.txt");
     EXPECT_EQ(typeAfterType, 2) << "the type's list did not take the keys";
-    EXPECT_EQ(afterType.ToStdString(), "KAVO_Report.pdf") << "choosing PDF Document kept the name";
+    EXPECT_EQ(afterType.ToStdString(), "KAVO_Report.pdf")
+        << "choosing PDF Document kept the name";
     EXPECT_EQ(typeAfterName, 3) << "typing cl3.xlsx left the type at " << typeAfterName;
     EXPECT_EQ(afterName.ToStdString(), "cl3.xlsx");
     // What was written is what the name and type said: a workbook is a ZIP file.
@@ -251,7 +253,7 @@ TEST_F(SaveDialogTest, TypeAndNameFollowEachOtherAndTheDialogFitsTheScreen)
     // The whole dialog on the screen.
     const wxRect area = wxDisplay(0u).GetClientArea();
     ASSERT_FALSE(shown.IsEmpty());
-    EXPECT_TRUE(area.Contains(shown)) << "the dialog stands at " << shown.x << "," << shown.y
-                                      << " " << shown.width << "x" << shown.height
-                                      << " on a screen of " << area.width << "x" << area.height;
+    EXPECT_TRUE(area.Contains(shown))
+        << "the dialog stands at " << shown.x << "," << shown.y << " " << shown.width << "x"
+        << shown.height << " on a screen of " << area.width << "x" << area.height;
 }

@@ -79,26 +79,33 @@ TEST(Screens, WindowsOfTheFirstHour)
     TestDatabase tdb;
     tdb.Exec("insert into reports(created,name) values(now(),'Customer List')");
     const unsigned report = tdb->LastInsertId();
-    tdb.Exec(wxString::Format("insert into reportQueries(created,reportId,name,runOrder) "
-                              "values(now(),%u,'Customers',1)", report));
+    tdb.Exec(
+        wxString::Format("insert into reportQueries(created,reportId,name,runOrder) "
+                         "values(now(),%u,'Customers',1)",
+                         report));
     const unsigned query = tdb->LastInsertId();
-    tdb.Exec(wxString::Format("insert into reportQueryLayouts(ID,created,x,y,width,height) "
-                              "values(%u,now(),0.5,0.5,5,2)", query));
-    tdb.Exec(wxString::Format("insert into reportParameters(created,reportId,name) "
-                              "values(now(),%u,'since')", report));
+    tdb.Exec(
+        wxString::Format("insert into reportQueryLayouts(ID,created,x,y,width,height) "
+                         "values(%u,now(),0.5,0.5,5,2)",
+                         query));
+    tdb.Exec(
+        wxString::Format("insert into reportParameters(created,reportId,name) "
+                         "values(now(),%u,'since')",
+                         report));
     const unsigned parameter = tdb->LastInsertId();
-    tdb.Exec(wxString::Format("insert into reportTriggers(created,reportId,name) "
-                              "values(now(),%u,'New Trigger')", report));
+    tdb.Exec(
+        wxString::Format("insert into reportTriggers(created,reportId,name) "
+                         "values(now(),%u,'New Trigger')",
+                         report));
     const unsigned trigger = tdb->LastInsertId();
     tdb.Exec("insert into storedReports(created,name,`trigger`) values(now(),'Nightly','t')");
     const unsigned stored = tdb->LastInsertId();
-    tdb.Exec("insert into quickpicks(class,title,query) values"
-             "('Reports','All Reports','select id,name from reports order by name')");
-    testing_support::ResetSettings(
-        ProfilesFile({TestProfile("Test database", tdb.name()),
-                      TestProfile("Closed period 2025", tdb.name()),
-                      TestProfile("Closed period 2026", tdb.name()),
-                      TestProfile("Training", tdb.name())}));
+    tdb.Exec(
+        "insert into quickpicks(class,title,query) values"
+        "('Reports','All Reports','select id,name from reports order by name')");
+    testing_support::ResetSettings(ProfilesFile(
+        {TestProfile("Test database", tdb.name()), TestProfile("Closed period 2025", tdb.name()),
+         TestProfile("Closed period 2026", tdb.name()), TestProfile("Training", tdb.name())}));
 
     KAVOFrame* frame = nullptr;
     wxTEST_DIALOG(frame = new KAVOFrame("VEXA SQL Reports", wxDefaultPosition, wxDefaultSize),
@@ -203,9 +210,10 @@ TEST(Screens, BuiltinPictures)
 {
     if (!PicturesFolder())
         return;
-    const char* const pictures[] = {"buttonDatabase", "buttonTools",      "buttonReport",
-                                    "buttonLogout",   "BUTTONQUICKPICKS", "BUTTONBACKUP",
-                                    "BUTTONRESTORE",  "KAVO"};
+    const char* const pictures[] = {"buttonDatabase",   "buttonTools",
+                                    "buttonReport",     "buttonLogout",
+                                    "BUTTONQUICKPICKS", "BUTTONBACKUP",
+                                    "BUTTONRESTORE",    "KAVO"};
     const int count = sizeof pictures / sizeof pictures[0];
     wxBitmap sheet(count * 72, 72);
     {

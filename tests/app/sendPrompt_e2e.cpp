@@ -294,8 +294,7 @@ TEST_F(SendPrompt, StoredReportsSayHowTheirRunEndedAndWhenTheyAreGone)
         AnswerMessageBoxes answers(wxID_YES);
         RealClick(list->GetButton(krTarget::kDeleteId));
     }
-    EXPECT_EQ(db.QueryValue(wxString::Format("select count(*) from %s",
-                                             tables::kStoredReports)),
+    EXPECT_EQ(db.QueryValue(wxString::Format("select count(*) from %s", tables::kStoredReports)),
               "0");
     EXPECT_EQ(Status(), "Stored report \"Nightly\" deleted");
 }

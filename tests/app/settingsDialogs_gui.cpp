@@ -87,14 +87,22 @@ Fields SaveMailSettings(const Fields& typed)
 TEST_F(SettingsDialogs, MailServerSettingsAreSavedToTheOwnerOnlyFileAndShownAgain)
 {
     // Nothing set: the defaults, STARTTLS on port 587.
-    const Fields typed = {{"Host", "mail.example.test"}, {"Port", "2525"},
-                          {"User", "reports"},           {"Password", "s3cret:pass@word"},
-                          {"Security", "TLS"},           {"Sender", "reports@example.test"},
+    const Fields typed = {{"Host", "mail.example.test"},
+                          {"Port", "2525"},
+                          {"User", "reports"},
+                          {"Password", "s3cret:pass@word"},
+                          {"Security", "TLS"},
+                          {"Sender", "reports@example.test"},
                           {kTlsCaFileKey, "/etc/vexa/private-ca.pem"}};
     LogRecorder log;
     const Fields first = SaveMailSettings(typed);
-    EXPECT_EQ(first, (Fields{{"Host", ""}, {"Port", "587"}, {"User", ""}, {"Password", ""},
-                             {"Security", "STARTTLS"}, {"Sender", ""}, {kTlsCaFileKey, ""}}));
+    EXPECT_EQ(first, (Fields{{"Host", ""},
+                             {"Port", "587"},
+                             {"User", ""},
+                             {"Password", ""},
+                             {"Security", "STARTTLS"},
+                             {"Sender", ""},
+                             {kTlsCaFileKey, ""}}));
 
     // In the file, readable by its owner only, as a fresh store reads it.
     struct stat st {};
@@ -234,8 +242,8 @@ TEST_F(SettingsDialogs, TheSaveDialogKeepsItsCsvSeparatorAndHeaderChoicesAsAccep
         OpenedSaveDialog dialog(nullptr);
         dialog.Build();
         wxChoice* choice = FindChoice(dialog.GetExtraControl());
-        wxCheckBox* noHeader =
-            FindCheckBox(dialog.GetExtraControl(), kfSaveDialog::kNoHeaderLabel);
+        wxCheckBox* noHeader = FindCheckBox(dialog.GetExtraControl(),
+                                            kfSaveDialog::kNoHeaderLabel);
         ASSERT_NE(choice, nullptr);
         ASSERT_NE(noHeader, nullptr);
         ASSERT_EQ(choice->GetCount(), WXSIZEOF(kfSaveDialog::kSeparators));
@@ -267,7 +275,8 @@ TEST_F(SettingsDialogs, TheSaveDialogKeepsItsByteOrderMarkCheckBoxAsAccepted)
         EXPECT_EQ(box->GetLabel(), kfSaveDialog::kByteOrderMarkLabel);
         EXPECT_FALSE(box->GetValue());
         // Ticked (and for the second round ticked and unticked again) the way a click does.
-        for (const bool value : checked ? std::vector<bool>{true} : std::vector<bool>{true, false}) {
+        for (const bool value :
+             checked ? std::vector<bool>{true} : std::vector<bool>{true, false}) {
             box->SetValue(value);
             wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
             click.SetEventObject(box);

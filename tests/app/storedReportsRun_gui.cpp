@@ -69,7 +69,8 @@ double RowContrast(const wxImage& screen, const wxRect& band)
     double best = 1;
     for (const auto& [colour, count] : counts) {
         const double l = Luminance(colour >> 16, (colour >> 8) & 0xff, colour & 0xff);
-        best = std::max(best, (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
+        best = std::max(best,
+                        (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
     }
     return best;
 }
@@ -100,18 +101,27 @@ protected:
         dir = testing_support::TestDir("stored-run");
         tdb.Exec("insert into reports(created,name) values(now(),'Count')");
         const unsigned report = tdb->LastInsertId();
-        tdb.Exec(wxString::Format("insert into reportLayouts(ID,created,width,height) "
-                                  "values(%u,now(),2,1)", report));
-        tdb.Exec(wxString::Format("insert into reportQueries(created,reportId,name,query,runOrder)"
-                                  " values(now(),%u,'Q','select 1',1)", report));
-        tdb.Exec(wxString::Format("insert into reportQueryLayouts(ID,created,type,x,y,width,height)"
-                                  " values(%u,now(),1,0,0,2,1)", tdb->LastInsertId()));
-        tdb.Exec(wxString::Format("insert into reportTriggers(created,reportId,name,outputStyle,"
-                                  "path,textOnly) values(now(),%u,'To file',2,%s,1)",
-                                  report, tdb->Quote(dir + "/count.txt")));
+        tdb.Exec(
+            wxString::Format("insert into reportLayouts(ID,created,width,height) "
+                             "values(%u,now(),2,1)",
+                             report));
+        tdb.Exec(
+            wxString::Format("insert into reportQueries(created,reportId,name,query,runOrder)"
+                             " values(now(),%u,'Q','select 1',1)",
+                             report));
+        tdb.Exec(
+            wxString::Format("insert into reportQueryLayouts(ID,created,type,x,y,width,height)"
+                             " values(%u,now(),1,0,0,2,1)",
+                             tdb->LastInsertId()));
+        tdb.Exec(
+            wxString::Format("insert into reportTriggers(created,reportId,name,outputStyle,"
+                             "path,textOnly) values(now(),%u,'To file',2,%s,1)",
+                             report, tdb->Quote(dir + "/count.txt")));
         for (const char* name : {"Daily", "Weekly"})
-            tdb.Exec(wxString::Format("insert into storedReports(created,name,`trigger`) "
-                                      "values(now(),'%s','To file')", name));
+            tdb.Exec(
+                wxString::Format("insert into storedReports(created,name,`trigger`) "
+                                 "values(now(),'%s','To file')",
+                                 name));
         testing_support::ResetSettings(ProfilesFile({TestProfile("Test database", tdb.name())}));
         wxTEST_DIALOG(frame = new KAVOFrame("VEXA SQL Reports", wxPoint(0, 0), wxDefaultSize),
                       ExpectWith<kcConfigChooser>([](kcConfigChooser*) { return 0; }));
@@ -187,7 +197,7 @@ TEST_F(StoredReportsRunTest, TheListStaysReadableBehindTheRunsProgress)
     EXPECT_TRUE(std::filesystem::exists(dir + "/count.txt"));
     // The lines read as well as before the run: the toolkit's pale grey of a disabled list
     // gives about 3 where black on white gives 21.
-    EXPECT_GE(during.selected, 0.9 * before.selected) << "the selected line, before: "
-                                                      << before.selected;
+    EXPECT_GE(during.selected, 0.9 * before.selected)
+        << "the selected line, before: " << before.selected;
     EXPECT_GE(during.other, 0.9 * before.other) << "the other line, before: " << before.other;
 }

@@ -154,9 +154,8 @@ void Inspect(wxTopLevelWindow& window, const std::string& name, Seen& seen)
     labels.push_back(window.GetTitle());
     seen.labels.insert(seen.labels.end(), labels.begin(), labels.end());
     if (const char* dir = std::getenv("VEXA_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(testing_support::TakeScreenshot(std::string(dir) + "/" +
-                                                    seen.language.utf8_string() + "-" + name +
-                                                    ".png"))
+        EXPECT_TRUE(testing_support::TakeScreenshot(
+            std::string(dir) + "/" + seen.language.utf8_string() + "-" + name + ".png"))
             << name;
     }
 }
@@ -179,21 +178,30 @@ void WalkTheWindows(Seen& seen)
     TestDatabase tdb;
     tdb.Exec("insert into reports(created,name) values(now(),'Customer List')");
     const unsigned report = tdb->LastInsertId();
-    tdb.Exec(wxString::Format("insert into reportQueries(created,reportId,name,runOrder) "
-                              "values(now(),%u,'Customers',1)", report));
+    tdb.Exec(
+        wxString::Format("insert into reportQueries(created,reportId,name,runOrder) "
+                         "values(now(),%u,'Customers',1)",
+                         report));
     const unsigned query = tdb->LastInsertId();
-    tdb.Exec(wxString::Format("insert into reportQueryLayouts(ID,created,x,y,width,height) "
-                              "values(%u,now(),0.5,0.5,5,2)", query));
-    tdb.Exec(wxString::Format("insert into reportParameters(created,reportId,name) "
-                              "values(now(),%u,'since')", report));
+    tdb.Exec(
+        wxString::Format("insert into reportQueryLayouts(ID,created,x,y,width,height) "
+                         "values(%u,now(),0.5,0.5,5,2)",
+                         query));
+    tdb.Exec(
+        wxString::Format("insert into reportParameters(created,reportId,name) "
+                         "values(now(),%u,'since')",
+                         report));
     const unsigned parameter = tdb->LastInsertId();
-    tdb.Exec(wxString::Format("insert into reportTriggers(created,reportId,name) "
-                              "values(now(),%u,'New Trigger')", report));
+    tdb.Exec(
+        wxString::Format("insert into reportTriggers(created,reportId,name) "
+                         "values(now(),%u,'New Trigger')",
+                         report));
     const unsigned trigger = tdb->LastInsertId();
     tdb.Exec("insert into storedReports(created,name,`trigger`) values(now(),'Nightly','t')");
     const unsigned stored = tdb->LastInsertId();
-    tdb.Exec("insert into quickpicks(class,title,query) values"
-             "('Reports','All Reports','select id,name from reports order by name')");
+    tdb.Exec(
+        "insert into quickpicks(class,title,query) values"
+        "('Reports','All Reports','select id,name from reports order by name')");
     testing_support::ResetSettings(ProfilesFile({TestProfile("Test database", tdb.name())}));
 
     KAVOFrame* frame = nullptr;
@@ -269,11 +277,11 @@ void WalkTheWindows(Seen& seen)
                          {{"RecordsPerPage", "1"}});
         krRunner runner(page, db, listed);
         testing_support::Watchdog watchdog;
-        auto viewer = testing_support::WhenShown<wxDialog>(
-            wxGetTranslation("Report Viewer"), [&](wxDialog& d) {
-                Inspect(d, "report-viewer", seen);
-                d.EndModal(wxID_OK);
-            });
+        auto viewer = testing_support::WhenShown<wxDialog>(wxGetTranslation("Report Viewer"),
+                                                           [&](wxDialog& d) {
+                                                               Inspect(d, "report-viewer", seen);
+                                                               d.EndModal(wxID_OK);
+                                                           });
         EXPECT_TRUE(runner.View(listed, 1));
     }
     InspectModal<KAVOBackup>("backup-manager", seen, [page, db] {

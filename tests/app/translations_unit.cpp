@@ -166,8 +166,8 @@ TEST(Translations, TheProgramLooksForCatalogsBesideItAndUnderItsPrefix)
 
 TEST(Translations, EveryCatalogTranslatesEveryTextOfTheTemplate)
 {
-    const std::vector<Entry> templ =
-        ReadCatalog(fs::path(VEXA_SOURCE_DIR) / "po" / "vexa-reports.pot");
+    const std::vector<Entry> templ = ReadCatalog(fs::path(VEXA_SOURCE_DIR) / "po" /
+                                                 "vexa-reports.pot");
     ASSERT_FALSE(templ.empty());
     const std::vector<fs::path> catalogs = Catalogs();
     ASSERT_FALSE(catalogs.empty()) << "no po/LANG.po";
@@ -204,10 +204,8 @@ TEST(Translations, EveryCatalogTranslatesEveryTextOfTheTemplate)
 TEST(Translations, TheTemplateHoldsTheTextsTheSourcesMark)
 {
     int status = -1;
-    const std::string out =
-        CommandOutput(ShellQuoted(std::string(VEXA_SOURCE_DIR) + "/scripts/pot") +
-                          " --check 2>&1",
-                      &status);
+    const std::string out = CommandOutput(
+        ShellQuoted(std::string(VEXA_SOURCE_DIR) + "/scripts/pot") + " --check 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
 }
 

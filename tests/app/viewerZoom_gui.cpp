@@ -115,8 +115,8 @@ protected:
         reports.AddPicture("red", 96, 96, 255, 0, 0);
         reports.AddPicture("green", 96, 96, 0, 255, 0);
         report = reports.NewReport("Zoomed", 7.9, 10.45);
-        reports.AddQuery(report, "Pictures", "select image from pics order by ID", 2, 0.5, 0.5,
-                         1, 1, {{"RecordsPerPage", "1"}});
+        reports.AddQuery(report, "Pictures", "select image from pics order by ID", 2, 0.5, 0.5, 1,
+                         1, {{"RecordsPerPage", "1"}});
         reports.AddQuery(report, "Words", "select 'Sharp at every size'", 0, 0.5, 2, 5, 1);
     }
     void TearDown() override

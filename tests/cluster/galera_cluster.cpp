@@ -48,8 +48,9 @@ std::vector<unsigned> NodePorts(std::string* skip)
     }
     const char* ports = std::getenv("VEXA_CLUSTER_PORTS");
     if (!ports || !*ports) {
-        *skip = "VEXA_CLUSTER_PORTS is not set: run the tests with scripts/test, which starts the "
-                "cluster";
+        *skip =
+            "VEXA_CLUSTER_PORTS is not set: run the tests with scripts/test, which starts the "
+            "cluster";
         return {};
     }
     std::vector<unsigned> out;
@@ -61,15 +62,19 @@ std::vector<unsigned> NodePorts(std::string* skip)
     return out;
 }
 
-std::string ClusterScript() { return ShellQuoted(std::string(VEXA_SOURCE_DIR) + "/scripts/cluster"); }
+std::string ClusterScript()
+{
+    return ShellQuoted(std::string(VEXA_SOURCE_DIR) + "/scripts/cluster");
+}
 
 // scripts/cluster start|stop for one node; the cluster's folder and ports come from the
 // environment scripts/test exported.
 int Cluster(const std::string& action, int node)
 {
     int status = -1;
-    const std::string out = CommandOutput(
-        ClusterScript() + " " + action + " " + std::to_string(node) + " 2>&1", &status);
+    const std::string out = CommandOutput(ClusterScript() + " " + action + " " +
+                                              std::to_string(node) + " 2>&1",
+                                          &status);
     if (status != 0)
         ADD_FAILURE() << "scripts/cluster " << action << " " << node << ":\n" << out;
     return status;
@@ -83,8 +88,8 @@ struct Outcome {
 // vexa-reports --batch with these arguments, with no display, as a user runs it.
 Outcome Batch(const std::vector<std::string>& args)
 {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuoted(testing_support::ProgramPath()) +
-                          " --batch";
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+                          ShellQuoted(testing_support::ProgramPath()) + " --batch";
     for (const std::string& a : args)
         command += " " + ShellQuoted(a);
     Outcome outcome;
@@ -220,7 +225,8 @@ TEST_F(GaleraCluster, NewRowsOnDifferentNodesNeverShareAnId)
             const unsigned id = db->NewRow(tables::kReports);
             ASSERT_GT(id, 0u) << db->GetError();
             db->NewRowWithId(tables::kReportLayouts, id);
-            ASSERT_TRUE(db->SetField(tables::kReports, "name", id, wxString::Format("'r%u'", id)));
+            ASSERT_TRUE(
+                db->SetField(tables::kReports, "name", id, wxString::Format("'r%u'", id)));
             EXPECT_TRUE(ids.insert(id).second) << "id " << id << " given twice";
         }
     auto check = cluster->Node(3);
@@ -275,20 +281,22 @@ TEST_F(GaleraCluster, ANodeStoppedDuringARunFailsItAndTheNextRunOnALiveNodeSucce
         "update reportQueries set query=replace(query, 'from customers', "
         "'from customers join (select sleep(4) as pause) p') where reportId=(select ID from "
         "reports where name='Balances, 15 per page') and query like '%from customers%'"));
-    testing_support::ResetSettings(app_test::ProfilesFile(
-        {cluster->Profile("Node 1", 1), cluster->Profile("Node 3", 3)}));
+    testing_support::ResetSettings(
+        app_test::ProfilesFile({cluster->Profile("Node 1", 1), cluster->Profile("Node 3", 3)}));
 
     const std::string broken = Path("broken.txt");
     Outcome during;
     std::thread run([&] {
-        during = Batch({"--profile", "Node 3", "--save", "Balances, 15 per page", "--output", broken});
+        during = Batch(
+            {"--profile", "Node 3", "--save", "Balances, 15 per page", "--output", broken});
     });
     // Stop node 3 once the run's query is waiting on it.
     auto watch = cluster->Node(3);
     bool waiting = false;
     for (int i = 0; i < 100 && !waiting; ++i) {
-        waiting = watch->QueryValue("select count(*) from information_schema.processlist where "
-                                    "info like '%sleep(4)%' and id<>connection_id()") != "0";
+        waiting = watch->QueryValue(
+                      "select count(*) from information_schema.processlist where "
+                      "info like '%sleep(4)%' and id<>connection_id()") != "0";
         if (!waiting)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -305,8 +313,8 @@ TEST_F(GaleraCluster, ANodeStoppedDuringARunFailsItAndTheNextRunOnALiveNodeSucce
             << during.output;
 
         // The same report on a live node, while node 3 is still down.
-        const Outcome after = Batch(
-            {"--profile", "Node 1", "--save", "Balances, 15 per page", "--output", Path("after.txt")});
+        const Outcome after = Batch({"--profile", "Node 1", "--save", "Balances, 15 per page",
+                                     "--output", Path("after.txt")});
         ASSERT_EQ(after.status, kBatchOk) << after.output;
         const std::string text = FileBytes(Path("after.txt"));
         EXPECT_NE(text.find("Sami O'Brien\t (\tDresden\t)  \t2968.44\r\n"), std::string::npos)
@@ -314,7 +322,8 @@ TEST_F(GaleraCluster, ANodeStoppedDuringARunFailsItAndTheNextRunOnALiveNodeSucce
     }
     // Back in the cluster, node 3 holds what was written while it was away.
     auto back = cluster->Node(3);
-    EXPECT_NE(back->QueryValue("select count(*) from reportQueries where query like '%sleep(4)%'"),
+    EXPECT_NE(back->QueryValue(
+                  "select count(*) from reportQueries where query like '%sleep(4)%'"),
               "0");
 }
 
@@ -341,7 +350,8 @@ TEST_F(GaleraCluster, BackupOnOneNodeRestoresOnAnotherAndReachesTheThird)
     node1->FlushTables();
     EXPECT_FALSE(node1->HasError()) << node1->GetError();
     const std::string file = Path("cluster.bck");
-    const backup::Outcome saved = backup::Backup(backup::FindOnPath("mysqldump"), login(1), file, false);
+    const backup::Outcome saved = backup::Backup(backup::FindOnPath("mysqldump"), login(1), file,
+                                                 false);
     ASSERT_TRUE(saved.ok) << saved.commandText;
 
     auto node2 = cluster->Node(2);

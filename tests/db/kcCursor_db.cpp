@@ -102,9 +102,8 @@ TEST_F(Cursor, GivesTheTextThePlainStatementGives)
         const Rows got = AllOf(read);
         ASSERT_EQ(got.size(), expected.size());
         for (size_t r = 0; r < got.size(); ++r)
-            EXPECT_TRUE(got[r] == expected[r])
-                << "row " << r << "\n cursor: " << Describe(got, r)
-                << "\n plain:  " << Describe(expected, r);
+            EXPECT_TRUE(got[r] == expected[r]) << "row " << r << "\n cursor: " << Describe(got, r)
+                                               << "\n plain:  " << Describe(expected, r);
     }
 }
 
@@ -167,14 +166,14 @@ TEST_F(Cursor, ShowsTheRowsAsTheyWereWhenItOpened)
 TEST_F(Cursor, OpensNoneForWhatItCannotServeExactly)
 {
     const char* const refused[] = {
-        "select n from kinds where n > ?",        // a parameter marker
-        "select 1; select 2",                     // two statements
-        "update kinds set i = 1",                 // no rows
-        "set @x = 1",                             //
-        "select round(d, 2) from kinds",          // floating point of fixed decimals
+        "select n from kinds where n > ?",  // a parameter marker
+        "select 1; select 2",               // two statements
+        "update kinds set i = 1",           // no rows
+        "set @x = 1",                       //
+        "select round(d, 2) from kinds",    // floating point of fixed decimals
         "select cast(d as double(20,3)) from kinds",
         "select pi()",
-        "select nothing from nowhere",            // refused by the server
+        "select nothing from nowhere",  // refused by the server
     };
     for (const char* sql : refused) {
         SCOPED_TRACE(sql);

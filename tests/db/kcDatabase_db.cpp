@@ -66,7 +66,8 @@ TEST_F(DbTest, SetFieldWithoutExpressionWritesNull)
     const unsigned id = db().NewRow(tables::kReports);
     db().SetField(tables::kReports, "name", id, "'x'");
     db().SetField(tables::kReports, "name", id, "");
-    EXPECT_EQ(db().QueryValue(wxString::Format("select name is null from reports where id=%u", id)),
+    EXPECT_EQ(db().QueryValue(
+                  wxString::Format("select name is null from reports where id=%u", id)),
               "1");
 }
 
@@ -81,12 +82,14 @@ TEST_F(DbTest, SetDoubleAndSetUnsignedWriteNumbers)
 
 TEST_F(DbTest, NonAsciiTextSurvivesEscapeAndSetField)
 {
-    const wxString text = wxString::FromUTF8("Caf\xc3\xa9 \xc3\x9cn\xc3\xaf\x63\xc3\xb8\x64\xc3\xa9 \xe2\x9c\x93 O'Brien \\ \"q\"");
+    const wxString text = wxString::FromUTF8(
+        "Caf\xc3\xa9 \xc3\x9cn\xc3\xaf\x63\xc3\xb8\x64\xc3\xa9 \xe2\x9c\x93 O'Brien \\ \"q\"");
     const unsigned id = db().NewRow(tables::kReports);
     db().SetField(tables::kReports, "name", id, db().Quote(text));
     EXPECT_EQ(db().GetString(tables::kReports, "name", id), text);
     EXPECT_EQ(db().QueryValue("select " + db().Quote(text)), text);
-    EXPECT_EQ(db().QueryValue(wxString::Format("select char_length(name) from reports where id=%u", id)),
+    EXPECT_EQ(db().QueryValue(
+                  wxString::Format("select char_length(name) from reports where id=%u", id)),
               wxString::Format("%zu", text.length()));
 }
 
@@ -120,7 +123,8 @@ TEST_F(DbTest, ReservedWordColumnsWorkThroughSingleCellOperations)
     db().SetField(tables::kStoredReports, "trigger", id, db().Quote("Nightly"));
     EXPECT_EQ(db().GetString(tables::kStoredReports, "trigger", id), "Nightly");
     // An expression is passed as it stands.
-    db().SetField(tables::kReportLayouts, "useImage", db().NewRowWithId(tables::kReportLayouts, 3),
+    db().SetField(tables::kReportLayouts, "useImage",
+                  db().NewRowWithId(tables::kReportLayouts, 3),
                   "if(useImage is not null,NULL,1)");
     EXPECT_EQ(db().GetString(tables::kReportLayouts, "if(useImage,1,NULL)", 3), "1");
 }
@@ -204,4 +208,3 @@ TEST(kcDatabaseConnect, ClosedPortFailsWithinTheTimeout)
     EXPECT_TRUE(db.GetError().Contains("127.0.0.1")) << db.GetError();
     EXPECT_LE(seconds, static_cast<long>(kcDatabase::kConnectTimeoutSeconds) + 1);
 }
-

@@ -60,8 +60,8 @@ TEST(PictureSize, JpegMarkersAreWalkedAsTheDecoderWalksThem)
     const size_t frame = FrameAt(plain);
     ASSERT_GT(frame, 0u);
     // Before the frame: an APP1 segment holding a fake frame marker, fill bytes, a comment.
-    Bytes extra = {0xFF, 0xE1, 0x00, 0x08, 0xFF, 0xC0, 0x00, 0x11, 0x22, 0x33,
-                   0xFF, 0xFF, 0xFF, 0xFE, 0x00, 0x04, 0xAB, 0xCD};
+    Bytes extra = {0xFF, 0xE1, 0x00, 0x08, 0xFF, 0xC0, 0x00, 0x11, 0x22,
+                   0x33, 0xFF, 0xFF, 0xFF, 0xFE, 0x00, 0x04, 0xAB, 0xCD};
     Bytes busy(plain.begin(), plain.begin() + frame);
     busy.insert(busy.end(), extra.begin(), extra.end());
     busy.insert(busy.end(), plain.begin() + frame, plain.end());
@@ -80,8 +80,11 @@ TEST(PictureSize, JpegMarkersAreWalkedAsTheDecoderWalksThem)
         {"progressive", progressive, true, 40, 30},
         {"cut before the frame", Bytes(plain.begin(), plain.begin() + frame + 4), false, 0, 0},
         {"no start marker", Bytes(plain.begin() + 2, plain.end()), false, 0, 0},
-        {"image data before any frame", {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 1, 2, 3, 4, 5, 6},
-         false, 0, 0},
+        {"image data before any frame",
+         {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 1, 2, 3, 4, 5, 6},
+         false,
+         0,
+         0},
         {"empty", {}, false, 0, 0},
         {"text", {'h', 'e', 'l', 'l', 'o'}, false, 0, 0},
     };

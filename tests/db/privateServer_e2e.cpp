@@ -35,7 +35,10 @@ protected:
 
     void SetUp() override { ASSERT_EQ(startStatus, 0) << startOutput; }
 
-    static std::string Script() { return ShellQuoted(std::string(VEXA_SOURCE_DIR) + "/scripts/dbserver"); }
+    static std::string Script()
+    {
+        return ShellQuoted(std::string(VEXA_SOURCE_DIR) + "/scripts/dbserver");
+    }
 
     static inline std::string dir, env, startOutput;
     static inline unsigned short port = 0;

@@ -41,8 +41,12 @@ TEST(ProgramPath, TheUserIsAskedUntilAnAnswerWorksAndThatAnswerIsRemembered)
         int asks;
     } cases[] = {
         {"nothing stored, first answer works", "", {"/good"}, "/good", "/good", 1},
-        {"a stale path, then nothing chosen, then one that works", "/gone", {"", "/bad", "/good"},
-         "/good", "/good", 3},
+        {"a stale path, then nothing chosen, then one that works",
+         "/gone",
+         {"", "/bad", "/good"},
+         "/good",
+         "/good",
+         3},
         {"giving up leaves the store as it was", "/gone", {"/bad", nullptr}, "", "/gone", 2},
         {"giving up at once", "", {nullptr}, "", "", 1},
     };

@@ -42,23 +42,28 @@ TEST(Reconnect, AKilledConnectionServesTheNextStatementOfEveryKindOnce)
         // Runs the statement; true when it did what it should.
         bool (*run)(kcDatabase& db, unsigned row);
     } const cases[] = {
-        {"read", [](kcDatabase& db, unsigned row) {
+        {"read",
+         [](kcDatabase& db, unsigned row) {
              return db.GetString(tables::kReports, "name", row) == "Stock";
          }},
-        {"update", [](kcDatabase& db, unsigned row) {
+        {"update",
+         [](kcDatabase& db, unsigned row) {
              const wxString name = wxString::FromUTF8("Stock ünd Ware");
              db.SetField(tables::kReports, "name", row, db.Quote(name));
              return !db.HasError() && db.GetString(tables::kReports, "name", row) == name;
          }},
         {"insert", [](kcDatabase& db, unsigned) { return db.NewRow(tables::kReports) > 0; }},
-        {"execute", [](kcDatabase& db, unsigned row) {
+        {"execute",
+         [](kcDatabase& db, unsigned row) {
              return db.Execute(wxString::Format("delete from reports where ID=%u", row));
          }},
-        {"streamed", [](kcDatabase& db, unsigned) {
+        {"streamed",
+         [](kcDatabase& db, unsigned) {
              kcResult rows = db.RunQueryStreamed("select name from reports");
              return rows.Next() && rows.Field(0) == "Stock";
          }},
-        {"cursor", [](kcDatabase& db, unsigned) {
+        {"cursor",
+         [](kcDatabase& db, unsigned) {
              kcCursor cursor(db, "select name from reports", 10);
              return cursor.IsOpen();
          }},

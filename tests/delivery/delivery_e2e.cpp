@@ -45,8 +45,9 @@ std::string Env(const char* name)
 {
     const char* value = std::getenv(name);
     if (!value) {
-        ADD_FAILURE() << name << " is not set: run the tests with scripts/test, which starts "
-                                 "the private servers";
+        ADD_FAILURE() << name
+                      << " is not set: run the tests with scripts/test, which starts "
+                         "the private servers";
         return std::string();
     }
     return value;
@@ -135,8 +136,8 @@ struct SmtpServer {
     {
         krMailServer s;
         s.host = "127.0.0.1";
-        s.port = static_cast<unsigned short>(std::stoul(
-            security == krMailServer::Security::kTls ? tlsPort : port));
+        s.port = static_cast<unsigned short>(
+            std::stoul(security == krMailServer::Security::kTls ? tlsPort : port));
         s.user = user;
         s.password = password;
         s.security = security;
@@ -276,8 +277,7 @@ TEST(Ftps, WrongPasswordAndRefusedPathCarryTheServersReply)
     ASSERT_TRUE(up->Connect()) << up->LastReply();
     EXPECT_EQ(up->Upload("no/such/folder/r.txt", {'x'}), krUpload::Result::kRefused);
     EXPECT_TRUE(up->LastReply().StartsWith("550")) << up->LastReply();
-    EXPECT_EQ(up->Upload("after-refusal.txt", {'y'}), krUpload::Result::kSent)
-        << up->LastReply();
+    EXPECT_EQ(up->Upload("after-refusal.txt", {'y'}), krUpload::Result::kSent) << up->LastReply();
 }
 
 TEST(Sftp, TheUsersKeyLogsInAndTheBytesArrive)
@@ -311,8 +311,8 @@ TEST(Sftp, UnknownOrChangedHostKeysAndBadLoginsAreRefused)
         const char* message;
     } cases[] = {
         {"no known_hosts", true, "", "", "is not known: its host key is not in"},
-        {"another server's key", true, "[127.0.0.1]:1 " + s.knownHost.substr(s.knownHost.find(' ') + 1), "",
-         "is not known"},
+        {"another server's key", true,
+         "[127.0.0.1]:1 " + s.knownHost.substr(s.knownHost.find(' ') + 1), "", "is not known"},
         {"a changed key", true, s.otherKnownHost, "", "has changed"},
         // ssh's rule: "host" alone is the server on port 22, never one on another port.
         {"the key under the host alone", true,
@@ -389,7 +389,9 @@ TEST_F(Delivery, SendOverSftpAndFtpsKeepsTheRouteAndTheBytes)
     krRunner runner(nullptr, &db(), 0);
     EXPECT_TRUE(runner.Send(report, {ssh.user, "", ssh.Server(), "sent.txt", true, true}, 1));
     EXPECT_EQ(ReadLocal(ssh.root + "/sent.txt"), local);
-    EXPECT_TRUE(runner.Send(report, {ftps.user, ftps.password, ftps.Server(), "sent.txt", true, true}, 1));
+    EXPECT_TRUE(runner.Send(report,
+                            {ftps.user, ftps.password, ftps.Server(), "sent.txt", true, true},
+                            1));
     EXPECT_EQ(ReadLocal(ftps.root + "/sent.txt"), local);
     EXPECT_TRUE(host.errors.empty());
 
@@ -465,15 +467,20 @@ TEST_F(Delivery, NamesSubjectsAndRecipientsArriveAsSentInFoldedHeaders)
         std::vector<krMailbox> to;
         std::string parsedTo;  // as the reader lists them
     } cases[] = {
-        {"a long CJK subject and display names", cjk, "Ums\xC3\xA4tze M\xC3\xA4rz \xE5\xA0\xB1.pdf",
+        {"a long CJK subject and display names",
+         cjk,
+         "Ums\xC3\xA4tze M\xC3\xA4rz \xE5\xA0\xB1.pdf",
          {krMailbox("Doe, Ann", "ann@example.org"),
           krMailbox(wxString::FromUTF8("\xC3\x89lise \"E\" M\xC3\xBCller"), "elise@example.org"),
           krMailbox("bob@example.org")},
          "to: Doe, Ann\tann@example.org\nto: \xC3\x89lise \"E\" M\xC3\xBCller\telise@example.org\n"
          "to: \tbob@example.org\n"},
         {"200 recipients and a long name", "Sales", longName, many, manyTo},
-        {"a name that looks like a header", "=?UTF-8?B?eA==?= plain", "x\"; filename=evil.exe",
-         {krMailbox("ann@example.org")}, "to: \tann@example.org\n"},
+        {"a name that looks like a header",
+         "=?UTF-8?B?eA==?= plain",
+         "x\"; filename=evil.exe",
+         {krMailbox("ann@example.org")},
+         "to: \tann@example.org\n"},
     };
     krMail mail;
     mail.attachment = SomeBytes(70 * 1024 + 2);
@@ -497,11 +504,13 @@ TEST_F(Delivery, NamesSubjectsAndRecipientsArriveAsSentInFoldedHeaders)
         // Exactly the parts sent, with every header a reader needs and no other.
         const std::string expected =
             "defects: 0\nheader: From\nheader: To\nheader: Subject\nheader: Date\n"
-            "header: MIME-Version\nheader: Content-Type\nsubject: " + c.subject + "\n" +
-            c.parsedTo + "part: text/plain\t-\t" +
-            std::to_string(std::string("The report \"" + c.subject + "\" is attached.\r\n").size()) +
-            "\npart: application/" + (c.name.size() > 4 && c.name.substr(c.name.size() - 4) == ".pdf"
-                                          ? "pdf" : "octet-stream") +
+            "header: MIME-Version\nheader: Content-Type\nsubject: " +
+            c.subject + "\n" + c.parsedTo + "part: text/plain\t-\t" +
+            std::to_string(
+                std::string("The report \"" + c.subject + "\" is attached.\r\n").size()) +
+            "\npart: application/" +
+            (c.name.size() > 4 && c.name.substr(c.name.size() - 4) == ".pdf" ? "pdf"
+                                                                             : "octet-stream") +
             "\t" + c.name + "\t" + std::to_string(mail.attachment.size()) + "\n";
         EXPECT_EQ(parsed.substr(parsed.find('\n') + 1), expected);
         const int longest = std::atoi(parsed.substr(std::string("longest: ").size()).c_str());
@@ -555,7 +564,10 @@ TEST_F(Delivery, RefusalsFailWithTheReasonAndNeverShowThePassword)
         const char* password;  // empty: the right one
         const char* message;
     } cases[] = {
-        {"a refused recipient", smtp.ca, {"ann@example.org", "refused@example.org"}, "",
+        {"a refused recipient",
+         smtp.ca,
+         {"ann@example.org", "refused@example.org"},
+         "",
          "550 5.1.1 <refused@example.org>: Recipient address rejected"},
         {"a wrong password", smtp.ca, {"ann@example.org"}, "wrong-password", "535"},
         {"an untrusted certificate", "", {"ann@example.org"}, "", "certificate"},
@@ -585,11 +597,11 @@ TEST_F(Delivery, EmailTriggerSendsTheReportAsItsAttachment)
     AddTrigger("Mail text", {{"outputStyle", "4"},
                              {"path", "' ann@example.org, bob@example.org '"},
                              {"device", "'Lines.TXT'"}});
-    AddTrigger("Mail pdf", {{"outputStyle", "4"},
-                            {"path", "'ann@example.org'"},
-                            {"device", "'lines.pdf'"}});
+    AddTrigger("Mail pdf",
+               {{"outputStyle", "4"}, {"path", "'ann@example.org'"}, {"device", "'lines.pdf'"}});
     krRunner runner(nullptr, &db(), 0);
-    Received r = OneMessage(smtp, [&] { EXPECT_TRUE(runner.RunTrigger(0, "Mail text", nullptr)); });
+    Received r = OneMessage(smtp,
+                            [&] { EXPECT_TRUE(runner.RunTrigger(0, "Mail text", nullptr)); });
     EXPECT_EQ(r.subject, "Ums\xC3\xA4tze M\xC3\xA4rz");
     EXPECT_EQ(r.to, (std::vector<std::string>{"ann@example.org", "bob@example.org"}));
     ASSERT_EQ(r.attachments.size(), 1u);
@@ -604,9 +616,10 @@ TEST_F(Delivery, EmailTriggerSendsTheReportAsItsAttachment)
     EXPECT_FALSE(runner.HasFailed());
 
     // Display names, one with a comma in its quotes: the mail goes to both addresses.
-    AddTrigger("Mail named", {{"outputStyle", "4"},
-                              {"path", db().Quote("\"Doe, Ann\" <ann@example.org>; Bob <bob@example.org>")},
-                              {"device", "'Lines.txt'"}});
+    AddTrigger("Mail named",
+               {{"outputStyle", "4"},
+                {"path", db().Quote("\"Doe, Ann\" <ann@example.org>; Bob <bob@example.org>")},
+                {"device", "'Lines.txt'"}});
     r = OneMessage(smtp, [&] { EXPECT_TRUE(runner.RunTrigger(0, "Mail named", nullptr)); });
     EXPECT_EQ(r.to, (std::vector<std::string>{"ann@example.org", "bob@example.org"}));
     EXPECT_NE(ParsedMessage(smtp.Summaries().back()).find("to: Doe, Ann\tann@example.org\n"),
@@ -622,8 +635,9 @@ TEST_F(Delivery, AnEmailedPdfDocumentIsOneMessageWithEveryPage)
     AddTrigger("Mail pages",
                {{"outputStyle", "4"}, {"path", "'ann@example.org'"}, {"device", "'pages.pdf'"}});
     krRunner runner(nullptr, &db(), 0);
-    const Received r =
-        OneMessage(smtp, [&] { EXPECT_TRUE(runner.RunTrigger(0, "Mail pages", nullptr)); });
+    const Received r = OneMessage(smtp, [&] {
+        EXPECT_TRUE(runner.RunTrigger(0, "Mail pages", nullptr));
+    });
     ASSERT_EQ(r.attachments.size(), 1u);
     EXPECT_EQ(r.attachments[0].name, "pages.pdf");
     const std::string file = dir + "/pages.pdf";
@@ -675,8 +689,8 @@ TEST_F(Delivery, EmailTriggerTellsTheHostTheServersRefusal)
         EXPECT_TRUE(host.errors[0].Contains(h.named)) << host.errors[0];
         EXPECT_TRUE(host.errors[0].Contains("is not an e-mail address")) << host.errors[0];
         EXPECT_EQ(smtp.Summaries().size(), before);
-        db().Execute(wxString::Format("delete from %s where name='Hostile'",
-                                      tables::kReportTriggers));
+        db().Execute(
+            wxString::Format("delete from %s where name='Hostile'", tables::kReportTriggers));
     }
     host.errors.clear();
 
@@ -734,7 +748,8 @@ TEST_F(Delivery, UploadsReplaceTheOlderFileOnlyWhenCompleteOverEveryRoute)
             EXPECT_NE(storAt, std::string::npos) << commands;
             EXPECT_EQ(commands.find("r.bin.partial-"),
                       commands.find("r.bin.partial-", storAt == std::string::npos ? 0 : storAt))
-                << "the bytes went to the partial name first\n" << commands;
+                << "the bytes went to the partial name first\n"
+                << commands;
             EXPECT_NE(commands.find("r.bin.partial-"), std::string::npos) << commands;
             EXPECT_NE(commands.find(c.rename), std::string::npos) << commands;
         }
@@ -793,8 +808,9 @@ public:
             const std::string pidFile = "PidFile=" + dir + "/own-" + std::to_string(::getpid());
             const std::string config = dir + "/sshd_config";
             const std::string log = dir + "/own-sshd.log";
-            ::execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-f", config.c_str(), "-o", port.c_str(), "-o",
-                    pidFile.c_str(), "-E", log.c_str(), static_cast<char*>(nullptr));
+            ::execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-f", config.c_str(), "-o",
+                    port.c_str(), "-o", pidFile.c_str(), "-E", log.c_str(),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 200 && !Answers(); ++i)
@@ -891,7 +907,8 @@ TEST(Sftp, AServerStoppedOrKilledMidTransferFailsWithinTheTimeoutAndNothingHasTh
         EXPECT_FALSE(up->LastReply().empty());
         // The Timeout of no progress, and a little more: libcurl looks at an SFTP transfer
         // once a second, and the system's buffers still take bytes for a moment after the stop.
-        EXPECT_LT(std::chrono::duration<double>(ended - signalledAt).count(), timeoutSeconds + 3.0)
+        EXPECT_LT(std::chrono::duration<double>(ended - signalledAt).count(),
+                  timeoutSeconds + 3.0)
             << up->LastReply();
         EXPECT_FALSE(fs::exists(final));
         if (signal == SIGSTOP) {

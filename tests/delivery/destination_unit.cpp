@@ -63,8 +63,8 @@ TEST(ConnectString, SchemesGiveTheServerTextATriggerHolds)
     } cases[] = {
         {"sftp://joe:pw@files.example/out/r.pdf", "sftp://files.example", krTransferScheme::kSftp,
          22, "joe", "pw", "out/r.pdf"},
-        {"SFTP://joe@127.0.0.1:2222//abs/r.txt", "SFTP://127.0.0.1:2222",
-         krTransferScheme::kSftp, 2222, "joe", "", "/abs/r.txt"},
+        {"SFTP://joe@127.0.0.1:2222//abs/r.txt", "SFTP://127.0.0.1:2222", krTransferScheme::kSftp,
+         2222, "joe", "", "/abs/r.txt"},
         {"ftps://joe:p:w@files.example:990/r.txt", "ftps://files.example:990",
          krTransferScheme::kFtps, 990, "joe", "w", "r.txt"},
         {"joe:pw@files.example/r.txt", "files.example", krTransferScheme::kFtp, 21, "joe", "pw",
@@ -82,8 +82,8 @@ TEST(ConnectString, SchemesGiveTheServerTextATriggerHolds)
         EXPECT_EQ(d.remotePath, c.path);
         EXPECT_TRUE(DestinationProblem(d).empty()) << DestinationProblem(d);
     }
-    for (const char* bad : {"joe:pw@host/", "joe:pw@host/out/", "joe:pw@host", "sftp://joe@/r.txt",
-                            "joe:pw@/r.txt", "sftp://"}) {
+    for (const char* bad : {"joe:pw@host/", "joe:pw@host/out/", "joe:pw@host",
+                            "sftp://joe@/r.txt", "joe:pw@/r.txt", "sftp://"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(DestinationProblem(SplitConnectString(bad)).empty());
     }
@@ -166,7 +166,8 @@ TEST(TransferNames, ControlCharactersAndDotDotStepsAreRefused)
     EXPECT_FALSE(problem.Contains("secret"));
     EXPECT_TRUE(ControlCharacterProblem("The server", "host.example").empty());
     // Send's prompt asks again for such a destination.
-    EXPECT_FALSE(DestinationProblem(SplitConnectString("u:p@host/nl.txt\r\nDELE ok.txt")).empty());
+    EXPECT_FALSE(
+        DestinationProblem(SplitConnectString("u:p@host/nl.txt\r\nDELE ok.txt")).empty());
     EXPECT_FALSE(DestinationProblem(SplitConnectString("u\n:p@host/ok.txt")).empty());
     EXPECT_FALSE(DestinationProblem(SplitConnectString("sftp://u@host/../ok.txt")).empty());
     EXPECT_TRUE(DestinationProblem(SplitConnectString("sftp://u@host/out/ok.txt")).empty());
@@ -174,15 +175,17 @@ TEST(TransferNames, ControlCharactersAndDotDotStepsAreRefused)
 
 TEST(TransferNames, OnlyBracketedEntriesVouchForAPortOtherThan22)
 {
-    const wxString file = "127.0.0.1 ssh-ed25519 AAAAplain\n"
-                          "[127.0.0.1]:3423 ssh-ed25519 AAAAported\n"
-                          "other,[127.0.0.1]:3423 ssh-ed25519 AAAAlisted\n"
-                          "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAAhashed\n"
-                          "@revoked 127.0.0.1 ssh-ed25519 AAAArevoked\n"
-                          "@cert-authority 127.0.0.1 ssh-ed25519 AAAAca\n";
+    const wxString file =
+        "127.0.0.1 ssh-ed25519 AAAAplain\n"
+        "[127.0.0.1]:3423 ssh-ed25519 AAAAported\n"
+        "other,[127.0.0.1]:3423 ssh-ed25519 AAAAlisted\n"
+        "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAAhashed\n"
+        "@revoked 127.0.0.1 ssh-ed25519 AAAArevoked\n"
+        "@cert-authority 127.0.0.1 ssh-ed25519 AAAAca\n";
     EXPECT_EQ(KnownHostsForPort(file, 22), file);
-    EXPECT_EQ(KnownHostsForPort(file, 3423), "[127.0.0.1]:3423 ssh-ed25519 AAAAported\n"
-                                             "other,[127.0.0.1]:3423 ssh-ed25519 AAAAlisted\n"
-                                             "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAAhashed\n"
-                                             "@revoked 127.0.0.1 ssh-ed25519 AAAArevoked\n");
+    EXPECT_EQ(KnownHostsForPort(file, 3423),
+              "[127.0.0.1]:3423 ssh-ed25519 AAAAported\n"
+              "other,[127.0.0.1]:3423 ssh-ed25519 AAAAlisted\n"
+              "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAAhashed\n"
+              "@revoked 127.0.0.1 ssh-ed25519 AAAArevoked\n");
 }

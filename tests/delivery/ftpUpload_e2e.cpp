@@ -145,9 +145,8 @@ TEST(FtpUpload, ControlCharactersAndDotDotStepsNeverReachTheServer)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(testing_support::WriteFile(s.LocalPath(keep), "kept"));
         const size_t logStart = s.LogSize();
-        const auto upload =
-            MakeUpload(wxString::Format("%s:%u", s.host, s.port), c.user, c.password, true,
-                       krCurl::kTimeoutSeconds);
+        const auto upload = MakeUpload(wxString::Format("%s:%u", s.host, s.port), c.user,
+                                       c.password, true, krCurl::kTimeoutSeconds);
         const bool connected = upload->Connect();
         EXPECT_NE(upload->Upload(c.path, {'x'}), krUpload::Result::kSent);
         EXPECT_FALSE(upload->LastReply().empty());

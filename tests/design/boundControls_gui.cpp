@@ -136,7 +136,7 @@ TEST_F(BoundFieldTest, EnterAndArrowsMoveTheFocusExceptEnterInMultiLineText)
         int key;
         wxWindow* focused;  // where the focus ends
     } cases[] = {
-        {single, WXK_RETURN, multi}, {single, WXK_DOWN, multi}, {multi, WXK_UP, single},
+        {single, WXK_RETURN, multi}, {single, WXK_DOWN, multi},  {multi, WXK_UP, single},
         {multi, WXK_DOWN, last},     {multi, WXK_RETURN, multi},
     };
     for (const Case& c : cases) {
@@ -273,8 +273,8 @@ TEST_F(BoundFieldTest, ChoicesSelectAndStoreIndexOrText)
 
     const unsigned param = db().NewRow(tables::kReportParameters);
     db().SetField(tables::kReportParameters, "paramClass", param, "'Customers'");
-    auto* cls = new kcStringChoice(panel, 3, 0, nullptr, tables::kReportParameters,
-                                   "paramClass", &db(), param);
+    auto* cls = new kcStringChoice(panel, 3, 0, nullptr, tables::kReportParameters, "paramClass",
+                                   &db(), param);
     cls->Append("Products");
     cls->Append("Customers");
     cls->Reload();

@@ -26,8 +26,8 @@ TEST(DemoDesigner, ADemoReportsPageInTheMainFrame)
     ASSERT_TRUE(
         tdb->QueryValue("select id from reports where name='Orders Since'").ToULong(&report));
 
-    testing_support::ResetSettings(app_test::ProfilesFile(
-        {app_test::TestProfile("Demo", tdb.name())}));
+    testing_support::ResetSettings(
+        app_test::ProfilesFile({app_test::TestProfile("Demo", tdb.name())}));
     KAVOFrame* frame = nullptr;
     wxTEST_DIALOG(frame = new KAVOFrame("VEXA SQL Reports", wxPoint(0, 0), wxSize(1280, 800)),
                   app_test::ExpectWith<kcConfigChooser>([](kcConfigChooser*) { return 0; }));

@@ -53,10 +53,7 @@ protected:
         db().SetField(tables::kReportQueryLayouts, "type", id, wxString::Format("%d", type));
         return id;
     }
-    wxString Order(unsigned id)
-    {
-        return db().GetString(tables::kReportQueries, "runOrder", id);
-    }
+    wxString Order(unsigned id) { return db().GetString(tables::kReportQueries, "runOrder", id); }
     void Build()
     {
         preview = new krPreview(panel, &db(), report);
@@ -78,8 +75,8 @@ TEST_F(QueryListTest, ListsQueriesInRunOrderWithTheirKind)
     const unsigned sub = AddQuery("Detail", 3);
     db().SetField(tables::kReportQueryLayouts, "type", sub, "NULL");
     Build();
-    EXPECT_EQ(Lines(list), (std::vector<wxString>{"Text : Customers", "String : Totals", "Image : Logo",
-                                    "Report : Detail"}));
+    EXPECT_EQ(Lines(list), (std::vector<wxString>{"Text : Customers", "String : Totals",
+                                                  "Image : Logo", "Report : Detail"}));
     EXPECT_EQ(Enabled(list, ids), "N----");
 }
 
@@ -162,8 +159,8 @@ TEST_F(QueryListTest, DeleteRenumbersAndRemovesBothRows)
     EXPECT_EQ(Cell(wxString::Format("select count(*) from reportQueries where id=%u", b)), "0");
     EXPECT_EQ(Cell(wxString::Format("select count(*) from reportQueryLayouts where id=%u", b)),
               "0");
-    EXPECT_EQ(Cell(wxString::Format(
-                  "select runOrder from reportQueries where reportId=%u", other)),
+    EXPECT_EQ(Cell(wxString::Format("select runOrder from reportQueries where reportId=%u",
+                                    other)),
               "1");  // another report's order is untouched
 
     // Deleting the last line selects the new last line; deleting the only one empties.
@@ -201,42 +198,42 @@ TEST_F(QueryListTest, EditorTypeRulesAndTheStoredFont)
     Build();
     list->Select(0);
     bool checked = false;
-    wxTEST_DIALOG(
-        Click(list->GetButton(krQuery::kEditId)),
-        ExpectWith<krQueryEditor>([&](krQueryEditor* ed) {
-            const wxFont font = ed->LoadFont();
-            EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_ITALIC);
-            EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
-            EXPECT_EQ(font.GetPointSize(), 14);
-            auto* lineSpace = ed->FindWindow(krQueryEditor::kLineSpaceId);
-            auto* imageWidth = ed->FindWindow(krQueryEditor::kImageWidthId);
-            EXPECT_TRUE(lineSpace->IsShown());
-            EXPECT_TRUE(ed->FindWindow(krQueryEditor::kFontId)->IsEnabled());
-            EXPECT_FALSE(imageWidth->IsEnabled());
-            EXPECT_FALSE(ed->FindWindow(krQueryEditor::kSubReportNameId)->IsShown());
+    wxTEST_DIALOG(Click(list->GetButton(krQuery::kEditId)),
+                  ExpectWith<krQueryEditor>([&](krQueryEditor* ed) {
+                      const wxFont font = ed->LoadFont();
+                      EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_ITALIC);
+                      EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
+                      EXPECT_EQ(font.GetPointSize(), 14);
+                      auto* lineSpace = ed->FindWindow(krQueryEditor::kLineSpaceId);
+                      auto* imageWidth = ed->FindWindow(krQueryEditor::kImageWidthId);
+                      EXPECT_TRUE(lineSpace->IsShown());
+                      EXPECT_TRUE(ed->FindWindow(krQueryEditor::kFontId)->IsEnabled());
+                      EXPECT_FALSE(imageWidth->IsEnabled());
+                      EXPECT_FALSE(ed->FindWindow(krQueryEditor::kSubReportNameId)->IsShown());
 
-            PickChoice(ed->FindWindow(krQueryEditor::kTypeId), 2);
-            EXPECT_EQ(db().GetString(tables::kReportQueryLayouts, "type", id), "2");
-            EXPECT_FALSE(lineSpace->IsShown());
-            EXPECT_FALSE(ed->FindWindow(krQueryEditor::kFontId)->IsEnabled());
-            EXPECT_FALSE(ed->FindWindow(krQueryEditor::kValueSeparatorId)->IsEnabled());
-            EXPECT_TRUE(imageWidth->IsEnabled());
-            EXPECT_TRUE(ed->FindWindow(krQueryEditor::kImageHeightId)->IsEnabled());
-            EXPECT_EQ(db().GetString(tables::kReportQueryLayouts, "fontName", id),
-                      "DejaVu Sans");
+                      PickChoice(ed->FindWindow(krQueryEditor::kTypeId), 2);
+                      EXPECT_EQ(db().GetString(tables::kReportQueryLayouts, "type", id), "2");
+                      EXPECT_FALSE(lineSpace->IsShown());
+                      EXPECT_FALSE(ed->FindWindow(krQueryEditor::kFontId)->IsEnabled());
+                      EXPECT_FALSE(ed->FindWindow(krQueryEditor::kValueSeparatorId)->IsEnabled());
+                      EXPECT_TRUE(imageWidth->IsEnabled());
+                      EXPECT_TRUE(ed->FindWindow(krQueryEditor::kImageHeightId)->IsEnabled());
+                      EXPECT_EQ(db().GetString(tables::kReportQueryLayouts, "fontName", id),
+                                "DejaVu Sans");
 
-            PickChoice(ed->FindWindow(krQueryEditor::kTypeId), 3);
-            EXPECT_TRUE(ed->FindWindow(krQueryEditor::kSubReportNameId)->IsShown());
-            EXPECT_TRUE(ed->FindWindow(krQueryEditor::kOpenId)->IsEnabled());
-            const unsigned sub = db().NewRow(tables::kReports);
-            db().SetField(tables::kReports, "name", sub, "'Invoice lines'");
-            ed->SetSubReport(sub);
-            EXPECT_EQ(dynamic_cast<wxTextCtrl*>(ed->FindWindow(krQueryEditor::kSubReportNameId))
-                          ->GetValue(),
-                      "Invoice lines");
-            checked = true;
-            return wxID_CANCEL;
-        }).Describe("query editor"));
+                      PickChoice(ed->FindWindow(krQueryEditor::kTypeId), 3);
+                      EXPECT_TRUE(ed->FindWindow(krQueryEditor::kSubReportNameId)->IsShown());
+                      EXPECT_TRUE(ed->FindWindow(krQueryEditor::kOpenId)->IsEnabled());
+                      const unsigned sub = db().NewRow(tables::kReports);
+                      db().SetField(tables::kReports, "name", sub, "'Invoice lines'");
+                      ed->SetSubReport(sub);
+                      EXPECT_EQ(dynamic_cast<wxTextCtrl*>(
+                                    ed->FindWindow(krQueryEditor::kSubReportNameId))
+                                    ->GetValue(),
+                                "Invoice lines");
+                      checked = true;
+                      return wxID_CANCEL;
+                  }).Describe("query editor"));
     EXPECT_TRUE(checked);
     EXPECT_EQ(list->GetList()->GetString(0), "Report : Body");
 }
@@ -331,24 +328,25 @@ TEST_F(ParamListTest, LinesShowTypeOrClass)
 
 TEST_F(ParamListTest, NewParameterAndTheClassChoice)
 {
-    tdb.Exec("insert into quickpicks(class,title) values ('Customers','a'),('Customers','b'),"
-             "('Products','c')");
+    tdb.Exec(
+        "insert into quickpicks(class,title) values ('Customers','a'),('Customers','b'),"
+        "('Products','c')");
     Build();
     bool checked = false;
-    wxTEST_DIALOG(
-        Click(list->GetButton(krParam::kNewId)),
-        ExpectWith<krParamEditor>([&](krParamEditor* ed) {
-            auto* cls = dynamic_cast<wxChoice*>(ed->FindWindow(krParamEditor::kClassId));
-            EXPECT_EQ(cls->GetCount(), 2u);  // each class once
-            EXPECT_FALSE(cls->IsEnabled());
-            PickChoice(ed->FindWindow(krParamEditor::kTypeId), 3);
-            EXPECT_TRUE(cls->IsEnabled());
-            PickChoice(cls, cls->FindString("Products"));
-            PickChoice(ed->FindWindow(krParamEditor::kTypeId), 0);
-            EXPECT_FALSE(cls->IsEnabled());
-            checked = true;
-            return wxID_CANCEL;
-        }).Describe("parameter editor"));
+    wxTEST_DIALOG(Click(list->GetButton(krParam::kNewId)),
+                  ExpectWith<krParamEditor>([&](krParamEditor* ed) {
+                      auto* cls = dynamic_cast<wxChoice*>(
+                          ed->FindWindow(krParamEditor::kClassId));
+                      EXPECT_EQ(cls->GetCount(), 2u);  // each class once
+                      EXPECT_FALSE(cls->IsEnabled());
+                      PickChoice(ed->FindWindow(krParamEditor::kTypeId), 3);
+                      EXPECT_TRUE(cls->IsEnabled());
+                      PickChoice(cls, cls->FindString("Products"));
+                      PickChoice(ed->FindWindow(krParamEditor::kTypeId), 0);
+                      EXPECT_FALSE(cls->IsEnabled());
+                      checked = true;
+                      return wxID_CANCEL;
+                  }).Describe("parameter editor"));
     ASSERT_TRUE(checked);
     const unsigned id = list->GetIds()[0];
     EXPECT_EQ(db().GetString(tables::kReportParameters, "paramType", id), "0");
@@ -359,9 +357,8 @@ TEST_F(ParamListTest, NewParameterAndTheClassChoice)
     int shownType = -1;
     wxTEST_DIALOG(Click(list->GetButton(krParam::kNewId)),
                   ExpectWith<krParamEditor>([&](krParamEditor* ed) {
-                      shownType =
-                          dynamic_cast<wxChoice*>(ed->FindWindow(krParamEditor::kTypeId))
-                              ->GetSelection();
+                      shownType = dynamic_cast<wxChoice*>(ed->FindWindow(krParamEditor::kTypeId))
+                                      ->GetSelection();
                       return wxID_CANCEL;
                   }).Describe("parameter editor"));
     EXPECT_EQ(shownType, 0);

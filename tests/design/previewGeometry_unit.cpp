@@ -14,7 +14,7 @@ TEST(PreviewGeometry, WholeNumbersOnly)
         const char* text;
         bool whole;
         double value;
-    } cases[] = {{"7.9", true, 7.9}, {"0", true, 0},     {"-2", true, -2},  {"", false, 0},
+    } cases[] = {{"7.9", true, 7.9},  {"0", true, 0},    {"-2", true, -2}, {"", false, 0},
                  {"12abc", false, 0}, {"abc", false, 0}, {"1,5", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -50,8 +50,8 @@ Gaps GapsAround(const wxRect& inner, const wxRect& outer)
     if (off <= std::max(wIn, hIn))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << px.width << " x " << px.height << " px is not the shape of " << wIn << " x "
-           << hIn << " in";
+           << px.width << " x " << px.height << " px is not the shape of " << wIn << " x " << hIn
+           << " in";
 }
 
 enum class Limit { Height, Width };
@@ -88,9 +88,8 @@ TEST(PreviewGeometry, ThePageFitsThePanelCentredInItsOwnShape)
         const PageGeometry g = FitPage(c.panelPx, c.widthIn, c.heightIn);
         const wxRect panel(wxPoint(0, 0), c.panelPx);
         ASSERT_FALSE(g.pagePx.IsEmpty());
-        EXPECT_TRUE(panel.Contains(g.pagePx)) << "page " << g.pagePx.x << "," << g.pagePx.y
-                                              << " " << g.pagePx.width << "x"
-                                              << g.pagePx.height;
+        EXPECT_TRUE(panel.Contains(g.pagePx)) << "page " << g.pagePx.x << "," << g.pagePx.y << " "
+                                              << g.pagePx.width << "x" << g.pagePx.height;
         EXPECT_TRUE(SameProportion(g.pagePx, c.widthIn, c.heightIn));
         // An inch of the page is pixelsPerInch pixels: the query boxes and pictures use it.
         EXPECT_NEAR(g.pagePx.width, c.widthIn * g.pixelsPerInch, 1);
@@ -145,9 +144,9 @@ TEST(PreviewGeometry, MarginsAndQueriesLandWhereTheInchesSay)
         const PageGeometry g = FitPage(p.panelPx, p.widthIn, p.heightIn);
         const double s = g.pixelsPerInch;
         for (const Margins& m : marginSets) {
-            SCOPED_TRACE(testing::Message() << p.widthIn << " x " << p.heightIn << " in, margins "
-                                            << m.leftIn << " " << m.rightIn << " " << m.topIn
-                                            << " " << m.bottomIn);
+            SCOPED_TRACE(testing::Message()
+                         << p.widthIn << " x " << p.heightIn << " in, margins " << m.leftIn << " "
+                         << m.rightIn << " " << m.topIn << " " << m.bottomIn);
             const wxRect box = MarginBox(g, p.widthIn, p.heightIn, m);
             EXPECT_TRUE(g.pagePx.Contains(box));
             const Gaps in = GapsAround(box, g.pagePx);
@@ -268,9 +267,9 @@ TEST(PreviewGeometry, InchesAreWrittenAsTheServerReadsThemBack)
         double value;
         bool snapped;
         const char* text;
-    } cases[] = {{1.5, true, "1.5"},         {2, true, "2"},           {SnapIn(1.15), true, "1.15"},
-                 {-0.25, true, "-0.25"},     {-0.0001, true, "0"},     {0.30000000004, true, "0.3"},
-                 {1.2631578, false, "1.263"}, {1.0004, false, "1"},     {12.1, true, "12.1"}};
+    } cases[] = {{1.5, true, "1.5"},          {2, true, "2"},       {SnapIn(1.15), true, "1.15"},
+                 {-0.25, true, "-0.25"},      {-0.0001, true, "0"}, {0.30000000004, true, "0.3"},
+                 {1.2631578, false, "1.263"}, {1.0004, false, "1"}, {12.1, true, "12.1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FormatInches(c.value, c.snapped), c.text);

@@ -48,8 +48,9 @@ protected:
     long Updates()
     {
         long n = -1;
-        db().QueryValue("select variable_value from information_schema.session_status "
-                        "where variable_name='Com_update'")
+        db().QueryValue(
+                "select variable_value from information_schema.session_status "
+                "where variable_name='Com_update'")
             .ToLong(&n);
         return n;
     }
@@ -228,8 +229,10 @@ TEST_F(PreviewMouseTest, ArrowKeysMoveTheSelectedBoxAndShiftSizesIt)
         int modifiers;
         const char* column;
         const char* value;
-    } cases[] = {{WXK_RIGHT, wxMOD_NONE, "x", "1.05"},   {WXK_DOWN, wxMOD_NONE, "y", "1.05"},
-                 {WXK_LEFT, wxMOD_NONE, "x", "1"},       {WXK_RIGHT, wxMOD_SHIFT, "width", "3.05"},
+    } cases[] = {{WXK_RIGHT, wxMOD_NONE, "x", "1.05"},
+                 {WXK_DOWN, wxMOD_NONE, "y", "1.05"},
+                 {WXK_LEFT, wxMOD_NONE, "x", "1"},
+                 {WXK_RIGHT, wxMOD_SHIFT, "width", "3.05"},
                  {WXK_UP, wxMOD_SHIFT, "height", "1.95"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);

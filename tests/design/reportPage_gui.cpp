@@ -109,8 +109,8 @@ TEST_F(LayoutEditorTest, ImageFlagsFlipInTheDatabase)
 
     // Set by another workstation after the panel was built: the click clears it.
     tdb.SecondConnection()->SetField(tables::kReportLayouts, "imageScale", report, "1");
-    EXPECT_FALSE(dynamic_cast<wxCheckBox*>(editor->FindWindow(krReport::kScaleImageId))
-                     ->GetValue());
+    EXPECT_FALSE(
+        dynamic_cast<wxCheckBox*>(editor->FindWindow(krReport::kScaleImageId))->GetValue());
     design_testing::Toggle(editor->FindWindow(krReport::kScaleImageId));
     EXPECT_TRUE(db().GetString(tables::kReportLayouts, "imageScale", report).empty());
 }
@@ -163,9 +163,8 @@ TEST_F(ReportPageTest, StoredReportsPageHasTheToolsAndLogout)
     kfReport* page = Open(kfReport::kStoredReportsId);
     EXPECT_EQ(page->GetName(), "Stored Reports");
     EXPECT_EQ(page->GetPreview(), nullptr);
-    for (int id : {kfReport::kQuickPicksId, kfReport::kReportEditorId,
-                   kfReport::kBackupReportsId, kfReport::kBackupDatabaseId,
-                   kfReport::kRestoreId})
+    for (int id : {kfReport::kQuickPicksId, kfReport::kReportEditorId, kfReport::kBackupReportsId,
+                   kfReport::kBackupDatabaseId, kfReport::kRestoreId})
         EXPECT_NE(page->FindWindow(id), nullptr) << id;
     wxWindow* logout = page->FindWindow(kfReport::kLogoutId);
     ASSERT_NE(logout, nullptr);
@@ -175,7 +174,8 @@ TEST_F(ReportPageTest, StoredReportsPageHasTheToolsAndLogout)
 
     // Alt+L is a click on Logout, which goes up to the frame.
     int logouts = 0;
-    frame->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++logouts; }, kfReport::kLogoutId);
+    frame->Bind(
+        wxEVT_BUTTON, [&](wxCommandEvent&) { ++logouts; }, kfReport::kLogoutId);
     wxCommandEvent alt(wxEVT_MENU, kfReport::kLogoutId);
     alt.SetEventObject(page);
     page->GetEventHandler()->ProcessEvent(alt);

@@ -135,8 +135,9 @@ protected:
     wxString Stored() { return db().GetString(tables::kReportQueries, "query", query); }
     long Updates()
     {
-        return wxAtol(Cell("select variable_value from information_schema.session_status "
-                           "where variable_name='Com_update'"));
+        return wxAtol(
+            Cell("select variable_value from information_schema.session_status "
+                 "where variable_name='Com_update'"));
     }
 
     unsigned report = 0, query = 0;
@@ -260,7 +261,9 @@ TEST_F(SqlEditorTest, CheckMarksTheErrorPlaceAndNamesTheColumnsWithoutChangingAn
     frame->Layout();
     testing_support::PumpEvents(50);
 
-    const auto people = [&] { return Cell("select group_concat(id, name order by id) from people"); };
+    const auto people = [&] {
+        return Cell("select group_concat(id, name order by id) from people");
+    };
     const wxString everyone = people();
     struct Case {
         kcSqlEditor* editor;
@@ -279,8 +282,9 @@ TEST_F(SqlEditorTest, CheckMarksTheErrorPlaceAndNamesTheColumnsWithoutChangingAn
         {single, "update people set name = 'gone'", true, -1, "", "The statement is valid"},
         {several, "update people set name = 'gone';\ndelete from people;\n\nselect * from nosuch",
          false, 3, "nosuch", "nosuch"},
-        {several, "delete from people where id = 1;\ninsert into people values (3, 'Grace', null)",
-         true, -1, "", "The statement is valid"},
+        {several,
+         "delete from people where id = 1;\ninsert into people values (3, 'Grace', null)", true,
+         -1, "", "The statement is valid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -319,38 +323,39 @@ TEST_F(SqlEditorTest, StoredReportStatementsGetTheSameEditor)
     const unsigned stored = db().NewRow(tables::kStoredReports);
     db().SetField(tables::kStoredReports, "initQuery", stored, "'delete from people;'");
     bool checked = false;
-    wxTEST_DIALOG(
-        { krTargetEditor storedEditor(panel, &db(), stored, &names); },
-        design_testing::ExpectWith<krTargetEditor>([&](krTargetEditor* ed) {
-            struct Case {
-                int id;
-                bool several;
-            } cases[] = {{krTargetEditor::kParamQueryId, false},
-                         {krTargetEditor::kInitQueryId, true},
-                         {krTargetEditor::kCleanQueryId, true}};
-            for (const Case& c : cases) {
-                auto* field = dynamic_cast<kcSqlItem*>(ed->FindWindow(c.id));
-                EXPECT_NE(field, nullptr) << c.id;
-                if (field) {
-                    EXPECT_EQ(field->HoldsSeveral(), c.several);
-                }
-            }
-            auto* init = dynamic_cast<kcSqlItem*>(ed->FindWindow(krTargetEditor::kInitQueryId));
-            auto* panelOf = init ? dynamic_cast<kcSqlEditor*>(init->GetParent()) : nullptr;
-            EXPECT_NE(panelOf, nullptr);
-            if (!panelOf)
-                return wxID_CANCEL;
-            EXPECT_EQ(init->GetValue(), "delete from people;");
-            EXPECT_TRUE(panelOf->Check().valid);
-            // Typed into, it stores as the text field did.
-            init->DocumentEnd();
-            init->AddText(" delete from orders;");
-            testing_support::PumpEvents(50);
-            EXPECT_EQ(db().GetString(tables::kStoredReports, "initQuery", stored),
-                      "delete from people; delete from orders;");
-            checked = true;
-            return wxID_CANCEL;
-        }).Describe("stored report editor"));
+    wxTEST_DIALOG({ krTargetEditor storedEditor(panel, &db(), stored, &names); },
+                  design_testing::ExpectWith<krTargetEditor>([&](krTargetEditor* ed) {
+                      struct Case {
+                          int id;
+                          bool several;
+                      } cases[] = {{krTargetEditor::kParamQueryId, false},
+                                   {krTargetEditor::kInitQueryId, true},
+                                   {krTargetEditor::kCleanQueryId, true}};
+                      for (const Case& c : cases) {
+                          auto* field = dynamic_cast<kcSqlItem*>(ed->FindWindow(c.id));
+                          EXPECT_NE(field, nullptr) << c.id;
+                          if (field) {
+                              EXPECT_EQ(field->HoldsSeveral(), c.several);
+                          }
+                      }
+                      auto* init = dynamic_cast<kcSqlItem*>(
+                          ed->FindWindow(krTargetEditor::kInitQueryId));
+                      auto* panelOf = init ? dynamic_cast<kcSqlEditor*>(init->GetParent())
+                                           : nullptr;
+                      EXPECT_NE(panelOf, nullptr);
+                      if (!panelOf)
+                          return wxID_CANCEL;
+                      EXPECT_EQ(init->GetValue(), "delete from people;");
+                      EXPECT_TRUE(panelOf->Check().valid);
+                      // Typed into, it stores as the text field did.
+                      init->DocumentEnd();
+                      init->AddText(" delete from orders;");
+                      testing_support::PumpEvents(50);
+                      EXPECT_EQ(db().GetString(tables::kStoredReports, "initQuery", stored),
+                                "delete from people; delete from orders;");
+                      checked = true;
+                      return wxID_CANCEL;
+                  }).Describe("stored report editor"));
     EXPECT_TRUE(checked);
     EXPECT_EQ(Cell("select count(*) from people"), "2");
 }
@@ -368,9 +373,9 @@ TEST_F(SqlEditorTest, ThirtyLinesLookTidy)
     field->GotoPos(field->FindText(0, field->GetLength(), "(p.id in"));
     testing_support::PumpEvents(100);
     const wxRect shown = editor->GetScreenRect();
-    EXPECT_TRUE(screen.Contains(shown)) << "the editor is larger than the screen: " << shown.x
-                                        << "," << shown.y << " " << shown.width << "x"
-                                        << shown.height;
+    EXPECT_TRUE(screen.Contains(shown))
+        << "the editor is larger than the screen: " << shown.x << "," << shown.y << " "
+        << shown.width << "x" << shown.height;
     EXPECT_GE(field->LinesOnScreen(), krQueryEditor::kQueryMinLines);
     EXPECT_TRUE(testing_support::TakeScreenshot(ShotPath("sql-editor.png")));
 

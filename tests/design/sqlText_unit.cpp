@@ -52,7 +52,9 @@ TEST(SqlCompletion, OffersWhatFitsThePlaceOfTheCaret)
         {"select na| from people", "na", {"name"}, {"grade"}},
         {"select co| from people", "co", {"COALESCE", "CONCAT", "COUNT"}, {}},
         {"select * from people where born > '%si|'", "%si", {"%since%"}, {}},
-        {"select * from orders where total > %|", "%", {"%customer%", "%minimum%", "%since%"},
+        {"select * from orders where total > %|",
+         "%",
+         {"%customer%", "%minimum%", "%since%"},
          {"id"}},
         {"select mi| from orders", "mi", {"MIN", "MINUTE"}, {"%minimum%"}},
         // Nothing but placeholders inside a literal or a comment.
@@ -92,8 +94,9 @@ TEST(SqlCheckText, SampleValuesStandForTheParametersAndPlacesMapBack)
     EXPECT_EQ(SampleValue(ParameterType::kNumber, today), "0");
     EXPECT_EQ(SampleValue(ParameterType::kQuickPick, today), "0");
 
-    const wxString text = "select * from orders where d>'%since%' and total>%minimum% "
-                          "limit %PAGE%, %unknown% x";
+    const wxString text =
+        "select * from orders where d>'%since%' and total>%minimum% "
+        "limit %PAGE%, %unknown% x";
     const Sampled sampled = WithSampleValues(text, kParameters, today);
     EXPECT_EQ(sampled.text,
               "select * from orders where d>'2026-3-5' and total>0 limit 1, %unknown% x");

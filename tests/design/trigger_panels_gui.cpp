@@ -82,11 +82,10 @@ TEST_F(TriggerPanels, TriggerLinesTellNameCopiesAndRoute)
     AddTrigger(report + 1, "elsewhere");
     auto* list = new krTrigger(panel, &db(), report);
     Place(list);
-    EXPECT_EQ(Lines(list), (std::vector<wxString>{"view x 1 --> Screen",
-                                                  "paper x 3 --> Print to Default",
-                                                  "office x 1 --> Print to Ann's laser",
-                                                  "file x 0 --> Save", "ftp x 1 --> Send",
-                                                  "mail x 1 --> E-mail", ""}));
+    EXPECT_EQ(Lines(list),
+              (std::vector<wxString>{"view x 1 --> Screen", "paper x 3 --> Print to Default",
+                                     "office x 1 --> Print to Ann's laser", "file x 0 --> Save",
+                                     "ftp x 1 --> Send", "mail x 1 --> E-mail", ""}));
     EXPECT_TRUE(list->GetButton(krTrigger::kNewId)->IsEnabled());
     EXPECT_FALSE(list->GetButton(krTrigger::kEditId)->IsEnabled());
     EXPECT_FALSE(list->GetButton(krTrigger::kDeleteId)->IsEnabled());
@@ -119,7 +118,8 @@ TEST_F(TriggerPanels, NewEditAndDeleteATrigger)
     EXPECT_TRUE(list->GetButton(krTrigger::kEditId)->IsEnabled());
     wxTEST_DIALOG(Click(list->GetButton(krTrigger::kEditId)),
                   ExpectWith<krTriggerEditor>([&](krTriggerEditor* ed) {
-                      auto* name = dynamic_cast<kcItem*>(ed->FindWindow(krTriggerEditor::kFieldId));
+                      auto* name = dynamic_cast<kcItem*>(
+                          ed->FindWindow(krTriggerEditor::kFieldId));
                       name->SetValue("Nightly");
                       PickChoice(ed->FindWindow(krTriggerEditor::kStyleId), 2);
                       return wxID_CANCEL;
@@ -170,8 +170,8 @@ TEST_F(TriggerPanels, TheEditorEnablesTheRowsOfTheChosenRoute)
             auto pathLabel = [ed] {
                 for (wxWindow* child : ed->GetChildren())
                     if (auto* text = dynamic_cast<wxStaticText*>(child);
-                        text && (text->GetLabel() == "File Path" ||
-                                 text->GetLabel() == "Recipients"))
+                        text &&
+                        (text->GetLabel() == "File Path" || text->GetLabel() == "Recipients"))
                         return text->GetLabel();
                 return wxString();
             };
@@ -185,10 +185,12 @@ TEST_F(TriggerPanels, TheEditorEnablesTheRowsOfTheChosenRoute)
             PickChoice(ed->FindWindow(krTriggerEditor::kStyleId), 3);
             EXPECT_EQ(pathLabel(), "File Path");
 
-            auto* textOnly = dynamic_cast<wxCheckBox*>(ed->FindWindow(krTriggerEditor::kTextOnlyId));
+            auto* textOnly = dynamic_cast<wxCheckBox*>(
+                ed->FindWindow(krTriggerEditor::kTextOnlyId));
             textOnly->SetValue(true);
             Toggle(textOnly);
-            auto* passive = dynamic_cast<wxCheckBox*>(ed->FindWindow(krTriggerEditor::kPassiveId));
+            auto* passive = dynamic_cast<wxCheckBox*>(
+                ed->FindWindow(krTriggerEditor::kPassiveId));
             passive->SetValue(true);
             Toggle(passive);
             dynamic_cast<kcItem*>(ed->FindWindow(krTriggerEditor::kServerId))
@@ -204,16 +206,16 @@ TEST_F(TriggerPanels, TheEditorEnablesTheRowsOfTheChosenRoute)
     EXPECT_EQ(Trigger(id, "device"), "sales.pdf");
 
     // Opened again, the editor shows what is stored; unticking stores NULL.
-    wxTEST_DIALOG(
-        { krTriggerEditor editor(panel, &db(), id); },
-        ExpectWith<krTriggerEditor>([&](krTriggerEditor* ed) {
-            auto* textOnly = dynamic_cast<wxCheckBox*>(ed->FindWindow(krTriggerEditor::kTextOnlyId));
-            EXPECT_TRUE(textOnly->GetValue());
-            EXPECT_TRUE(ed->FindWindow(krTriggerEditor::kPasswordId)->IsEnabled());
-            textOnly->SetValue(false);
-            Toggle(textOnly);
-            return wxID_CANCEL;
-        }));
+    wxTEST_DIALOG({ krTriggerEditor editor(panel, &db(), id); },
+                  ExpectWith<krTriggerEditor>([&](krTriggerEditor* ed) {
+                      auto* textOnly = dynamic_cast<wxCheckBox*>(
+                          ed->FindWindow(krTriggerEditor::kTextOnlyId));
+                      EXPECT_TRUE(textOnly->GetValue());
+                      EXPECT_TRUE(ed->FindWindow(krTriggerEditor::kPasswordId)->IsEnabled());
+                      textOnly->SetValue(false);
+                      Toggle(textOnly);
+                      return wxID_CANCEL;
+                  }));
     EXPECT_EQ(Trigger(id, "textOnly"), "");
 }
 
@@ -264,7 +266,8 @@ TEST_F(TriggerPanels, ATriggerNameWithAnApostropheIsChosenStoredAndRun)
     wxTEST_DIALOG(Click(list->GetButton(krTarget::kNewId)),
                   ExpectWith<krTargetEditor>([&](krTargetEditor* ed) {
                       EXPECT_EQ(ed->GetTitle(), "Stored Report Editor");
-                      auto* runs = dynamic_cast<wxChoice*>(ed->FindWindow(krTargetEditor::kRunsId));
+                      auto* runs = dynamic_cast<wxChoice*>(
+                          ed->FindWindow(krTargetEditor::kRunsId));
                       // Each name once, in order; nothing chosen yet.
                       EXPECT_EQ(runs->GetCount(), 2u);
                       EXPECT_EQ(runs->GetString(0), "Ann's nightly");
@@ -282,7 +285,8 @@ TEST_F(TriggerPanels, ATriggerNameWithAnApostropheIsChosenStoredAndRun)
     list->OnSelect();
     wxTEST_DIALOG(Click(list->GetButton(krTarget::kEditId)),
                   ExpectWith<krTargetEditor>([&](krTargetEditor* ed) {
-                      auto* runs = dynamic_cast<wxChoice*>(ed->FindWindow(krTargetEditor::kRunsId));
+                      auto* runs = dynamic_cast<wxChoice*>(
+                          ed->FindWindow(krTargetEditor::kRunsId));
                       EXPECT_EQ(runs->GetStringSelection(), "Ann's nightly");
                       dynamic_cast<wxTextEntryBase*>(ed->FindWindow(krTargetEditor::kInitQueryId))
                           ->SetValue("set @pre = 'yes';");
@@ -301,25 +305,26 @@ TEST_F(TriggerPanels, PrintSetupStoresWhatThePrintDialogChose)
     VEXA_REQUIRE_PRINT_SERVER();
     const char* installed = std::getenv("VEXA_TEST_PRINTER");
     ASSERT_NE(installed, nullptr) << "run with scripts/test, which starts the print server";
-    const unsigned id = AddTrigger(report, "paper", {{"outputStyle", "1"},
-                                                     {"printer", db().Quote(installed)},
-                                                     {"paperOptions", "2"}});
+    const unsigned id = AddTrigger(report, "paper",
+                                   {{"outputStyle", "1"},
+                                    {"printer", db().Quote(installed)},
+                                    {"paperOptions", "2"}});
     auto printSetup = [&](int answer) {
         int shown = 0;
-        wxTEST_DIALOG(
-            { krTriggerEditor editor(panel, &db(), id); },
-            ExpectWith<krTriggerEditor>([&](krTriggerEditor* ed) {
-                wxTEST_DIALOG(Click(ed->FindWindow(krTriggerEditor::kPrintSetupId)),
-                              ExpectWith<wxPrintDialogBase>([&](wxPrintDialogBase* dialog) {
-                                  const wxPrintData& data =
-                                      dialog->GetPrintDialogData().GetPrintData();
-                                  EXPECT_EQ(data.GetPrinterName(), installed);
-                                  EXPECT_EQ(data.GetOrientation(), wxLANDSCAPE);
-                                  ++shown;
-                                  return answer;
-                              }));
-                return wxID_CANCEL;
-            }));
+        wxTEST_DIALOG({ krTriggerEditor editor(panel, &db(), id); },
+                      ExpectWith<krTriggerEditor>([&](krTriggerEditor* ed) {
+                          wxTEST_DIALOG(Click(ed->FindWindow(krTriggerEditor::kPrintSetupId)),
+                                        ExpectWith<wxPrintDialogBase>(
+                                            [&](wxPrintDialogBase* dialog) {
+                                                const wxPrintData& data =
+                                                    dialog->GetPrintDialogData().GetPrintData();
+                                                EXPECT_EQ(data.GetPrinterName(), installed);
+                                                EXPECT_EQ(data.GetOrientation(), wxLANDSCAPE);
+                                                ++shown;
+                                                return answer;
+                                            }));
+                          return wxID_CANCEL;
+                      }));
         EXPECT_EQ(shown, 1);
     };
     printSetup(wxID_CANCEL);
@@ -327,8 +332,8 @@ TEST_F(TriggerPanels, PrintSetupStoresWhatThePrintDialogChose)
     printSetup(wxID_OK);
     EXPECT_EQ(Trigger(id, "printer"), installed);
     EXPECT_EQ(Trigger(id, "paperOptions"), "2");
-    for (const char* column : {"printColor", "printDuplex", "printCollate", "printQuality",
-                               "paperSize"})
+    for (const char* column :
+         {"printColor", "printDuplex", "printCollate", "printQuality", "paperSize"})
         EXPECT_NE(Trigger(id, column), "") << column;
 }
 

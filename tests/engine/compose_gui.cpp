@@ -83,9 +83,10 @@ TEST_F(Compose, PagedQueriesShowTheirRecordsPageByPage)
         reports.AddPicture(wxString::Format("p%d", i), 24, 24, GrayOf(i), GrayOf(i), GrayOf(i));
     const unsigned report = reports.NewReport("Paged", 3, 1);
     // Ten 24-pixel cells side by side: cell k of page p shows record 10 (p - 1) + k.
-    const unsigned q = reports.AddQuery(
-        report, "Pictures", "select image from pics where id<=%PAGE%*0+25 order by id", 2, 0, 0,
-        2.5, 0.5, {{"RecordsPerPage", "10"}, {"recordsPerRow", "10"}});
+    const unsigned q =
+        reports.AddQuery(report, "Pictures",
+                         "select image from pics where id<=%PAGE%*0+25 order by id", 2, 0, 0, 2.5,
+                         0.5, {{"RecordsPerPage", "10"}, {"recordsPerRow", "10"}});
 
     struct Case {
         int page;
@@ -105,7 +106,8 @@ TEST_F(Compose, PagedQueriesShowTheirRecordsPageByPage)
                     << "page " << c.page << " cell " << k << " shows "
                     << int(page.GetRed(cellPx * k + 12, 12)) / 9;
             else
-                EXPECT_TRUE(IsWhite(page, cellPx * k + 12, 12)) << "page " << c.page << " cell " << k;
+                EXPECT_TRUE(IsWhite(page, cellPx * k + 12, 12))
+                    << "page " << c.page << " cell " << k;
         }
         EXPECT_EQ(run.HasMorePages(), c.more) << "page " << c.page;
     }
@@ -137,13 +139,14 @@ TEST_F(Compose, ShowOnChoosesThePages)
     reports.CreatePictureTable();
     reports.AddPicture("red", 48, 48, 255, 0, 0);
     const unsigned report = reports.NewReport("Show", 1, 1);
-    const unsigned q = reports.AddQuery(report, "Red", "select image from pics", 2, 0, 0, 0.5, 0.5);
+    const unsigned q = reports.AddQuery(report, "Red", "select image from pics", 2, 0, 0, 0.5,
+                                        0.5);
     struct Case {
         const char* display;
         int page;
         bool drawn;
-    } cases[] = {{"NULL", 1, true}, {"0", 2, true},  {"1", 1, true}, {"1", 2, false},
-                 {"2", 1, false},   {"2", 3, true},  {"7", 2, true}};
+    } cases[] = {{"NULL", 1, true}, {"0", 2, true}, {"1", 1, true}, {"1", 2, false},
+                 {"2", 1, false},   {"2", 3, true}, {"7", 2, true}};
     for (const Case& c : cases) {
         db().SetField(tables::kReportQueryLayouts, "DisplayPage", q, c.display);
         // A run reads its report once: each setting is a run of its own.
@@ -291,7 +294,8 @@ TEST_F(Compose, AWideRecordIsSqueezedIntoItsCellAndTheNextRowFollowsItsDrawnHeig
     while (measure.GetTextExtent(wide).GetWidth() < 288)
         wide += "M";
     const unsigned report = reports.NewReport("Wide", 3, 2);
-    reports.AddQuery(report, "Wide", "select '" + wide + "' union all select 'M'", 1, 0, 0, 2, 1.5);
+    reports.AddQuery(report, "Wide", "select '" + wide + "' union all select 'M'", 1, 0, 0, 2,
+                     1.5);
     const wxImage page = ComposeImage(runner, report, 288, 192);
     // Nothing beyond the 192-pixel box, although the text is far wider at full size.
     EXPECT_GT(LowestInkRow(page, 150, 192, 0, 144), -1);
@@ -317,8 +321,8 @@ TEST_F(Compose, ARecordAfterASqueezedOneIsDrawnAtTheGridsScale)
         fits += "M";
     const int fitsWidth = measure.GetTextExtent(fits).GetWidth();
     const unsigned report = reports.NewReport("After wide", 3, 2);
-    reports.AddQuery(report, "Wide", "select '" + wide + "' union all select '" + fits + "'", 1, 0,
-                     0, 2, 1.5);
+    reports.AddQuery(report, "Wide", "select '" + wide + "' union all select '" + fits + "'", 1,
+                     0, 0, 2, 1.5);
     const wxImage page = ComposeImage(runner, report, 288, 192);
     // The second record's right end, below the first record: there at its full width.
     const int lowest = LowestInkRow(page, fitsWidth * 8 / 10, fitsWidth * 95 / 100, 0, 192);
@@ -332,8 +336,9 @@ TEST_F(Compose, ARunIsOneSnapshotOfItsReportAndEqualRunOrdersKeepTheirOrder)
     reports.AddPicture("red", 96, 96, 255, 0, 0);
     reports.AddPicture("green", 96, 96, 0, 255, 0);
     const unsigned report = reports.NewReport("Fresh", 4, 4);
-    const unsigned q = reports.AddQuery(report, "Blue", "select image from pics where name='blue'",
-                                        2, 1, 1, 1, 1);
+    const unsigned q = reports.AddQuery(report, "Blue",
+                                        "select image from pics where name='blue'", 2, 1, 1, 1,
+                                        1);
     const wxImage first = ComposeImage(runner, report, 384, 384, 1);
     EXPECT_TRUE(IsColour(first, 140, 140, 0, 0, 255));
 
@@ -356,8 +361,8 @@ TEST_F(Compose, ARunIsOneSnapshotOfItsReportAndEqualRunOrdersKeepTheirOrder)
 
     // Two overlapping queries of one runOrder: the one added first is drawn last, on top.
     const unsigned g = reports.AddQuery(report, "Green",
-                                        "select image from pics where name='green'", 2, 2.5,
-                                        1.5, 1, 1);
+                                        "select image from pics where name='green'", 2, 2.5, 1.5,
+                                        1, 1);
     db().SetField(tables::kReportQueries, "runOrder", g,
                   db().GetString(tables::kReportQueries, "runOrder", q));
     krRunner tied(nullptr, &db(), report);

@@ -41,65 +41,81 @@ TEST(DegenerateLayouts, AreDrawnSafelyOrNotAtAll)
     reports.AddPicture("red", 48, 48, 255, 0, 0);
 
     const Case cases[] = {
-        {"page of zero width", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"page of zero width",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              r.SetPage(rep, "width", "0");
              Query(r, rep, 1);
          }},
-        {"page of negative height", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"page of negative height",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              r.SetPage(rep, "height", "-3");
              Query(r, rep, 2);
          }},
-        {"text in the page size", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"text in the page size",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              r.SetPage(rep, "width", "wide");
              r.SetPage(rep, "mLeft", "left");
              Query(r, rep, 1);
          }},
-        {"page beyond any double", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"page beyond any double",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              r.SetPage(rep, "width", "1e400");
              Query(r, rep, 1);
          }},
-        {"tiny page with a background", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"tiny page with a background",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              r.SetPage(rep, "width", "1e-300");
              r.SetBackground(rep, 16, 16, 0, 0, 255, true);
          }},
-        {"box of zero and negative size", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"box of zero and negative size",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              Query(r, rep, 1, {}, 0, 0, 0, 1);
              Query(r, rep, 2, {}, 0, 0, 1, -1);
          }},
-        {"box far away", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"box far away",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              Query(r, rep, 1, {}, 1e300, -1e300, 1e300, 1e300);
              Query(r, rep, 2, {}, -1e300, 0, 1, 1);
          }},
-        {"box too small for a pixel per inch", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"box too small for a pixel per inch",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              Query(r, rep, 1, {}, 0, 0, 1e-3, 1e-3);
              Query(r, rep, 1, {}, 0, 0, 1e6, 1e6);
          }},
-        {"records per row 1000000", [](Reports& r, kcDatabase&, unsigned rep, unsigned sub) {
+        {"records per row 1000000",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned sub) {
              Query(r, rep, 1, {{"recordsPerRow", "1000000"}});
              Query(r, rep, 2, {{"recordsPerRow", "1000000"}});
              Query(r, rep, 3, {{"recordsPerRow", "1000000"}}, 0, 0, 1, 1, sub);
          }},
-        {"spacing wider than the column pitch", [](Reports& r, kcDatabase&, unsigned rep, unsigned sub) {
+        {"spacing wider than the column pitch",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned sub) {
              Query(r, rep, 1, {{"recordsPerRow", "2"}, {"vSpacing", "1000"}});
              Query(r, rep, 2, {{"recordsPerRow", "2"}, {"vSpacing", "1000"}});
              Query(r, rep, 3, {{"recordsPerRow", "2"}, {"vSpacing", "1000"}}, 0, 0, 1, 1, sub);
              Query(r, rep, 1, {{"recordsPerRow", "2"}, {"vSpacing", "-1e300"}});
          }},
-        {"absurd line spacing and fonts", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"absurd line spacing and fonts",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              Query(r, rep, 0, {{"lineSpace", "1e300"}, {"fontSize", "-5"}});
              Query(r, rep, 0, {{"lineSpace", "-1e300"}, {"fontSize", "100000"}});
-             Query(r, rep, 0, {{"fontWeight", "5000"}, {"fontStyle", "-1"}, {"fontName", "'No Such Face'"}});
+             Query(r, rep, 0,
+                   {{"fontWeight", "5000"}, {"fontStyle", "-1"}, {"fontName", "'No Such Face'"}});
          }},
-        {"paging far out", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"paging far out",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              Query(r, rep, 1, {{"RecordsPerPage", "2000000000"}});
              Query(r, rep, 2, {{"RecordsPerPage", "-7"}});
-         }, 2000000000},
-        {"sub-report without a page", [](Reports& r, kcDatabase& data, unsigned rep, unsigned) {
+         },
+         2000000000},
+        {"sub-report without a page",
+         [](Reports& r, kcDatabase& data, unsigned rep, unsigned) {
              const unsigned bare = data.NewRow(tables::kReports);
              Query(r, rep, 3, {}, 0, 0, 1, 1, bare);
              Query(r, rep, 3, {}, 0, 0, 1, 1, 999999);
          }},
-        {"picture layout of zero height", [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
+        {"picture layout of zero height",
+         [](Reports& r, kcDatabase&, unsigned rep, unsigned) {
              Query(r, rep, 2, {{"height", "0"}});
              Query(r, rep, 2, {{"width", "-2"}});
          }},

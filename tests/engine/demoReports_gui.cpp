@@ -32,9 +32,9 @@ TEST_F(DbTest, DemoReportsComposeWithoutErrors)
     const char* keep = std::getenv("VEXA_KEEP_PAGES");
     for (const Case& c : cases) {
         unsigned long id = 0;
-        ASSERT_TRUE(db().QueryValue(wxString::Format("select id from reports where name='%s'",
-                                                     c.name))
-                        .ToULong(&id))
+        ASSERT_TRUE(
+            db().QueryValue(wxString::Format("select id from reports where name='%s'", c.name))
+                .ToULong(&id))
             << c.name;
         const int w = static_cast<int>(db().GetDouble("reportLayouts", "width", id) * 96);
         const int h = static_cast<int>(db().GetDouble("reportLayouts", "height", id) * 96);

@@ -87,14 +87,16 @@ TEST_F(InvoiceRun, AFurtherPageSendsOnlyItsRowsAndItsFooter)
     }
 
     // Three pages more: two statements each at most, the cursor's rows and the footer.
-    ASSERT_TRUE(db().Execute("insert into invoice_lines select seq + 150, 'SKU-X', 'More', 1, "
-                             "1, NULL from seq_1_to_150"));
-    ASSERT_TRUE(db().Execute("update invoice_head set line_count = 300, "
-                             "company = 'Nordwind Handel AG'"));
+    ASSERT_TRUE(
+        db().Execute("insert into invoice_lines select seq + 150, 'SKU-X', 'More', 1, "
+                     "1, NULL from seq_1_to_150"));
+    ASSERT_TRUE(
+        db().Execute("update invoice_head set line_count = 300, "
+                     "company = 'Nordwind Handel AG'"));
     const long sixPages = SaveInvoice("six.pdf", pages);
     ASSERT_EQ(pages.size(), 6u);
-    EXPECT_LE(sixPages - threePages, 2 * 3) << threePages << " statements for three pages, "
-                                            << sixPages << " for six";
+    EXPECT_LE(sixPages - threePages, 2 * 3)
+        << threePages << " statements for three pages, " << sixPages << " for six";
     // The edit made between the runs shows on every page of the second.
     for (const std::string& page : pages) {
         EXPECT_NE(page.find("Nordwind Handel AG"), std::string::npos) << page;

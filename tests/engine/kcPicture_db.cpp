@@ -17,8 +17,9 @@ class Pictures : public DbTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(db().Execute("create table pics (ID int unsigned not null auto_increment "
-                                 "primary key, name varchar(64), image longblob)"));
+        ASSERT_TRUE(
+            db().Execute("create table pics (ID int unsigned not null auto_increment "
+                         "primary key, name varchar(64), image longblob)"));
         ASSERT_TRUE(db().Execute("insert into pics(name) values('a')"));
         id = db().LastInsertId();
     }
@@ -94,7 +95,8 @@ TEST_F(Pictures, BytesWithZerosQuotesAndBackslashesSurvive)
     static_cast<wxImage&>(picture) = image;
     ASSERT_TRUE(picture.Save());
     std::vector<unsigned char> stored;
-    ASSERT_TRUE(db().QueryBlob(wxString::Format("select image from pics where id=%u", id), stored));
+    ASSERT_TRUE(
+        db().QueryBlob(wxString::Format("select image from pics where id=%u", id), stored));
 
     std::vector<unsigned char> tricky = stored;
     const unsigned char extra[] = {0, '\'', '\\', '"', 0, 0x1a, '\n'};

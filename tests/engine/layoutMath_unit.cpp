@@ -29,8 +29,7 @@ TEST(PageLimit, AsksForOneRecordMoreThanFitsOnALineOfItsOwn)
         // at the largest the server takes.
         {std::numeric_limits<long>::max(), 1, "\nLIMIT 9223372036854775808"},
         {std::numeric_limits<long>::max(), 2, "\nLIMIT 9223372036854775807,9223372036854775808"},
-        {std::numeric_limits<long>::max(), 3,
-         "\nLIMIT 18446744073709551614,9223372036854775808"},
+        {std::numeric_limits<long>::max(), 3, "\nLIMIT 18446744073709551614,9223372036854775808"},
         {std::numeric_limits<long>::max(), std::numeric_limits<int>::max(),
          "\nLIMIT 18446744073709551615,9223372036854775808"},
     };
@@ -46,9 +45,14 @@ TEST(PageLimit, APagedStatementMayGiveOneRowMoreThanFitsAndNoMore)
         unsigned long long rows;
         bool fits;
     } cases[] = {
-        {0, 5000, true},  {-1, 5000, true}, {10, 0, true},
-        {10, 11, true},   {10, 12, false},  {1, 3, false},
-        {kLargest, 1ull << 63, true},       {kLargest, ~0ull, false},
+        {0, 5000, true},
+        {-1, 5000, true},
+        {10, 0, true},
+        {10, 11, true},
+        {10, 12, false},
+        {1, 3, false},
+        {kLargest, 1ull << 63, true},
+        {kLargest, ~0ull, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PagedRowsFit(c.m, c.rows), c.fits) << c.m << " " << c.rows;
@@ -57,9 +61,9 @@ TEST(PageLimit, APagedStatementMayGiveOneRowMoreThanFitsAndNoMore)
 TEST(ImageTiles, CutsLargePicturesIntoBoundedTilesColumnByColumn)
 {
     const std::vector<wxRect> tiles = ImageTiles(5000, 9000);
-    const std::vector<wxRect> expected = {
-        {0, 0, 4096, 4096},    {0, 4096, 4096, 4096},    {0, 8192, 4096, 808},
-        {4096, 0, 904, 4096}, {4096, 4096, 904, 4096}, {4096, 8192, 904, 808}};
+    const std::vector<wxRect> expected = {{0, 0, 4096, 4096},      {0, 4096, 4096, 4096},
+                                          {0, 8192, 4096, 808},    {4096, 0, 904, 4096},
+                                          {4096, 4096, 904, 4096}, {4096, 8192, 904, 808}};
     EXPECT_EQ(tiles, expected);
     EXPECT_EQ(ImageTiles(100, 50), std::vector<wxRect>{wxRect(0, 0, 100, 50)});
     EXPECT_EQ(ImageTiles(4096, 4096).size(), 1u);
@@ -154,9 +158,9 @@ TEST(FontCodes, StoredCodesMapBothWays)
         int weight;
         int code;
     } cases[] = {
-        {90, 400, 90}, {91, 300, 91}, {92, 700, 92},  // the old constants
-        {400, 400, 90}, {300, 300, 91}, {700, 700, 92}, {800, 800, 92}, {100, 100, 91},
-        {0, 400, 90}, {5000, 400, 90},
+        {90, 400, 90},  {91, 300, 91},  {92, 700, 92},  // the old constants
+        {400, 400, 90}, {300, 300, 91}, {700, 700, 92},  {800, 800, 92},
+        {100, 100, 91}, {0, 400, 90},   {5000, 400, 90},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WeightFromCode(c.stored), c.weight) << c.stored;

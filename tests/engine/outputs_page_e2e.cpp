@@ -83,8 +83,8 @@ TEST_F(OutputsPage, ThePagesHoldTheStoredReportsAndTriggersLists)
     db().SetUnsigned(tables::kReportTriggers, "reportId", t, report);
     db().SetField(tables::kReportTriggers, "name", t, "'to screen'");
     kfReport* designer = Open(report);
-    auto* triggers =
-        dynamic_cast<krTrigger*>(designer->FindWindow(krTrigger::kListId)->GetParent());
+    auto* triggers = dynamic_cast<krTrigger*>(
+        designer->FindWindow(krTrigger::kListId)->GetParent());
     ASSERT_NE(triggers, nullptr);
     EXPECT_EQ(triggers->GetList()->GetString(0), "to screen x 1 --> Screen");
     testing_support::PumpEvents(100);
@@ -95,7 +95,8 @@ TEST_F(OutputsPage, ThePagesHoldTheStoredReportsAndTriggersLists)
                   ExpectWith<krTriggerEditor>([](krTriggerEditor* dialog) {
                       dialog->Show();
                       testing_support::PumpEvents(150);
-                      EXPECT_TRUE(testing_support::TakeScreenshot(ShotPath("trigger-editor.png")));
+                      EXPECT_TRUE(
+                          testing_support::TakeScreenshot(ShotPath("trigger-editor.png")));
                       dialog->Hide();
                       return wxID_CANCEL;
                   }));
@@ -116,8 +117,9 @@ TEST_F(OutputsPage, SaveAsksWhereAndCancelWritesNothing)
     wxTEST_DIALOG(Click(page->FindWindow(kfReport::kSaveId)),
                   ExpectWith<wxFileDialog>([&](wxFileDialog* dialog) {
                       EXPECT_EQ(dialog->GetMessage(), "Save report to where ?");
-                      EXPECT_EQ(dialog->GetWildcard(), "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
-                                                      "Excel Workbook|*.xlsx|CSV File|*.csv");
+                      EXPECT_EQ(dialog->GetWildcard(),
+                                "Text File|*.txt|Jpeg Image|*.jpg|PDF Document|*.pdf|"
+                                "Excel Workbook|*.xlsx|CSV File|*.csv");
                       EXPECT_TRUE(dialog->HasFlag(wxFD_SAVE));
                       EXPECT_TRUE(dialog->HasFlag(wxFD_OVERWRITE_PROMPT));
                       asked = true;

@@ -23,18 +23,19 @@ TEST_F(Save, TextIsTheQueriesRecordsWithTheLayoutsSeparators)
 {
     const unsigned report = reports.NewReport("People", 8, 11);
     // Written in runOrder: the String layout, the Image layout (nothing), the Text layout.
-    reports.AddQuery(report, "Tabbed", "select name,town,age from people order by id", 1, 0, 0,
-                     1, 1, Separators("\\t", "\\r\\n"));
+    reports.AddQuery(report, "Tabbed", "select name,town,age from people order by id", 1, 0, 0, 1,
+                     1, Separators("\\t", "\\r\\n"));
     reports.AddQuery(report, "Pictures", "select name from people", 2, 0, 0, 1, 1,
                      Separators(",", ";"));
     reports.AddQuery(report, "Count", "select count(*), 'people' from people", 0, 0, 0, 1, 1,
                      Separators(" ", "\\n--\\n"));
     const std::string path = dir + "/people.txt";
     ASSERT_TRUE(runner.Save(report, path, true, 1));
-    EXPECT_EQ(Text(path), "Ann\tOslo\t31\r\n"
-                          "Bob\t\t42\r\n"
-                          "Cy\tRome\t\r\n"
-                          "3 people\n--\n");
+    EXPECT_EQ(Text(path),
+              "Ann\tOslo\t31\r\n"
+              "Bob\t\t42\r\n"
+              "Cy\tRome\t\r\n"
+              "3 people\n--\n");
     EXPECT_FALSE(runner.HasMorePages());
 
     // Saving again replaces what the file held.
@@ -57,18 +58,19 @@ TEST_F(Save, AReportLayoutExpandsEachRecordIntoItsSubReport)
     const unsigned sub = reports.NewReport("Person", 4, 1);
     reports.AddParameter(sub, "who", 2, 1);
     reports.AddParameter(sub, "label", 2, 2);
-    reports.AddQuery(sub, "Line", "select '%label%', name, town from people where id=%who%", 1,
-                     0, 0, 1, 1, Separators("|", "\\n"));
+    reports.AddQuery(sub, "Line", "select '%label%', name, town from people where id=%who%", 1, 0,
+                     0, 1, 1, Separators("|", "\\n"));
     const unsigned outer = reports.NewReport("All", 8, 11);
     reports.AddQuery(outer, "Head", "select 'people:'", 1, 0, 0, 1, 1, Separators("", "\\n"));
-    reports.AddQuery(outer, "Each", "select id, concat('#', id) from people order by id desc",
-                     3, 0, 0, 1, 1, {{"subReportId", wxString::Format("%u", sub)}});
+    reports.AddQuery(outer, "Each", "select id, concat('#', id) from people order by id desc", 3,
+                     0, 0, 1, 1, {{"subReportId", wxString::Format("%u", sub)}});
     const std::string path = dir + "/all.txt";
     ASSERT_TRUE(runner.Save(outer, path, true, 1));
-    EXPECT_EQ(Text(path), "people:\n"
-                          "#3|Cy|Rome\n"
-                          "#2|Bob|\n"
-                          "#1|Ann|Oslo\n");
+    EXPECT_EQ(Text(path),
+              "people:\n"
+              "#3|Cy|Rome\n"
+              "#2|Bob|\n"
+              "#1|Ann|Oslo\n");
 }
 
 TEST_F(Save, AReportThatContainsItselfIsRefusedAndNotWrittenWithoutEnd)

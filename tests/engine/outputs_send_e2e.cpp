@@ -62,8 +62,11 @@ protected:
     bool TemporaryFilesLeft() const { return !std::filesystem::is_empty(tmp); }
     bool SendTo(const wxString& path, bool textOnly, int page = 1, const wxString& password = "")
     {
-        const krFtpDestination to{ftp.user, password.empty() ? ftp.password : password,
-                                  wxString::Format("%s:%u", ftp.host, ftp.port), path, textOnly,
+        const krFtpDestination to{ftp.user,
+                                  password.empty() ? ftp.password : password,
+                                  wxString::Format("%s:%u", ftp.host, ftp.port),
+                                  path,
+                                  textOnly,
                                   true};
         return runner.Send(report, to, page);
     }
@@ -185,9 +188,9 @@ TEST_F(Send, APdfDocumentIsSentOnceAfterItsLastPage)
     const unsigned paged = reports.NewReport("Paged", 2, 1);
     reports.AddQuery(paged, "Rows", "select a, b from textlines order by id", 1, 0, 0, 2, 1,
                      {{"RecordsPerPage", "1"}});
-    const krFtpDestination to{ftp.user, ftp.password,
-                              wxString::Format("%s:%u", ftp.host, ftp.port), remote + ".pdf",
-                              false, true};
+    const krFtpDestination to{
+        ftp.user,        ftp.password, wxString::Format("%s:%u", ftp.host, ftp.port),
+        remote + ".pdf", false,        true};
     int pages = 0;
     bool sent = false;
     wxTEST_DIALOG(sent = runner.ForEachPage([&](int page) {
@@ -245,12 +248,14 @@ TEST_F(Send, AFailedConnectionAsksToRetryWithTheReasonAndNoAbandonsTheSend)
                 return answer;
             });
         };
-        const krFtpDestination to{ftp.user, *c.password ? wxString(c.password) : ftp.password,
-                                  wxString::Format("%s:%u", ftp.host, c.port), remote + ".txt",
-                                  true, true};
-        wxTEST_DIALOG(sent = runner.Send(report, to, 1),
-                      ExpectMessage(kReview, "", wxID_NO), errorBox(wxID_YES),
-                      errorBox(wxID_NO));
+        const krFtpDestination to{ftp.user,
+                                  *c.password ? wxString(c.password) : ftp.password,
+                                  wxString::Format("%s:%u", ftp.host, c.port),
+                                  remote + ".txt",
+                                  true,
+                                  true};
+        wxTEST_DIALOG(sent = runner.Send(report, to, 1), ExpectMessage(kReview, "", wxID_NO),
+                      errorBox(wxID_YES), errorBox(wxID_NO));
         EXPECT_FALSE(sent);
         EXPECT_FALSE(ftp.Exists(remote + ".txt"));
         EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
@@ -267,7 +272,9 @@ TEST_F(Send, TheReviewRunsTheEditorOnTheFileAndWaitsForIt)
     const std::string editor = editorDir + "/edit it";
     const std::string argsFile = dir + "/args";
     std::ofstream(editor) << "#!/bin/sh\n"
-                             "printf '%s\\n' \"$#\" \"$@\" > '" << argsFile << "'\n"
+                             "printf '%s\\n' \"$#\" \"$@\" > '"
+                          << argsFile
+                          << "'\n"
                              "sleep 0.3\n"
                              "printf 'reviewed' >> \"$1\"\n";
     std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
@@ -360,8 +367,7 @@ TEST_F(Send, TheLineIsDialledWhenNeededAndDroppedOnlyIfThisSendDialledIt)
         line.dialsNeeded = 100;
         InstallLine installed(&line);
         bool sent = true;
-        wxTEST_DIALOG(sent = SendTo(remote + "-d.txt", true),
-                      ExpectMessage(kReview, "", wxID_NO),
+        wxTEST_DIALOG(sent = SendTo(remote + "-d.txt", true), ExpectMessage(kReview, "", wxID_NO),
                       ExpectMessage("Can't Connect", "", wxID_YES));
         EXPECT_FALSE(sent);
         EXPECT_FALSE(ftp.Exists(remote + "-d.txt"));

@@ -15,9 +15,9 @@ namespace {
 
 // Query texts that end in every way a user may end one: comments of each kind, blank lines.
 const char* const kEndings[] = {
-    "",          " -- by id",   "-- by id",        " # by id", "#",
-    " --",       "--\t",        " /* by id */",    "\n",       " -- by id\n",
-    "\n\n-- x",  " #;comment", " -- LIMIT 1000",
+    "",         " -- by id",  "-- by id",       " # by id", "#",
+    " --",      "--\t",       " /* by id */",   "\n",       " -- by id\n",
+    "\n\n-- x", " #;comment", " -- LIMIT 1000",
 };
 
 class Paging : public DbTest {
@@ -81,8 +81,8 @@ TEST_F(Paging, AHugeRecordsPerPageIsOnePageOfEveryRecord)
     for (int page : {1, 2, 1000000}) {
         krRunner runner(nullptr, &db(), report);
         testing_support::LogRecorder log;
-        ASSERT_TRUE(runner.Save(report, testing_support::TestDir("paging") + "/h.jpg", false,
-                                page));
+        ASSERT_TRUE(
+            runner.Save(report, testing_support::TestDir("paging") + "/h.jpg", false, page));
         EXPECT_FALSE(runner.HasMorePages()) << page;
         for (const wxString& message : log.Messages())
             ADD_FAILURE() << "page " << page << ": " << message;

@@ -41,8 +41,9 @@ class PagingRoute : public DbTest {
 protected:
     void SetUp() override
     {
-        tdb.Exec("create table ledger (n int primary key, label varchar(300), "
-                 "amount decimal(12,2), ratio double, day date, note text)");
+        tdb.Exec(
+            "create table ledger (n int primary key, label varchar(300), "
+            "amount decimal(12,2), ratio double, day date, note text)");
         tdb.Exec(wxString::FromUTF8(
             "insert into ledger select seq, concat('Item ', seq, ' ', repeat('é', seq % 7)), "
             "seq * 1.25, seq / 7e0, '2024-01-01' + interval seq day, "
@@ -69,8 +70,9 @@ protected:
     long CursorsOpened()
     {
         long n = -1;
-        db().QueryValue("select variable_value from information_schema.session_status "
-                        "where variable_name='COM_STMT_EXECUTE'")
+        db().QueryValue(
+                "select variable_value from information_schema.session_status "
+                "where variable_name='COM_STMT_EXECUTE'")
             .ToLong(&n);
         return n;
     }
@@ -140,13 +142,14 @@ TEST_F(PagingRoute, TheCursorsPagesAreTheLimitStatementsPages)
     const std::string dir = testing_support::TestDir("paging-route");
     for (unsigned report : {byLimit, byCursor}) {
         krRunner runner(nullptr, &db(), report);
-        ASSERT_TRUE(engine_test::SaveEveryPage(
-            runner, report, dir + wxString::Format("/%u.pdf", report).ToStdString()));
+        ASSERT_TRUE(
+            engine_test::SaveEveryPage(runner, report,
+                                       dir + wxString::Format("/%u.pdf", report).ToStdString()));
     }
-    const std::string limitText =
-        testing_support::PdfText(dir + wxString::Format("/%u.pdf", byLimit).ToStdString());
-    const std::string cursorText =
-        testing_support::PdfText(dir + wxString::Format("/%u.pdf", byCursor).ToStdString());
+    const std::string limitText = testing_support::PdfText(
+        dir + wxString::Format("/%u.pdf", byLimit).ToStdString());
+    const std::string cursorText = testing_support::PdfText(
+        dir + wxString::Format("/%u.pdf", byCursor).ToStdString());
     EXPECT_EQ(std::count(cursorText.begin(), cursorText.end(), '\f'), kPages);
     EXPECT_NE(cursorText.find("47 Item 47"), std::string::npos) << cursorText;
     EXPECT_EQ(cursorText, limitText);

@@ -72,8 +72,9 @@ TEST_F(Substitution, ValuesAreEscapedAsTheyGoIn)
 {
     const unsigned report = reports.NewReport("Escape", 8, 10);
     reports.AddParameter(report, "who", 2, 1);
-    const unsigned q =
-        reports.AddQuery(report, "Q", "select count(*) from reports where name='%who%'", 1, 0, 0, 1, 1);
+    const unsigned q = reports.AddQuery(report, "Q",
+                                        "select count(*) from reports where name='%who%'", 1, 0,
+                                        0, 1, 1);
 
     struct Case {
         const char* value;

@@ -59,7 +59,9 @@ TEST_F(DbTest, PdfNotWrittenWhenTheParameterDialogIsCancelledOrThePathIsUnwritab
     krRunner runner(nullptr, &db(), report);
     runner.SetParameter("n", "3");
     bool saved = true;
-    wxTEST_DIALOG(saved = engine_test::SaveEveryPage(runner, report, testing_support::TestHome() + "/no/such.pdf"),
+    wxTEST_DIALOG(saved = engine_test::SaveEveryPage(runner, report,
+                                                     testing_support::TestHome() +
+                                                         "/no/such.pdf"),
                   engine_test::ExpectWith<wxMessageDialog>([](wxMessageDialog* box) {
                       EXPECT_EQ(box->GetCaption(), "Error Saving Report");
                       EXPECT_EQ(box->GetMessage(), "Could not open file.  Report not saved");

@@ -83,8 +83,9 @@ protected:
     }
     static wxString TextOfPage(const wxString& pdf, int page)
     {
-        return wxString::FromUTF8(testing_support::PdfText(
-            pdf.ToStdString(), "-f " + std::to_string(page) + " -l " + std::to_string(page)));
+        return wxString::FromUTF8(
+            testing_support::PdfText(pdf.ToStdString(), "-f " + std::to_string(page) + " -l " +
+                                                            std::to_string(page)));
     }
 
     Reports reports{db()};
@@ -99,8 +100,8 @@ TEST_F(Printing, ALargePageSpreadsOverSheetsRowByRow)
     struct Mark {
         const char* word;
         double x, y;
-    } marks[] = {{"SHEETONE", 1, 1},       {"SHEETTWO", 9, 1},    {"SHEETTHREE", 16.1, 1},
-                 {"SHEETFOUR", 1, 10.2},  {"SHEETFIVE", 9, 10.2}, {"SHEETSIX", 16.1, 10.2}};
+    } marks[] = {{"SHEETONE", 1, 1},     {"SHEETTWO", 9, 1},     {"SHEETTHREE", 16.1, 1},
+                 {"SHEETFOUR", 1, 10.2}, {"SHEETFIVE", 9, 10.2}, {"SHEETSIX", 16.1, 10.2}};
     for (const Mark& m : marks)
         reports.AddQuery(report, m.word, wxString("select '") + m.word + "'", 1, m.x, m.y, 0.8,
                          0.5);
@@ -122,8 +123,8 @@ TEST_F(Printing, ALargePageSpreadsOverSheetsRowByRow)
 TEST_F(Printing, EveryReportPageIsAJobOfItsOwnNamedAfterTheReport)
 {
     const unsigned report = reports.NewReport("Two Pages", 7.9, 10.45);
-    reports.AddQuery(report, "Words", "select 'FIRSTWORD' union all select 'SECONDWORD'", 1, 1,
-                     1, 3, 1, {{"RecordsPerPage", "1"}});
+    reports.AddQuery(report, "Words", "select 'FIRSTWORD' union all select 'SECONDWORD'", 1, 1, 1,
+                     3, 1, {{"RecordsPerPage", "1"}});
     krRunner runner(nullptr, &db(), report);
     const wxPrintData data = PrintData();
     int page = 1;
@@ -156,7 +157,8 @@ TEST_F(Printing, TextKeepsItsPointSizeOnPaper)
     const wxString pdf = WaitForPdf("Sizes");
     ASSERT_FALSE(pdf.empty());
     // Word boxes in points: their height follows the font size.
-    const wxString html = wxString::FromUTF8(testing_support::PdfText(pdf.ToStdString(), "-bbox"));
+    const wxString html = wxString::FromUTF8(
+        testing_support::PdfText(pdf.ToStdString(), "-bbox"));
     auto heightOf = [&](const wxString& word) {
         const std::regex box("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">" +
                              std::string(word.utf8_str()) + "<");

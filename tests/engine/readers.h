@@ -21,7 +21,8 @@ namespace engine_test {
 
 inline std::string ReadersScript()
 {
-    return testing_support::ShellQuoted(std::string(VEXA_SOURCE_DIR) + "/tests/engine/readers.py");
+    return testing_support::ShellQuoted(std::string(VEXA_SOURCE_DIR) +
+                                        "/tests/engine/readers.py");
 }
 
 // readers.py's output; `status` gets its exit status.
@@ -112,8 +113,8 @@ inline std::string ReadCsv(const std::string& path, char separator = ',')
 {
     const std::string sep = testing_support::ShellQuoted(std::string(1, separator));
     int status = -1;
-    const std::string rows =
-        RunReaders("csv " + sep + " " + testing_support::ShellQuoted(path), &status);
+    const std::string rows = RunReaders("csv " + sep + " " + testing_support::ShellQuoted(path),
+                                        &status);
     EXPECT_EQ(status, 0) << rows;
     LaterReaders::Add(path, "csv-libreoffice " + sep);
     return rows;

@@ -96,8 +96,9 @@ public:
     // A table `pics` (id, name, image) of solid-coloured JPEG pictures.
     void CreatePictureTable()
     {
-        ASSERT_TRUE(m_db.Execute("create table pics (ID int unsigned not null auto_increment "
-                                 "primary key, name varchar(64), image longblob)"));
+        ASSERT_TRUE(
+            m_db.Execute("create table pics (ID int unsigned not null auto_increment "
+                         "primary key, name varchar(64), image longblob)"));
     }
     unsigned AddPicture(const wxString& name, int w, int h, unsigned char r, unsigned char g,
                         unsigned char b)
@@ -147,7 +148,10 @@ inline bool IsColour(const wxImage& image, int x, int y, unsigned char r, unsign
            std::abs(image.GetGreen(x, y) - g) <= tolerance &&
            std::abs(image.GetBlue(x, y) - b) <= tolerance;
 }
-inline bool IsWhite(const wxImage& image, int x, int y) { return IsColour(image, x, y, 255, 255, 255, 8); }
+inline bool IsWhite(const wxImage& image, int x, int y)
+{
+    return IsColour(image, x, y, 255, 255, 255, 8);
+}
 
 // Rows [top, bottom) of the image that hold any dark pixel between columns [left, right).
 inline int LowestInkRow(const wxImage& image, int left, int right, int top, int bottom)

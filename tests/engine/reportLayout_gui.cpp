@@ -20,17 +20,19 @@ protected:
         reports.AddPicture("Alice", 96, 96, 255, 0, 0);
         reports.AddPicture("O'Brien", 96, 96, 0, 160, 0);
         reports.AddPicture("Zed", 96, 96, 0, 0, 255);
-        ASSERT_TRUE(db().Execute("create table people (ID int unsigned not null "
-                                 "auto_increment primary key, name varchar(64), note varchar(64))"));
-        ASSERT_TRUE(db().Execute("insert into people(name, note) values ('Alice','a'), "
-                                 "('O''Brien','b'), ('Zed','c')"));
+        ASSERT_TRUE(
+            db().Execute("create table people (ID int unsigned not null "
+                         "auto_increment primary key, name varchar(64), note varchar(64))"));
+        ASSERT_TRUE(
+            db().Execute("insert into people(name, note) values ('Alice','a'), "
+                         "('O''Brien','b'), ('Zed','c')"));
         // The card: a 2 x 1 inch page with the person's picture in its left half.
         card = reports.NewReport("Card", 2, 1);
         reports.AddParameter(card, "who", 2, 1);
         reports.AddParameter(card, "note", 2, 2);
         reports.AddQuery(card, "Picture",
-                         "select image from pics where name='%who%' and '%note%'<>''", 2, 0, 0,
-                         2, 1);
+                         "select image from pics where name='%who%' and '%note%'<>''", 2, 0, 0, 2,
+                         1);
         list = reports.NewReport("People", 4, 4);
     }
     unsigned AddCards(const wxString& sql, double widthIn,
@@ -60,7 +62,8 @@ TEST_F(SubReports, EachRecordFeedsTheSubReportsParametersByPosition)
     EXPECT_TRUE(IsColour(page, 48, 240, 0, 0, 255)) << "Zed";
     EXPECT_TRUE(IsWhite(page, 150, 48));
     EXPECT_TRUE(IsWhite(page, 48, 340));
-    EXPECT_FALSE(log.Contains("Query Error")) << (log.Messages().empty() ? wxString() : log.Messages()[0]);
+    EXPECT_FALSE(log.Contains("Query Error"))
+        << (log.Messages().empty() ? wxString() : log.Messages()[0]);
 }
 
 TEST_F(SubReports, ANarrowCellKeepsTheSubReportPagesProportions)

@@ -88,8 +88,8 @@ TEST_F(Triggers, ASendThatIsNotConfirmedReachesNoServer)
     const unsigned r = TextReport("Sent", "select 'x'");
     AddTrigger(r, "send", 3,
                {{"path", "'out/sent.txt'"},
-                {"server", db().Quote(wxString::Format("127.0.0.1:%u",
-                                                       testing_support::ClosedPort()))},
+                {"server",
+                 db().Quote(wxString::Format("127.0.0.1:%u", testing_support::ClosedPort()))},
                 {"username", "'nobody'"},
                 {"password", "'none'"},
                 {"textOnly", "1"}});

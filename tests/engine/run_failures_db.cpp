@@ -30,7 +30,8 @@ protected:
     unsigned QueryId(const wxString& name)
     {
         unsigned long id = 0;
-        db().QueryValue("select id from reportQueries where name=" + db().Quote(name)).ToULong(&id);
+        db().QueryValue("select id from reportQueries where name=" + db().Quote(name))
+            .ToULong(&id);
         return static_cast<unsigned>(id);
     }
     Reports reports{db()};
@@ -70,7 +71,8 @@ TEST_F(RunFailures, MissingReportTablesFailEveryKindOfOutput)
 
 TEST_F(RunFailures, AFailedLayoutQueryIsLoggedAndTheRunFails)
 {
-    db().SetField(tables::kReportQueries, "query", QueryId("More"), "'select nothing from nowhere'");
+    db().SetField(tables::kReportQueries, "query", QueryId("More"),
+                  "'select nothing from nowhere'");
     for (const char* file : {"r.txt", "r.pdf", "r.jpg"}) {
         SCOPED_TRACE(file);
         LogRecorder log;

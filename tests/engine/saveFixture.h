@@ -18,10 +18,12 @@ protected:
     void SetUp() override
     {
         dir = testing_support::TestDir("save");
-        tdb.Exec("create table people (id int primary key, name varchar(20), town varchar(20), "
-                 "age int)");
-        tdb.Exec("insert into people values (1,'Ann','Oslo',31),(2,'Bob',NULL,42),"
-                 "(3,'Cy','Rome',NULL)");
+        tdb.Exec(
+            "create table people (id int primary key, name varchar(20), town varchar(20), "
+            "age int)");
+        tdb.Exec(
+            "insert into people values (1,'Ann','Oslo',31),(2,'Bob',NULL,42),"
+            "(3,'Cy','Rome',NULL)");
     }
     std::string Text(const std::string& path) { return testing_support::FileBytes(path); }
     // A layout's separators as a user types them into the layout editor.

@@ -27,15 +27,17 @@ protected:
     unsigned Stored(const wxString& name)
     {
         unsigned long id = 0;
-        db().QueryValue("select id from storedReports where name=" + db().Quote(name)).ToULong(&id);
+        db().QueryValue("select id from storedReports where name=" + db().Quote(name))
+            .ToULong(&id);
         EXPECT_NE(id, 0u) << name;
         return static_cast<unsigned>(id);
     }
     // Points a demo trigger's path somewhere of this test.
     void Redirect(const wxString& trigger, const std::string& file)
     {
-        ASSERT_TRUE(db().Execute("update reportTriggers set path=" + db().Quote(dir + "/" + file) +
-                                 " where name=" + db().Quote(trigger)));
+        ASSERT_TRUE(
+            db().Execute("update reportTriggers set path=" + db().Quote(dir + "/" + file) +
+                         " where name=" + db().Quote(trigger)));
     }
     std::string dir;
 };
@@ -95,9 +97,10 @@ TEST_F(DemoStored, TheFtpTriggerUploadsToALoopbackServer)
         "where name='Customer list by FTP'",
         ftp.host, ftp.port, db().Quote(ftp.user), db().Quote(ftp.password))));
     ftp.Remove("demo-list.txt");
-    wxTEST_DIALOG(
-        RunStoredReport(nullptr, &db(), Stored("Customer list to FTP on 127.0.0.1:2121")),
-        outputs_testing::ExpectMessage("Review Data", "", wxID_NO));
+    wxTEST_DIALOG(RunStoredReport(nullptr, &db(),
+                                  Stored("Customer list to FTP on 127.0.0.1:2121")),
+                  outputs_testing::ExpectMessage("Review Data", "", wxID_NO));
     const std::vector<char> bytes = ftp.Read("demo-list.txt");
-    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Kara Cruz (Lyon)"), std::string::npos);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Kara Cruz (Lyon)"),
+              std::string::npos);
 }

@@ -20,9 +20,10 @@ TEST_F(DbTest, StoredStatementsRunInOrderAndFailuresDoNotStopTheRest)
     tdb.Exec("create table log (n int)");
     tdb.Exec("create table notes (t varchar(20))");
     // Two statements with a trailing ";" both run; a ";" inside a literal stays in it.
-    RunStatements(db(), "insert into log values(1);insert into nowhere values(2);"
-                        "select * from log; \n;insert into notes values('a;b');"
-                        "insert into log values(3);");
+    RunStatements(db(),
+                  "insert into log values(1);insert into nowhere values(2);"
+                  "select * from log; \n;insert into notes values('a;b');"
+                  "insert into log values(3);");
     EXPECT_EQ(db().QueryValue("select group_concat(n order by n) from log"), "1,3");
     EXPECT_EQ(db().QueryValue("select group_concat(t) from notes"), "a;b");
 }
@@ -51,11 +52,12 @@ TEST_F(DbTest, StoredStatementsKeepEveryPartTheServerWouldRun)
 
     // Comments of every kind, with ";" inside them, and an executable comment.
     tdb.Exec("delete from log");
-    RunStatements(db(), "insert into log values('a') -- first; not a statement\n;"
-                        "# a line; of its own\ninsert into log values('b');"
-                        "insert /* x; y */ into log values('c;d');"
-                        "insert into log /*M!999999 nothing */ values('e');"
-                        "update n set v=v/*!-1*/;");
+    RunStatements(db(),
+                  "insert into log values('a') -- first; not a statement\n;"
+                  "# a line; of its own\ninsert into log values('b');"
+                  "insert /* x; y */ into log values('c;d');"
+                  "insert into log /*M!999999 nothing */ values('e');"
+                  "update n set v=v/*!-1*/;");
     EXPECT_EQ(db().QueryValue("select group_concat(t order by t) from log"), "a,b,c;d,e");
     EXPECT_EQ(db().QueryValue("select v from n"), "5");
 }

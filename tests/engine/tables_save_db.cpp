@@ -100,11 +100,10 @@ TEST_F(TableSave, CsvHasOneSeparatorAHeaderPerQueryAndQuotesWhatItMust)
     reports.AddQuery(report, "Semicolons",
                      "select 'a;b' as a, 'plain' as b, NULL as c, 'q\"q' as d "
                      "union all select 'line\\nbreak', 'cr\\rx', '', ' x,y '",
-                     1, 0, 0, 2, 1,
-                     {{"valueSeparator", "';'"}, {"recordSeparator", "'\\\\n'"}});
+                     1, 0, 0, 2, 1, {{"valueSeparator", "';'"}, {"recordSeparator", "'\\\\n'"}});
     reports.AddQuery(report, "Pictures", "select 'not a picture'", 2, 0, 0, 2, 1);
-    reports.AddQuery(report, "Tabs", "select 'a\\tb' as `tab\tbed`, 'c' as `semi;colon`", 0,
-                     0, 0, 2, 1, {{"valueSeparator", "'\\\\t'"}});
+    reports.AddQuery(report, "Tabs", "select 'a\\tb' as `tab\tbed`, 'c' as `semi;colon`", 0, 0, 0,
+                     2, 1, {{"valueSeparator", "'\\\\t'"}});
     reports.AddQuery(report, "Outer", "select 7 union all select 8", 3, 0, 0, 2, 1,
                      {{"subReportId", wxString::Format("%u", SubReport())}});
     reports.AddQuery(report, "Unicode",
@@ -112,34 +111,36 @@ TEST_F(TableSave, CsvHasOneSeparatorAHeaderPerQueryAndQuotesWhatItMust)
                                         "'\xE2\x82\xAC' as `\xE2\x82\xAC`"),
                      1, 0, 0, 2, 1);
     // The sub-report's query goes on under its header for the next outer record.
-    const std::string comma = "a,b,c,d\r\n"
-                              "a;b,plain,,\"q\"\"q\"\r\n"
-                              "\"line\nbreak\",\"cr\rx\",,\" x,y \"\r\n"
-                              "tab\tbed,semi;colon\r\n"
-                              "a\tb,c\r\n"
-                              "tens,t\r\n"
-                              "70,x\r\n"
-                              "7,y\r\n"
-                              "80,x\r\n"
-                              "8,y\r\n"
-                              "\xC3\xA9,\xE2\x82\xAC\r\n"
-                              "Gr\xC3\xBC\xC3\x9F'e,\xE2\x82\xAC\r\n";
+    const std::string comma =
+        "a,b,c,d\r\n"
+        "a;b,plain,,\"q\"\"q\"\r\n"
+        "\"line\nbreak\",\"cr\rx\",,\" x,y \"\r\n"
+        "tab\tbed,semi;colon\r\n"
+        "a\tb,c\r\n"
+        "tens,t\r\n"
+        "70,x\r\n"
+        "7,y\r\n"
+        "80,x\r\n"
+        "8,y\r\n"
+        "\xC3\xA9,\xE2\x82\xAC\r\n"
+        "Gr\xC3\xBC\xC3\x9F'e,\xE2\x82\xAC\r\n";
     const std::string path = dir + "/report.csv";
     ASSERT_TRUE(runner.Save(report, path, false, 1));
     EXPECT_FALSE(runner.HasMorePages());
     EXPECT_EQ(FileBytes(path), comma);
-    EXPECT_EQ(ReadCsv(path), "['a', 'b', 'c', 'd']\n"
-                             "['a;b', 'plain', '', 'q\"q']\n"
-                             "['line\\nbreak', 'cr\\rx', '', ' x,y ']\n"
-                             "['tab\\tbed', 'semi;colon']\n"
-                             "['a\\tb', 'c']\n"
-                             "['tens', 't']\n"
-                             "['70', 'x']\n"
-                             "['7', 'y']\n"
-                             "['80', 'x']\n"
-                             "['8', 'y']\n"
-                             "['\xC3\xA9', '\xE2\x82\xAC']\n"
-                             "[\"Gr\xC3\xBC\xC3\x9F'e\", '\xE2\x82\xAC']\n");
+    EXPECT_EQ(ReadCsv(path),
+              "['a', 'b', 'c', 'd']\n"
+              "['a;b', 'plain', '', 'q\"q']\n"
+              "['line\\nbreak', 'cr\\rx', '', ' x,y ']\n"
+              "['tab\\tbed', 'semi;colon']\n"
+              "['a\\tb', 'c']\n"
+              "['tens', 't']\n"
+              "['70', 'x']\n"
+              "['7', 'y']\n"
+              "['80', 'x']\n"
+              "['8', 'y']\n"
+              "['\xC3\xA9', '\xE2\x82\xAC']\n"
+              "[\"Gr\xC3\xBC\xC3\x9F'e\", '\xE2\x82\xAC']\n");
 
     // Asked for, a byte order mark comes first; nothing else changes.
     runner.SetCsvByteOrderMark(true);
@@ -152,20 +153,22 @@ TEST_F(TableSave, CsvHasOneSeparatorAHeaderPerQueryAndQuotesWhatItMust)
     runner.SetCsvSeparator(";");
     runner.SetCsvHeader(false);
     ASSERT_TRUE(runner.Save(report, path, false, 1));
-    EXPECT_EQ(FileBytes(path), "\"a;b\";plain;;\"q\"\"q\"\r\n"
-                               "\"line\nbreak\";\"cr\rx\";; x,y \r\n"
-                               "a\tb;c\r\n"
-                               "70;x\r\n"
-                               "7;y\r\n"
-                               "80;x\r\n"
-                               "8;y\r\n"
-                               "Gr\xC3\xBC\xC3\x9F'e;\xE2\x82\xAC\r\n");
+    EXPECT_EQ(FileBytes(path),
+              "\"a;b\";plain;;\"q\"\"q\"\r\n"
+              "\"line\nbreak\";\"cr\rx\";; x,y \r\n"
+              "a\tb;c\r\n"
+              "70;x\r\n"
+              "7;y\r\n"
+              "80;x\r\n"
+              "8;y\r\n"
+              "Gr\xC3\xBC\xC3\x9F'e;\xE2\x82\xAC\r\n");
     ReadCsv(path, ';');
     runner.SetCsvSeparator("\t");
     ASSERT_TRUE(runner.Save(report, path, false, 1));
-    const std::string tabs = "a;b\tplain\t\t\"q\"\"q\"\r\n"
-                             "\"line\nbreak\"\t\"cr\rx\"\t\t x,y \r\n"
-                             "\"a\tb\"\tc\r\n";
+    const std::string tabs =
+        "a;b\tplain\t\t\"q\"\"q\"\r\n"
+        "\"line\nbreak\"\t\"cr\rx\"\t\t x,y \r\n"
+        "\"a\tb\"\tc\r\n";
     EXPECT_EQ(FileBytes(path).substr(0, tabs.size()), tabs);
     ReadCsv(path, '\t');
 }
@@ -184,8 +187,10 @@ TEST_F(TableSave, CsvReplacesNulBytesAndBytesThatAreNotUtf8AndWarnsOnce)
     ASSERT_TRUE(runner.Save(report, path, false, 1));
     const std::string r = "\xEF\xBF\xBD";
     EXPECT_EQ(FileBytes(path), "nul,latin1\r\na" + r + "b,caf" + r + "\r\n" + r + ",fine\r\n");
-    EXPECT_EQ(ReadCsv(path), "['nul', 'latin1']\n['a\xEF\xBF\xBD" "b', 'caf\xEF\xBF\xBD']\n"
-                             "['\xEF\xBF\xBD', 'fine']\n");
+    EXPECT_EQ(ReadCsv(path),
+              "['nul', 'latin1']\n['a\xEF\xBF\xBD"
+              "b', 'caf\xEF\xBF\xBD']\n"
+              "['\xEF\xBF\xBD', 'fine']\n");
     int warnings = 0;
     for (const wxString& m : log.Messages())
         warnings += m.Contains("bytes that are not UTF-8") ? 1 : 0;
@@ -211,7 +216,8 @@ TEST_F(TableSave, AFailedRunOrAnUnwritablePathKeepsTheOlderFile)
             ASSERT_TRUE(testing_support::WriteFile(path, "older"));
             LogRecorder log;
             EXPECT_FALSE(runner.Save(report, path, false, 1));
-            EXPECT_TRUE(log.Contains("Query Error - Bad - " + reasons[k])) << log.Messages().size();
+            EXPECT_TRUE(log.Contains("Query Error - Bad - " + reasons[k]))
+                << log.Messages().size();
             EXPECT_EQ(FileBytes(path), "older");
         }
         LogRecorder log;
@@ -294,14 +300,16 @@ TEST_F(TableSave, LongSheetsGrowSideBySideAndKeepMarkupAsText)
 
     const std::string path = dir + "/long.xlsx";
     ASSERT_TRUE(runner.Save(report, path, false, 1));
-    std::string expected = "sheet Words | freeze A2 | widths 6.71094,6.71094,12.7109\n"
-                           "str:'n'* | str:'k'* | str:'t'*\n";
+    std::string expected =
+        "sheet Words | freeze A2 | widths 6.71094,6.71094,12.7109\n"
+        "str:'n'* | str:'k'* | str:'t'*\n";
     for (int n = 1; n <= 3; ++n)
         for (int k = 1; k <= 150; ++k)
             expected += "int:" + std::to_string(n) + " | int:" + std::to_string(k) +
                         " | str:' <a&b> " + std::to_string(k) + "'\n";
-    expected += "sheet Ids | freeze A2 | widths 6.71094,6.71094\n"
-                "str:'id'* | str:'odd'*\n";
+    expected +=
+        "sheet Ids | freeze A2 | widths 6.71094,6.71094\n"
+        "str:'id'* | str:'odd'*\n";
     for (int n = 1; n <= 3; ++n)
         for (int k = 1; k <= 120; ++k)
             expected += "int:" + std::to_string(n * 1000 + k) +
@@ -315,12 +323,15 @@ TEST_F(TableSave, LongSheetsGrowSideBySideAndKeepMarkupAsText)
 TEST_F(TableSave, AWorkbookReadsBackAsTheServerHoldsItInEveryReader)
 {
     ASSERT_TRUE(db().Execute("create table moments (d date, t datetime(6))"));
-    ASSERT_TRUE(db().Execute("set session sql_mode = concat(@@sql_mode, ',ALLOW_INVALID_DATES')"));
-    ASSERT_TRUE(db().Execute("insert into moments values ('2024-02-30', '2024-02-29 23:59:59.7'), "
-                             "('2024-02-28', '2024-04-31 10:00:00.000000')"));
+    ASSERT_TRUE(
+        db().Execute("set session sql_mode = concat(@@sql_mode, ',ALLOW_INVALID_DATES')"));
+    ASSERT_TRUE(
+        db().Execute("insert into moments values ('2024-02-30', '2024-02-29 23:59:59.7'), "
+                     "('2024-02-28', '2024-04-31 10:00:00.000000')"));
     const unsigned report = reports.NewReport("Readers", 2, 1);
     reports.AddQuery(report, wxString::FromUTF8("odd \xEF\xBF\xBE\xEF\xBF\xBF name"),
-                     "select 'a_x000D_b' as `_x0041_`, 'c_x005F_d_x12_e' as plain", 1, 0, 0, 2, 1);
+                     "select 'a_x000D_b' as `_x0041_`, 'c_x005F_d_x12_e' as plain", 1, 0, 0, 2,
+                     1);
     // 16,384 characters beyond the basic plane are 32,768 UTF-16 units: one too many.
     reports.AddQuery(report, "Wide",
                      wxString::FromUTF8("select repeat('\xF0\x9F\x98\x80', 16384) as faces"), 1,
@@ -342,12 +353,14 @@ TEST_F(TableSave, AWorkbookReadsBackAsTheServerHoldsItInEveryReader)
               "str:'a_x000D_b' | str:'c_x005F_d_x12_e'\n"
               "sheet Wide | freeze A2 | widths 60.7109\n"
               "str:'faces'*\n"
-              "str:'" + faces + "'\n"
-              "sheet Moments | freeze A2 | widths 12.7109,28.7109\n"
-              "str:'d'* | str:'t'*\n"
-              "str:'2024-02-30' | "
-              "date:2024-02-29 23:59:59.700000[yyyy-mm-dd hh:mm:ss.000]\n"
-              "date:2024-02-28 00:00:00[yyyy-mm-dd] | str:'2024-04-31 10:00:00.000000'\n");
+              "str:'" +
+                  faces +
+                  "'\n"
+                  "sheet Moments | freeze A2 | widths 12.7109,28.7109\n"
+                  "str:'d'* | str:'t'*\n"
+                  "str:'2024-02-30' | "
+                  "date:2024-02-29 23:59:59.700000[yyyy-mm-dd hh:mm:ss.000]\n"
+                  "date:2024-02-28 00:00:00[yyyy-mm-dd] | str:'2024-04-31 10:00:00.000000'\n");
 }
 
 TEST_F(TableSave, AReportWithoutTextQueriesIsAWorkbookWithOneEmptySheet)

@@ -98,11 +98,17 @@ TEST_F(DbTest, LayoutFontsReadTheStoredCodesInEitherForm)
         bool underlined;
     } cases[] = {
         {{{"fontStyle", "93"}, {"fontWeight", "92"}}, -1, wxFONTSTYLE_ITALIC, 700, false},
-        {{{"fontStyle", "94"}, {"fontWeight", "91"}, {"fontSize", "12"}}, 12, wxFONTSTYLE_SLANT,
-         300, false},
+        {{{"fontStyle", "94"}, {"fontWeight", "91"}, {"fontSize", "12"}},
+         12,
+         wxFONTSTYLE_SLANT,
+         300,
+         false},
         {{{"fontWeight", "700"}, {"fontUnderline", "1"}}, -1, wxFONTSTYLE_NORMAL, 700, true},
-        {{{"fontStyle", "90"}, {"fontWeight", "90"}, {"fontSize", "0"}}, -1, wxFONTSTYLE_NORMAL,
-         400, false},
+        {{{"fontStyle", "90"}, {"fontWeight", "90"}, {"fontSize", "0"}},
+         -1,
+         wxFONTSTYLE_NORMAL,
+         400,
+         false},
     };
     const int defaultPoints = wxFont(wxFontInfo()).GetPointSize();
     for (const Case& c : cases) {

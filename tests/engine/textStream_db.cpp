@@ -61,11 +61,10 @@ TEST_F(Save, ManyRecordsComeOutByteForByteWhateverTheyHold)
     ASSERT_TRUE(runner.Save(report, path, true, 1)) << log.All();
     const std::string written = Text(path);
     EXPECT_EQ(written.size(), expected.size());
-    EXPECT_TRUE(written == expected) << "the first difference is at byte "
-                                     << std::mismatch(written.begin(), written.end(),
-                                                      expected.begin(), expected.end())
-                                                .first -
-                                            written.begin();
+    EXPECT_TRUE(written == expected)
+        << "the first difference is at byte "
+        << std::mismatch(written.begin(), written.end(), expected.begin(), expected.end()).first -
+               written.begin();
     EXPECT_TRUE(log.Messages().empty()) << log.All();
     // The connection is free again for what follows.
     EXPECT_EQ(db().QueryValue("select 'next'"), "next");
@@ -100,13 +99,14 @@ TEST_F(Save, ASubReportGetsTheValuesItsParametersName)
     const std::string path = dir + "/all.txt";
     LogRecorder log;
     ASSERT_TRUE(runner.Save(outer, path, true, 1)) << log.All();
-    EXPECT_EQ(Text(path), "[#3\nx]|Cy|Rome\n"
-                          "map\n"
-                          "[]|Bob|-\n"
-                          "[#1\nx]|Ann|Oslo\n"
-                          "pen\n"
-                          "ink\n"
-                          "end\n");
+    EXPECT_EQ(Text(path),
+              "[#3\nx]|Cy|Rome\n"
+              "map\n"
+              "[]|Bob|-\n"
+              "[#1\nx]|Ann|Oslo\n"
+              "pen\n"
+              "ink\n"
+              "end\n");
     EXPECT_TRUE(log.Messages().empty()) << log.All();
 }
 
@@ -122,8 +122,9 @@ TEST_F(Save, RowsThatStopShortFailTheSaveAndKeepTheOlderFile)
                                            Separators(",", "\\n"));
     const unsigned each = reports.AddQuery(report, "Each", "select 1", 3, 0, 0, 1, 1,
                                            {{"subReportId", wxString::Format("%u", person)}});
-    const wxString late = "select seq, if(seq < 200000, seq, (select 1 union all select 2)) "
-                          "from seq_1_to_200001";
+    const wxString late =
+        "select seq, if(seq < 200000, seq, (select 1 union all select 2)) "
+        "from seq_1_to_200001";
     const wxString waits = "select seq, if(seq = 200000, sleep(30), 0) from seq_1_to_200001";
     struct Case {
         unsigned query;

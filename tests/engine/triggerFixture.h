@@ -16,10 +16,7 @@ using testing_support::DbTest;
 
 class Triggers : public DbTest {
 protected:
-    void SetUp() override
-    {
-        dir = testing_support::TestDir("triggers");
-    }
+    void SetUp() override { dir = testing_support::TestDir("triggers"); }
     // A report of one String query whose records end with a newline.
     unsigned TextReport(const wxString& name, const wxString& sql)
     {
@@ -50,7 +47,10 @@ protected:
         columns["textOnly"] = "1";
         return AddTrigger(reportId, name, 2, columns);
     }
-    std::string Text(const std::string& file) { return testing_support::FileBytes(dir + "/" + file); }
+    std::string Text(const std::string& file)
+    {
+        return testing_support::FileBytes(dir + "/" + file);
+    }
     bool Exists(const std::string& file) { return std::filesystem::exists(dir + "/" + file); }
 
     Reports reports{db()};

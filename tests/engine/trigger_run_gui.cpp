@@ -168,9 +168,9 @@ TEST_F(Triggers, APrinterThatIsNotInstalledBringsThePageSetupDialog)
     AddTrigger(r, "print", 1, {{"printer", "'No Such Printer'"}});
     krRunner runner(nullptr, &db(), 0);
     int setups = 0;
-    wxTEST_DIALOG(runner.RunTrigger(0, "print", nullptr),
-                  ExpectTitled<wxPageSetupDialogBase>("", wxID_CANCEL, &setups)
-                      .Describe("page setup"));
+    wxTEST_DIALOG(
+        runner.RunTrigger(0, "print", nullptr),
+        ExpectTitled<wxPageSetupDialogBase>("", wxID_CANCEL, &setups).Describe("page setup"));
     EXPECT_EQ(setups, 1);
 
     // The installed printer is used without a question.

@@ -10,9 +10,9 @@ TEST(ViewerZoom, StepsGoFromHalfToFourTimesAndStopThere)
         double from;
         bool in;
         double to;
-    } cases[] = {{1.0, true, 1.1},   {1.0, false, 0.9},  {0.5, false, 0.5}, {4.0, true, 4.0},
-                 {0.83, true, 0.9},  {0.83, false, 0.75}, {0.3, true, 0.5},  {0.998, true, 1.1},
-                 {2.0, true, 2.5},   {9.0, false, 4.0}};
+    } cases[] = {{1.0, true, 1.1},  {1.0, false, 0.9},   {0.5, false, 0.5}, {4.0, true, 4.0},
+                 {0.83, true, 0.9}, {0.83, false, 0.75}, {0.3, true, 0.5},  {0.998, true, 1.1},
+                 {2.0, true, 2.5},  {9.0, false, 4.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << (c.in ? " in" : " out"));
         EXPECT_DOUBLE_EQ(NextZoom(c.from, c.in), c.to);

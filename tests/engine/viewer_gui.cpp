@@ -30,7 +30,11 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "Runs", wxPoint(20, 20), wxSize(640, 480));
         frame->Show();
     }
-    void TearDown() override { frame->Destroy(); testing_support::PumpEvents(); }
+    void TearDown() override
+    {
+        frame->Destroy();
+        testing_support::PumpEvents();
+    }
 
     Reports reports{db()};
     wxFrame* frame = nullptr;
@@ -87,14 +91,16 @@ TEST_F(Viewer, DateAndQuickPickValuesReachTheQueries)
 {
     tdb.Exec("create table kinds (id int primary key, name varchar(20))");
     tdb.Exec("insert into kinds values (7, 'seven'), (8, 'eight')");
-    tdb.Exec("insert into quickpicks(class,title,query) values('Kinds','All kinds',"
-             "'select id,name from kinds order by id')");
+    tdb.Exec(
+        "insert into quickpicks(class,title,query) values('Kinds','All kinds',"
+        "'select id,name from kinds order by id')");
     const unsigned report = reports.NewReport("Asked", 2, 2);
     reports.AddParameter(report, "start", 0, 1, "From when?");
     reports.AddParameter(report, "kind", 3, 2, "Which kind?", "Kinds");
-    const unsigned q = reports.AddQuery(
-        report, "Count", "select count(*) from kinds where '%start%'='2003-10-5' and id=%kind%",
-        1, 0, 0, 1, 1);
+    const unsigned q =
+        reports.AddQuery(report, "Count",
+                         "select count(*) from kinds where '%start%'='2003-10-5' and id=%kind%",
+                         1, 0, 0, 1, 1);
     krRunner runner(frame, &db(), report);
 
     wxString chooserTitle;
@@ -103,17 +109,17 @@ TEST_F(Viewer, DateAndQuickPickValuesReachTheQueries)
         Click(&d, wxID_OK);
     });
     auto pick = WhenShown<KAVOChooser>("Which kind?", [&](KAVOChooser& chooser) {
-            chooserTitle = chooser.GetTitle();
-            kcQueryList& tree = *chooser.GetTree();
-            wxTreeItemIdValue cookie;
-            const wxTreeItemId entry = tree.GetFirstChild(tree.GetRootItem(), cookie);
-            ASSERT_TRUE(entry.IsOk());
-            tree.Expand(entry);
-            wxTreeItemId item = tree.GetFirstChild(entry, cookie);
-            item = tree.GetNextChild(entry, cookie);  // eight
-            ASSERT_TRUE(item.IsOk());
-            tree.SelectItem(item);
-            Click(&chooser, KAVOChooser::ID_CHOOSE);
+        chooserTitle = chooser.GetTitle();
+        kcQueryList& tree = *chooser.GetTree();
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId entry = tree.GetFirstChild(tree.GetRootItem(), cookie);
+        ASSERT_TRUE(entry.IsOk());
+        tree.Expand(entry);
+        wxTreeItemId item = tree.GetFirstChild(entry, cookie);
+        item = tree.GetNextChild(entry, cookie);  // eight
+        ASSERT_TRUE(item.IsOk());
+        tree.SelectItem(item);
+        Click(&chooser, KAVOChooser::ID_CHOOSE);
     });
     auto viewer = WhenShown<wxDialog>("Report Viewer", [](wxDialog& v) { Click(&v, wxID_OK); });
     EXPECT_TRUE(runner.View(report, 1));
@@ -149,8 +155,7 @@ TEST_F(Viewer, CancelInAnyParameterDialogEndsTheRunWithoutOutput)
     {
         krRunner runner(frame, &db(), report);
         bool ok = true;
-        wxTEST_DIALOG(ok = runner.View(report, 1),
-                      ExpectWith<wxDialog>([](wxDialog* d) {
+        wxTEST_DIALOG(ok = runner.View(report, 1), ExpectWith<wxDialog>([](wxDialog* d) {
                           PickDate(*d, 5, wxDateTime::Oct, 2003);
                           return wxID_OK;
                       }),
@@ -163,7 +168,8 @@ TEST_F(Viewer, CancelInAnyParameterDialogEndsTheRunWithoutOutput)
         runner.SetParameter("start", "2003-10-5");
         runner.SetParameter("amount", "5");
         bool ok = true;
-        wxTEST_DIALOG(ok = runner.View(report, 1), wxExpectDismissableModal<KAVOChooser>(wxID_CANCEL));
+        wxTEST_DIALOG(ok = runner.View(report, 1),
+                      wxExpectDismissableModal<KAVOChooser>(wxID_CANCEL));
         EXPECT_FALSE(ok);
     }
 }
@@ -221,7 +227,9 @@ TEST_F(Viewer, APageTooLargeForABitmapIsRefusedWithAMessage)
         const char* width;
         const char* height;
         bool message;
-    } cases[] = {{"10000", "10000", true}, {"400", "2", true}, {"0", "0", false},
+    } cases[] = {{"10000", "10000", true},
+                 {"400", "2", true},
+                 {"0", "0", false},
                  {"-4", "3", false}};
     for (const Case& c : cases) {
         const unsigned report = reports.NewReport("Huge", 1, 1);

@@ -25,9 +25,9 @@ TEST(StoredCodes, ShowOnCountsByTheLeadingNumberAndElseAllPages)
         ShowOn showOn;
         bool onFirst, onSecond;
     } cases[] = {
-        {"0", ShowOn::kAllPages, true, true},    {"1", ShowOn::kFirstPage, true, false},
+        {"0", ShowOn::kAllPages, true, true},     {"1", ShowOn::kFirstPage, true, false},
         {"2", ShowOn::kAllButFirst, false, true}, {"", ShowOn::kAllPages, true, true},
-        {"3", ShowOn::kAllPages, true, true},    {"1x", ShowOn::kFirstPage, true, false},
+        {"3", ShowOn::kAllPages, true, true},     {"1x", ShowOn::kFirstPage, true, false},
         {"abc", ShowOn::kAllPages, true, true},
     };
     for (const auto& c : cases) {
@@ -44,10 +44,10 @@ TEST(StoredCodes, ParameterTypeTellsNoTypeFromAnUnknownOne)
         const char* cell;
         ParameterType type;
     } cases[] = {
-        {"0", ParameterType::kDate},      {"1", ParameterType::kMoney},
-        {"2", ParameterType::kNumber},    {"3", ParameterType::kQuickPick},
-        {"", ParameterType::kNone},       {"4", ParameterType::kUnknown},
-        {"-1", ParameterType::kUnknown},  {"2x", ParameterType::kUnknown},
+        {"0", ParameterType::kDate},     {"1", ParameterType::kMoney},
+        {"2", ParameterType::kNumber},   {"3", ParameterType::kQuickPick},
+        {"", ParameterType::kNone},      {"4", ParameterType::kUnknown},
+        {"-1", ParameterType::kUnknown}, {"2x", ParameterType::kUnknown},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParameterTypeOf(c.cell), c.type) << '"' << c.cell << '"';
@@ -64,8 +64,9 @@ TEST(StoredCodes, OutputStyleWithNoValueIsTheScreen)
     } cases[] = {
         {"0", OutputStyle::kScreen},   {"1", OutputStyle::kPrinter},
         {"2", OutputStyle::kSaveFile}, {"3", OutputStyle::kSendFtp},
-        {"", OutputStyle::kScreen},    {"4", OutputStyle::kEmail},   {"5", OutputStyle::kUnknown},
-        {"-1", OutputStyle::kUnknown}, {"1x", OutputStyle::kUnknown},
+        {"", OutputStyle::kScreen},    {"4", OutputStyle::kEmail},
+        {"5", OutputStyle::kUnknown},  {"-1", OutputStyle::kUnknown},
+        {"1x", OutputStyle::kUnknown},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OutputStyleOf(c.cell), c.style) << '"' << c.cell << '"';

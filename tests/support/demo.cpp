@@ -21,8 +21,8 @@ namespace testing_support {
             return ::testing::AssertionFailure() << "cannot read " << file;
         for (const wxString& statement : SplitStatements(text))
             if (!db.Execute(statement))
-                return ::testing::AssertionFailure() << file << ": " << statement.Left(200)
-                                                     << "\n  " << db.GetError();
+                return ::testing::AssertionFailure()
+                       << file << ": " << statement.Left(200) << "\n  " << db.GetError();
     }
     return ::testing::AssertionSuccess();
 }

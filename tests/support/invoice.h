@@ -100,17 +100,16 @@ inline bool MakeInvoice(kcDatabase& db, int lines,
         "ifnull(concat('\\n          ', replace(note, '\\n', '\\n          ')), '')) "
         "from invoice_lines order by id";
     const Query queries[] = {
-        {"Logo", "select image from invoice_logo where id = 1", 2, 0, 0, 2.5, 0.8, "", 0, 0,
-         0, 0},
+        {"Logo", "select image from invoice_logo where id = 1", 2, 0, 0, 2.5, 0.8, "", 0, 0, 0,
+         0},
         {"Address", header, 0, 3.5, 0, 4, 1.0, "DejaVu Sans", 9, 90, 92, 0},
-        {"Heads",
-         "select '  Line  Item       Description                     Qty        Price'", 0, 0,
-         1.2, 7.5, 0.2, "DejaVu Sans Mono", 8, 90, 92, 0},
+        {"Heads", "select '  Line  Item       Description                     Qty        Price'",
+         0, 0, 1.2, 7.5, 0.2, "DejaVu Sans Mono", 8, 90, 92, 0},
         {"Lines", detail, 0, 0, 1.45, 7.5, 8.3, "DejaVu Sans Mono", 8, 90, 90,
          kInvoiceLinesPerPage},
         {"Footer",
-         "select concat('Page ', %PAGE%, ' of ', ceil(line_count / 50)) from invoice_head", 0,
-         0, 9.8, 7.5, 0.25, "DejaVu Sans", 8, 93, 90, 0},
+         "select concat('Page ', %PAGE%, ' of ', ceil(line_count / 50)) from invoice_head", 0, 0,
+         9.8, 7.5, 0.25, "DejaVu Sans", 8, 93, 90, 0},
     };
     unsigned id = 0;
     for (const Query& q : queries) {

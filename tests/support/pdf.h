@@ -23,11 +23,14 @@ inline std::string PdfReaderComplaints(const std::string& path)
 {
     std::string complaints;
     int status = -1;
-    const std::string qpdf = CommandOutput("qpdf --check " + ShellQuoted(path) + " 2>&1", &status);
-    if (status != 0 || qpdf.find("No syntax or stream encoding errors found") == std::string::npos)
+    const std::string qpdf = CommandOutput("qpdf --check " + ShellQuoted(path) + " 2>&1",
+                                           &status);
+    if (status != 0 ||
+        qpdf.find("No syntax or stream encoding errors found") == std::string::npos)
         complaints += "qpdf --check (exit status " + std::to_string(status) + "):\n" + qpdf;
-    const std::string mupdf = CommandOutput(
-        "mutool draw -q -r 24 -F png -o /dev/null " + ShellQuoted(path) + " 2>&1", &status);
+    const std::string mupdf = CommandOutput("mutool draw -q -r 24 -F png -o /dev/null " +
+                                                ShellQuoted(path) + " 2>&1",
+                                            &status);
     // Debian's MuPDF says this of itself, whatever the file.
     const std::string noIcc = "warning: ICC support is not available\n";
     std::string said = mupdf;

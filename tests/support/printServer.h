@@ -11,10 +11,10 @@
 
 // Skips the calling test when the test script could not start the print server and said why
 // (it needs root for its mount namespace; as root a server that fails to start stays a failure).
-#define VEXA_REQUIRE_PRINT_SERVER()                                                  \
-    do {                                                                             \
-        if (const char* why = std::getenv("VEXA_TEST_PRINT_SKIP"); why && *why)      \
-            GTEST_SKIP() << why;                                                     \
+#define VEXA_REQUIRE_PRINT_SERVER()                                             \
+    do {                                                                        \
+        if (const char* why = std::getenv("VEXA_TEST_PRINT_SKIP"); why && *why) \
+            GTEST_SKIP() << why;                                                \
     } while (0)
 
 namespace testing_support {

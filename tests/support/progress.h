@@ -17,7 +17,9 @@ public:
     ProgressWatch(const ProgressWatch&) = delete;
     ProgressWatch& operator=(const ProgressWatch&) = delete;
 
-    virtual void OnShown(const wxString& /*title*/, const wxString& /*message*/, int /*maximum*/) {}
+    virtual void OnShown(const wxString& /*title*/, const wxString& /*message*/, int /*maximum*/)
+    {
+    }
     // True to act as if the user had pressed Cancel.
     virtual bool OnUpdate(int /*value*/, const wxString& /*message*/) { return false; }
     // The dialog was repainted and asked whether Cancel was pressed.
@@ -33,7 +35,9 @@ public:
 private:
     class Watched : public kcProgress {
     public:
-        Watched(ProgressWatch& watch, const kcProgressLook& look) : m_watch(watch), m_dialog(look) {}
+        Watched(ProgressWatch& watch, const kcProgressLook& look) : m_watch(watch), m_dialog(look)
+        {
+        }
         ~Watched() override { m_watch.OnRemoved(); }
         bool Update(int value, const wxString& message) override
         {

@@ -27,7 +27,8 @@ public:
     std::unique_ptr<kcProgress> MakeProgress(wxWindow* parent, const wxString& title,
                                              const wxString& message, int maximum) override
     {
-        return std::make_unique<Hooked>(krWindowedHost::MakeProgress(parent, title, message, maximum),
+        return std::make_unique<Hooked>(krWindowedHost::MakeProgress(parent, title, message,
+                                                                     maximum),
                                         m_hook);
     }
 
@@ -78,8 +79,8 @@ public:
         int dates = 0, numbers = 0, quickPicks = 0, pages = 0, prints = 0, pageSetups = 0,
             confirmSends = 0, abandons = 0, retries = 0, progresses = 0, updates = 0;
     } asked;
-    std::vector<wxString> questions;  // parameter names in the order they were asked
-    std::vector<wxString> errors;     // "caption: message"
+    std::vector<wxString> questions;     // parameter names in the order they were asked
+    std::vector<wxString> errors;        // "caption: message"
     std::vector<wxString> retryReasons;  // why each connection failed
     std::vector<wxString> progressMessages;
 
@@ -136,8 +137,8 @@ public:
     {
         errors.push_back(caption + ": " + message);
     }
-    void ShowError(wxWindow*, const wxString& message, const wxString& caption,
-                   const wxString&, const wxString&) override
+    void ShowError(wxWindow*, const wxString& message, const wxString& caption, const wxString&,
+                   const wxString&) override
     {
         errors.push_back(caption + ": " + message);
     }

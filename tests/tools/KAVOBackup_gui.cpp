@@ -309,8 +309,7 @@ TEST_F(BackupManagerTest, WhileTheToolRunsTheWindowsAreDisabled)
     wxTEST_DIALOG(dialog.ShowBackup(),
                   ExpectManager({KAVOBackup::ID_BROWSE, KAVOBackup::ID_START},
                                 [&] { timer.StartOnce(150); }),
-                  ExpectFile((dir / "b.bck").string(), &browse),
-                  ExpectMessage(&status));
+                  ExpectFile((dir / "b.bck").string(), &browse), ExpectMessage(&status));
     EXPECT_EQ(status.message, "Backup Complete");
     EXPECT_EQ(seen, 0) << "the main window was usable while the tool ran (-1: not looked at)";
     EXPECT_TRUE(frame.IsEnabled());
@@ -333,10 +332,9 @@ TEST_F(BackupManagerTest, GivingUpOnTheToolRunsNothing)
     EXPECT_TRUE(confirm.message.Contains("changes made since the backup are lost"));
     EXPECT_EQ(FlushCount(db()), flushes) << "a restore that was refused touched the server";
     // The file chosen before is kept: nothing asks for it again.
-    wxTEST_DIALOG(dialog.ShowRestore(),
-                  ExpectManager({KAVOBackup::ID_START}), ExpectMessage(&confirm, wxID_YES),
-                  ExpectMessage(&notFound), ExpectFile("", &where, wxID_CANCEL),
-                  ExpectMessage(&again, wxID_CANCEL));
+    wxTEST_DIALOG(dialog.ShowRestore(), ExpectManager({KAVOBackup::ID_START}),
+                  ExpectMessage(&confirm, wxID_YES), ExpectMessage(&notFound),
+                  ExpectFile("", &where, wxID_CANCEL), ExpectMessage(&again, wxID_CANCEL));
     EXPECT_EQ(notFound.message, "Please locate the mysql program");
     EXPECT_EQ(where.message, "Where is the mysql program ?");
     EXPECT_EQ(where.file, "mysql");
@@ -448,7 +446,6 @@ TEST_F(BackupManagerTest, StartWithoutAFileAsksForOneAndBackupsKeepTheirExtensio
                       ExpectMessage(&confirm, wxID_YES), ExpectMessage(&status));
     }
     EXPECT_EQ(status.message, "Restore Complete");
-    EXPECT_TRUE(restoreBrowse.wildcard.StartsWith("*.bck|*.bck|"))
-        << restoreBrowse.wildcard;
+    EXPECT_TRUE(restoreBrowse.wildcard.StartsWith("*.bck|*.bck|")) << restoreBrowse.wildcard;
     EXPECT_TRUE(restoreBrowse.wildcard.EndsWith("|*")) << restoreBrowse.wildcard;
 }

@@ -73,18 +73,23 @@ Snapshot Take(kcDatabase& db)
 // Report tables with awkward values, and one business table beside them.
 void Fill(testing_support::TestDatabase& tdb)
 {
-    tdb.Exec(wxString::FromUTF8("INSERT INTO reports(ID, created, name) VALUES (1, now(), "
-                                "'Gr\xc3\xb6\xc3\x9f" "e \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac'),"
-                                " (2, NULL, 'O''Brien \\\\ back\\nslash'), (3, now(), NULL)"));
-    tdb.Exec("INSERT INTO reportQueries(reportId, name, runOrder, query) VALUES "
-             "(1, 'q1', 1, 'select * from customers where name like ''%a%'''), (1, 'q2', 2, '')");
-    tdb.Exec("INSERT INTO reportQueryLayouts(type, x, y, fontName) VALUES (1, 0.5, 1.25, 'Sans')");
+    tdb.Exec(
+        wxString::FromUTF8("INSERT INTO reports(ID, created, name) VALUES (1, now(), "
+                           "'Gr\xc3\xb6\xc3\x9f"
+                           "e \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac'),"
+                           " (2, NULL, 'O''Brien \\\\ back\\nslash'), (3, now(), NULL)"));
+    tdb.Exec(
+        "INSERT INTO reportQueries(reportId, name, runOrder, query) VALUES "
+        "(1, 'q1', 1, 'select * from customers where name like ''%a%'''), (1, 'q2', 2, '')");
+    tdb.Exec(
+        "INSERT INTO reportQueryLayouts(type, x, y, fontName) VALUES (1, 0.5, 1.25, 'Sans')");
     tdb.Exec("INSERT INTO reportParameters(reportId, name, paramType) VALUES (1, 'from', 2)");
     tdb.Exec("INSERT INTO reportTriggers(reportId, name, password) VALUES (1, 't', 'x\"y')");
     tdb.Exec("INSERT INTO reportLayouts(ID, width, height) VALUES (1, '8.5', '11')");
     tdb.Exec("INSERT INTO storedReports(name, `trigger`, paramQuery) VALUES ('s', 't', NULL)");
-    tdb.Exec("INSERT INTO quickpicks(class, title, query) VALUES ('Reports', 'All', "
-             "'select ID, name from reports'), ('Reports', 'None', NULL)");
+    tdb.Exec(
+        "INSERT INTO quickpicks(class, title, query) VALUES ('Reports', 'All', "
+        "'select ID, name from reports'), ('Reports', 'None', NULL)");
     std::string bytes;
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
@@ -122,7 +127,10 @@ public:
         m_login.user = m_name;
         m_login.password = password;
     }
-    ~AwkwardUser() { testing_support::AdminConnection()->Execute("DROP USER '" + m_name + "'@'127.0.0.1'"); }
+    ~AwkwardUser()
+    {
+        testing_support::AdminConnection()->Execute("DROP USER '" + m_name + "'@'127.0.0.1'");
+    }
     const BackupLogin& login() const { return m_login; }
 
 private:
@@ -231,8 +239,9 @@ TEST_F(BackupTest, APictureAboveTheToolsDefaultPacketSurvivesBackupAndRestore)
                                                 picture),
                                back));
     ASSERT_EQ(back.size(), bytes.size());
-    EXPECT_TRUE(std::equal(back.begin(), back.end(), bytes.begin(),
-                           [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), bytes.begin(), [](unsigned char a, char b) {
+        return a == static_cast<unsigned char>(b);
+    }));
 }
 
 TEST_F(BackupTest, ReportTablesBackupHoldsExactlyTheNineTablesInListOrder)
@@ -277,13 +286,13 @@ TEST_F(BackupTest, BlanksAndQuotesInPasswordToolPathsAndFileNames)
     const fs::path file = Scratch("back ups") / "my backup; it's \"new\".bck";
     PrivateTmp tmp("tmp-awkward");
 
-    const backup::Outcome saved =
-        backup::Backup((tools / "mysql dump").string(), user.login(), file.string(), false);
+    const backup::Outcome saved = backup::Backup((tools / "mysql dump").string(), user.login(),
+                                                 file.string(), false);
     ASSERT_TRUE(saved.ok) << saved.commandText;
     EXPECT_TRUE(fs::exists(file));
     Damage(tdb);
-    const backup::Outcome loaded =
-        backup::Restore((tools / "my sql").string(), user.login(), file.string());
+    const backup::Outcome loaded = backup::Restore((tools / "my sql").string(), user.login(),
+                                                   file.string());
     ASSERT_TRUE(loaded.ok) << loaded.commandText;
     EXPECT_EQ(Take(db()), before);
     EXPECT_TRUE(tmp.IsEmpty()) << "an option file was left behind";
@@ -334,10 +343,10 @@ TEST_F(BackupTest, ThePasswordIsNeverOnTheToolsCommandLine)
     });
     PrivateTmp tmp("tmp-spy");
     const fs::path file = dir / "b.bck";
-    const backup::Outcome saved =
-        backup::Backup((dir / "dump").string(), user.login(), file.string(), false);
-    const backup::Outcome loaded =
-        backup::Restore((dir / "load").string(), user.login(), file.string());
+    const backup::Outcome saved = backup::Backup((dir / "dump").string(), user.login(),
+                                                 file.string(), false);
+    const backup::Outcome loaded = backup::Restore((dir / "load").string(), user.login(),
+                                                   file.string());
     running = false;
     watcher.join();
     EXPECT_TRUE(saved.ok) << saved.commandText;
@@ -409,9 +418,10 @@ TEST_F(BackupTest, FailuresAreReportedMaskedAndLeaveNothingBehind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const backup::Outcome outcome =
-            c.restore ? backup::Restore(c.tool, c.login, c.file.string())
-                      : backup::Backup(c.tool, c.login, c.file.string(), false);
+        const backup::Outcome outcome = c.restore
+                                            ? backup::Restore(c.tool, c.login, c.file.string())
+                                            : backup::Backup(c.tool, c.login, c.file.string(),
+                                                             false);
         EXPECT_FALSE(outcome.ok);
         EXPECT_TRUE(outcome.commandText.StartsWith(c.tool)) << outcome.commandText;
         EXPECT_TRUE(outcome.commandText.Contains(c.login.database)) << outcome.commandText;

@@ -66,8 +66,9 @@ const BackupLogin kLogin = {"db.example", "3307", "shop", "clerk", "s3cret pass"
 
 TEST(BackupArguments, WholeDatabaseAndReportTables)
 {
-    const std::vector<wxString> whole = backup::BackupArguments(
-        "/opt/my tools/mysqldump", "--defaults-extra-file=/tmp/x", kLogin, "/b/my file.bck", false);
+    const std::vector<wxString> whole = backup::BackupArguments("/opt/my tools/mysqldump",
+                                                                "--defaults-extra-file=/tmp/x",
+                                                                kLogin, "/b/my file.bck", false);
     const std::vector<wxString> expected = {"/opt/my tools/mysqldump",
                                             "--defaults-extra-file=/tmp/x",
                                             "--opt",
@@ -80,8 +81,9 @@ TEST(BackupArguments, WholeDatabaseAndReportTables)
                                             "shop"};
     EXPECT_EQ(whole, expected);
 
-    const std::vector<wxString> reports =
-        backup::BackupArguments("mysqldump", "--defaults-extra-file=/tmp/x", kLogin, "r.bck", true);
+    const std::vector<wxString> reports = backup::BackupArguments("mysqldump",
+                                                                  "--defaults-extra-file=/tmp/x",
+                                                                  kLogin, "r.bck", true);
     ASSERT_EQ(reports.size(), expected.size() + 9);
     const std::vector<wxString> tail(reports.end() - 9, reports.end());
     EXPECT_EQ(tail, (std::vector<wxString>{"reportTriggers", "reports", "reportLayouts",
@@ -94,9 +96,10 @@ TEST(BackupArguments, RestoreNamesTheDatabaseAndThePasswordIsNowhere)
 {
     const std::vector<wxString> restore =
         backup::RestoreArguments("/usr/bin/mysql", "--defaults-extra-file=/tmp/x", kLogin);
-    EXPECT_EQ(restore, (std::vector<wxString>{"/usr/bin/mysql", "--defaults-extra-file=/tmp/x",
-                                              "--max-allowed-packet=1G", "--user=clerk", "--port=3307", "--host=db.example",
-                                              "--database=shop"}));
+    EXPECT_EQ(restore,
+              (std::vector<wxString>{"/usr/bin/mysql", "--defaults-extra-file=/tmp/x",
+                                     "--max-allowed-packet=1G", "--user=clerk", "--port=3307",
+                                     "--host=db.example", "--database=shop"}));
     for (const auto& args :
          {restore, backup::BackupArguments("t", "--defaults-extra-file=f", kLogin, "f", true)}) {
         EXPECT_TRUE(args[1].StartsWith("--defaults-extra-file=")) << "must be the first option";
@@ -212,8 +215,8 @@ TEST(RunTool, ArgumentsArriveIntactWithoutAShell)
     const fs::path out = dir / "out";
     WriteScript(tool, "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + out.string() +
                           "'\nexit 7\n");
-    const std::vector<wxString> args = {tool.string(), "two words", "a\"quote", "it's",
-                                        "$HOME", "*", "; rm -rf /", ""};
+    const std::vector<wxString> args = {tool.string(), "two words", "a\"quote",   "it's",
+                                        "$HOME",       "*",         "; rm -rf /", ""};
     EXPECT_EQ(backup::RunTool(args), 7);
     EXPECT_EQ(ReadFile(out), "[two words]\n[a\"quote]\n[it's]\n[$HOME]\n[*]\n[; rm -rf /]\n[]\n");
 }
@@ -225,8 +228,8 @@ TEST(RunTool, InputFileAndInheritedDescriptors)
     std::ofstream(input) << "select 1;\n";
     const fs::path out = dir / "out";
     // Reports what arrives on standard input and which descriptors above 2 are open.
-    WriteScript(dir / "tool", "cat > '" + out.string() + "'\nls /proc/$$/fd > '" +
-                                  out.string() + ".fds'\n");
+    WriteScript(dir / "tool",
+                "cat > '" + out.string() + "'\nls /proc/$$/fd > '" + out.string() + ".fds'\n");
     const int stray = ::open("/dev/null", O_RDONLY);  // as a connection socket would be
     ASSERT_GE(stray, 3);
     EXPECT_EQ(backup::RunTool({(dir / "tool").string()}, input.string()), 0);

@@ -27,14 +27,16 @@ class ChooserTest : public DbTest {
 protected:
     void SetUp() override
     {
-        tdb.Exec("create table people(id int unsigned primary key, last varchar(40), "
-                 "middle varchar(40), first varchar(40))");
+        tdb.Exec(
+            "create table people(id int unsigned primary key, last varchar(40), "
+            "middle varchar(40), first varchar(40))");
     }
     void AddPeople(unsigned from, unsigned to)
     {
-        tdb.Exec(wxString::Format("insert into people(id,last,first) select seq,concat('p',seq),"
-                                  "'' from seq_%u_to_%u",
-                                  from, to));
+        tdb.Exec(
+            wxString::Format("insert into people(id,last,first) select seq,concat('p',seq),"
+                             "'' from seq_%u_to_%u",
+                             from, to));
     }
     void AddQuickPick(const wxString& cls, const wxString& title, const wxString& query)
     {
@@ -95,8 +97,8 @@ TEST_F(ChooserTest, OpeningFetchesRowsWithTwoProgressDialogsAndClosingDropsThem)
     EXPECT_EQ(progress.shown[0].maximum, 1);
     EXPECT_EQ(progress.shown[1].message, "Fetching Data");
     EXPECT_EQ(progress.shown[1].maximum, 250);
-    EXPECT_EQ(progress.updates,
-              (std::vector<wxString>{"Fetching 100 to 199 of 250", "Fetching 200 to 299 of 250"}));
+    EXPECT_EQ(progress.updates, (std::vector<wxString>{"Fetching 100 to 199 of 250",
+                                                       "Fetching 200 to 299 of 250"}));
     EXPECT_EQ(Children(tree, entry)[0], "p1");
     EXPECT_EQ(ChildId(tree, entry, 249), 250u);
     EXPECT_TRUE(tree.IsEnabled());
@@ -115,12 +117,14 @@ TEST_F(ChooserTest, OpeningFetchesRowsWithTwoProgressDialogsAndClosingDropsThem)
 
 TEST_F(ChooserTest, LabelsIdsAndEntriesThatGiveNothing)
 {
-    tdb.Exec("insert into people values(7,'Smith',NULL,'John'),(8,'Doe','','Jane'),"
-             "(9,NULL,NULL,NULL)");
+    tdb.Exec(
+        "insert into people values(7,'Smith',NULL,'John'),(8,'Doe','','Jane'),"
+        "(9,NULL,NULL,NULL)");
     KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
     chooser.AddQuery("Labels", "select id,last,middle,first from people order by id");
-    chooser.AddQuery("Odd ids", "select concat('x',id),last from people union all "
-                                "select NULL,'no id' union all select '','empty id'");
+    chooser.AddQuery("Odd ids",
+                     "select concat('x',id),last from people union all "
+                     "select NULL,'no id' union all select '','empty id'");
     chooser.AddQuery("Nothing", "select id,last from people where id>1000");
     chooser.AddQuery("Broken", "select nothing from nowhere");
     chooser.AddQuery("No query", "");
@@ -184,8 +188,9 @@ TEST_F(ChooserTest, LoadClassListsUsableQuickPicksOfExactlyThatClass)
     };
     for (const Pick& p : picks)
         AddQuickPick(wxString::FromUTF8(p.cls), p.title, p.query);
-    tdb.Exec(wxString::FromUTF8("insert into quickpicks(class,title,query) values('Bob''s \\\\ \"things\" 東京',"
-             "NULL,'select 5')"));
+    tdb.Exec(wxString::FromUTF8(
+        "insert into quickpicks(class,title,query) values('Bob''s \\\\ \"things\" 東京',"
+        "NULL,'select 5')"));
 
     struct Case {
         const char* cls;
@@ -222,7 +227,7 @@ TEST_F(ChooserTest, ButtonsFollowTheCallersChoice)
     } cases[] = {
         {true, "reports", true, true, true, "&New report", true},
         {true, "", false, true, true, "&New", false},
-        {false, "", false, true, false, "&New", false},  // Find asked for, but no columns
+        {false, "", false, true, false, "&New", false},         // Find asked for, but no columns
         {false, "", true, false, false, "&New report", false},  // the table of SetTable
     };
     testing_support::Watchdog watchdog;
@@ -350,8 +355,9 @@ TEST_F(ChooserTest, NewMakesARowInTheTableOnly)
 
 TEST_F(ChooserTest, FindOpensTheSearcherAndReturnsTheRowItOpens)
 {
-    tdb.Exec("insert into reports(id,name,created) values(5,'Sales','2026-01-02 03:04:05'),"
-             "(6,'Stock',NULL)");
+    tdb.Exec(
+        "insert into reports(id,name,created) values(5,'Sales','2026-01-02 03:04:05'),"
+        "(6,'Stock',NULL)");
     testing_support::Watchdog watchdog;
     KAVOChooser chooser(&db(), nullptr, wxID_ANY, wxCAPTION | wxSYSTEM_MENU);
     chooser.SetTable("reports", {"name", "created"});
@@ -607,7 +613,8 @@ TEST_F(ChooserTest, ABigEntryClosedAndOpenedAgainListsEachRowOnce)
             EXPECT_TRUE(Until([&] { return wxWindow::FindFocus() == &tree; }))
                 << "the tree keeps the focus";
         }
-        tdb.Exec(wxString::Format("insert into people(id,last) values(%u,'late')", kBigEntry + 1));
+        tdb.Exec(
+            wxString::Format("insert into people(id,last) values(%u,'late')", kBigEntry + 1));
         // Opened again, the idle time lists the rest; the rows are the current ones, once.
         Keys({WXK_RIGHT});
         EXPECT_TRUE(Until([&] { return tree.IsExpanded(entry); }));

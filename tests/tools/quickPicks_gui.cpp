@@ -70,8 +70,9 @@ protected:
     }
     wxString Stored(unsigned id, const char* column)
     {
-        return db().QueryValue(wxString::Format(
-            "select if(%s is null,'<null>',%s) from quickpicks where id=%u", column, column, id));
+        return db().QueryValue(
+            wxString::Format("select if(%s is null,'<null>',%s) from quickpicks where id=%u",
+                             column, column, id));
     }
     // What the chooser of Test shows: entry titles and, for each, the children of the first.
     struct Tried {
@@ -85,14 +86,16 @@ protected:
             kcQueryList& tree = *c.GetTree();
             wxTreeItemIdValue cookie;
             const wxTreeItemId entry = tree.GetFirstChild(tree.GetRootItem(), cookie);
-            for (wxTreeItemId i = entry; i.IsOk(); i = tree.GetNextChild(tree.GetRootItem(), cookie))
+            for (wxTreeItemId i = entry; i.IsOk();
+                 i = tree.GetNextChild(tree.GetRootItem(), cookie))
                 tried.entries.push_back(tree.GetItemText(i));
             if (entry.IsOk()) {
                 tree.Expand(entry);
                 for (wxTreeItemId i = tree.GetFirstChild(entry, cookie); i.IsOk();
                      i = tree.GetNextChild(entry, cookie)) {
                     tried.children.push_back(tree.GetItemText(i));
-                    tried.ids.push_back(static_cast<kcQueryListItem*>(tree.GetItemData(i))->RowId());
+                    tried.ids.push_back(
+                        static_cast<kcQueryListItem*>(tree.GetItemData(i))->RowId());
                 }
                 if (tree.GetChildrenCount(entry) > 0) {
                     tree.SelectItem(tree.GetFirstChild(entry, cookie));
@@ -111,8 +114,9 @@ protected:
 
 TEST_F(QuickPicksTest, ListsClassColonTitleOrderedByClassThenTitle)
 {
-    tdb.Exec("insert into quickpicks(id,class,title) values(1,'B','x'),(2,'A','z'),(3,NULL,NULL),"
-             "(4,'',''),(5,'A','y'),(6,NULL,'t')");
+    tdb.Exec(
+        "insert into quickpicks(id,class,title) values(1,'B','x'),(2,'A','z'),(3,NULL,NULL),"
+        "(4,'',''),(5,'A','y'),(6,NULL,'t')");
     Edit([](KAVOQuickPicks& q) {
         EXPECT_EQ(q.GetTitle(), "Quick Pick Editor");
         EXPECT_EQ(Entries(q), (std::vector<wxString>{"<empty>:<empty>", "<empty>:t", ":", "A:y",
@@ -126,8 +130,9 @@ TEST_F(QuickPicksTest, ListsClassColonTitleOrderedByClassThenTitle)
 
 TEST_F(QuickPicksTest, SaveStoresTheFieldsAndNewFillsTheListAgain)
 {
-    tdb.Exec("insert into quickpicks(id,class,title,query) values(1,'People','Everybody',"
-             "'select 1,''one''')");
+    tdb.Exec(
+        "insert into quickpicks(id,class,title,query) values(1,'People','Everybody',"
+        "'select 1,''one''')");
     const wxString title = wxString::FromUTF8("Bob's \"best\" \\ 東京");
     Edit([&](KAVOQuickPicks& q) {
         Select(q, 0);
@@ -161,8 +166,9 @@ TEST_F(QuickPicksTest, DeleteAsksThenRemovesAtOnceAndTestStillTriesTheFields)
 {
     tdb.Exec("create table people(id int primary key, name varchar(20))");
     tdb.Exec("insert into people values(3,'Ann'),(4,'Bob')");
-    tdb.Exec("insert into quickpicks(id,class,title,query) values(1,'People','Everybody',"
-             "'select id,name from people order by id'),(2,'People','Nobody','select 1')");
+    tdb.Exec(
+        "insert into quickpicks(id,class,title,query) values(1,'People','Everybody',"
+        "'select id,name from people order by id'),(2,'People','Nobody','select 1')");
     Tried tried;
     Edit([&](KAVOQuickPicks& q) {
         Select(q, 0);

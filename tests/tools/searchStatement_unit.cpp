@@ -21,9 +21,9 @@ TEST(SearchStatement, HeaderClicksToggleTheOrder)
 {
     // The searcher starts with "id DESC": the first click on id sorts ascending.
     wxString key = "id DESC";
-    const char* clicks[][2] = {{"id", "id"},           {"id", "id DESC"}, {"id", "id"},
-                               {"name", "name"},       {"name", "name DESC"},
-                               {"created", "created"}, {"name", "name"}};
+    const char* clicks[][2] = {{"id", "id"},     {"id", "id DESC"},     {"id", "id"},
+                               {"name", "name"}, {"name", "name DESC"}, {"created", "created"},
+                               {"name", "name"}};
     for (const auto& click : clicks) {
         key = NextSortKey(key, click[0]);
         EXPECT_EQ(key, click[1]);
@@ -42,8 +42,10 @@ TEST(FetchRows, RowIdsAndProgressMessages)
     struct Case {
         const char* text;
         unsigned id;
-    } cases[] = {{"42", 42},   {"0", 0},           {"", 0},          {"abc", 0},
-                 {"12abc", 12}, {"-5", 0},          {" 7", 0},        {"4294967295", 4294967295u},
+    } cases[] = {{"42", 42},        {"0", 0},
+                 {"", 0},           {"abc", 0},
+                 {"12abc", 12},     {"-5", 0},
+                 {" 7", 0},         {"4294967295", 4294967295u},
                  {"4294967296", 0}, {"99999999999999999999", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ParseRowId(c.text), c.id) << c.text;
@@ -61,9 +63,10 @@ TEST(Chooser, NewButtonLabel)
 TEST(FetchRows, RowIdsFromBytesAsFromText)
 {
     // A column's bytes give the id its text gives; the length, not a terminator, ends them.
-    for (const char* text : {"42", "0", "", "abc", "12abc", "-5", " 7", "4294967295", "4294967296",
-                             "99999999999999999999", "7\xe9t\xe9", "3\xc3\xa9"})
-        EXPECT_EQ(ParseRowId(text, std::strlen(text)), ParseRowId(FromUtf8(text, std::strlen(text))))
+    for (const char* text : {"42", "0", "", "abc", "12abc", "-5", " 7", "4294967295",
+                             "4294967296", "99999999999999999999", "7\xe9t\xe9", "3\xc3\xa9"})
+        EXPECT_EQ(ParseRowId(text, std::strlen(text)),
+                  ParseRowId(FromUtf8(text, std::strlen(text))))
             << text;
     EXPECT_EQ(ParseRowId("123", 2), 12u);
     EXPECT_EQ(ParseRowId(nullptr, 0), 0u);

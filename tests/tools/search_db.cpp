@@ -16,8 +16,8 @@ protected:
     {
         tdb.Exec("create table things(ID int unsigned primary key, name varchar(80), note text)");
         const char* names[] = {
-            "O'Brien",      "back\\slash",  "C:\\temp\\new", "Grüße 東京",  "50% off",
-            "100 percent",  "a_b",          "axb",           "ABC",         "abc",
+            "O'Brien",       "back\\slash", "C:\\temp\\new", "Grüße 東京", "50% off",
+            "100 percent",   "a_b",         "axb",           "ABC",        "abc",
             "quote\"double", "tab\there",   nullptr,
         };
         unsigned id = 1;
@@ -71,7 +71,7 @@ TEST_F(SearchTest, NoTextChangesTheStatement)
         {"GRÜSSE", false, false, {}},
         {"50%", false, false, {"50% off"}},
         {"0%t", false, false, {"100 percent"}},  // % stays a wildcard
-        {"a_b", false, false, {"a_b", "axb"}},             // so does _
+        {"a_b", false, false, {"a_b", "axb"}},   // so does _
         {"a_b", false, true, {"a_b", "axb"}},
         {"a", false, true, {}},
         {"abc", false, false, {"ABC", "abc"}},
@@ -93,9 +93,8 @@ TEST_F(SearchTest, NoTextChangesTheStatement)
 
 TEST_F(SearchTest, TheIdIsAlwaysSearched)
 {
-    EXPECT_EQ(Find("1", false, false),
-              (std::set<wxString>{"O'Brien", "abc", "quote\"double", "tab\there", "",
-                                  "100 percent"}))
+    EXPECT_EQ(Find("1", false, false), (std::set<wxString>{"O'Brien", "abc", "quote\"double",
+                                                           "tab\there", "", "100 percent"}))
         << "ids 1 and 10 to 13, and the name holding a 1";
     EXPECT_EQ(Find("", true, false).size(), 13u) << "an empty text finds every row";
 }
@@ -108,11 +107,13 @@ class SearchOptionsTest : public DbTest {
 protected:
     void SetUp() override
     {
-        tdb.Exec("create table people(ID int unsigned primary key, name varchar(80), town "
-                 "varchar(80))");
-        tdb.Exec("insert into people values(1,'Smith','Leeds'),(2,'smith','York'),"
-                 "(3,'SMITH','Hull'),(4,'Smithers','Leeds'),(5,'Goldsmith','York'),"
-                 "(6,'Smith Jones','Hull'),(7,'Jones','smith'),(8,'Brown','Smithfield')");
+        tdb.Exec(
+            "create table people(ID int unsigned primary key, name varchar(80), town "
+            "varchar(80))");
+        tdb.Exec(
+            "insert into people values(1,'Smith','Leeds'),(2,'smith','York'),"
+            "(3,'SMITH','Hull'),(4,'Smithers','Leeds'),(5,'Goldsmith','York'),"
+            "(6,'Smith Jones','Hull'),(7,'Jones','smith'),(8,'Brown','Smithfield')");
     }
 
     // The ids of the rows found, in the order the statement gives them.

@@ -45,9 +45,10 @@ class SearcherTest : public DbTest {
 protected:
     void AddReports(unsigned from, unsigned to)
     {
-        tdb.Exec(wxString::Format("insert into reports(ID,name) select seq,concat('row ',seq) "
-                                  "from seq_%u_to_%u",
-                                  from, to));
+        tdb.Exec(
+            wxString::Format("insert into reports(ID,name) select seq,concat('row ',seq) "
+                             "from seq_%u_to_%u",
+                             from, to));
     }
     static void Type(KAVOSearcher& s, const wxString& text)
     {
@@ -122,8 +123,9 @@ TEST_F(SearcherTest, StatementOfTheDialogForReportsByNameAndCreated)
 
 TEST_F(SearcherTest, CaseSensitiveFindsAbcAndNotABC)
 {
-    tdb.Exec("insert into reports(ID,name,created) values(1,'abc',NULL),(2,'ABC',NULL),"
-             "(3,'xyz','2026-03-04 05:06:07')");
+    tdb.Exec(
+        "insert into reports(ID,name,created) values(1,'abc',NULL),(2,'ABC',NULL),"
+        "(3,'xyz','2026-03-04 05:06:07')");
     Search([](KAVOSearcher& s) {
         Type(s, "abc");
         Click(&s, KAVOSearcher::ID_START);
@@ -192,7 +194,8 @@ TEST_F(SearcherTest, OverAThousandRowsAskFirst)
                       "them all ?\nIf not, press no and refine your search.\nUse the 'Whole "
                       "Word' or 'Case Sensitive' options to get a closer match.");
         }
-        EXPECT_EQ(progress.updates.size(), 1 + c.listed / 100u) << "Asking Database, then fetching";
+        EXPECT_EQ(progress.updates.size(), 1 + c.listed / 100u)
+            << "Asking Database, then fetching";
     }
 }
 
@@ -227,8 +230,8 @@ TEST_F(SearcherTest, FetchingReportsEveryHundredRowsAndStops)
         int listed;
     } cases[] = {
         {"to the end",
-         {"Asking Database", "Fetching 100 to 199 of 450", "Fetching 200 to 299 of 450", "Fetching 300 to 399 of 450",
-          "Fetching 400 to 499 of 450"},
+         {"Asking Database", "Fetching 100 to 199 of 450", "Fetching 200 to 299 of 450",
+          "Fetching 300 to 399 of 450", "Fetching 400 to 499 of 450"},
          450},
         {"Cancel",
          {"Asking Database", "Fetching 100 to 199 of 450", "Fetching 200 to 299 of 450"},
@@ -323,5 +326,6 @@ TEST_F(SearcherTest, AFailingStatementIsLoggedAndTheDialogStaysOpen)
             Click(&s, KAVOSearcher::ID_CANCEL);
         },
         "x", "noSuchTable", {"name"});
-    EXPECT_TRUE(log.Contains("nosuchtable")) << (log.Messages().empty() ? wxString() : log.Messages()[0]);
+    EXPECT_TRUE(log.Contains("nosuchtable"))
+        << (log.Messages().empty() ? wxString() : log.Messages()[0]);
 }

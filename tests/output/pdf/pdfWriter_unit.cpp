@@ -82,8 +82,8 @@ ShapedRun Shape(const Face& face, const std::string& text, double xPx, double yP
     const double scale = sizePx / face.Upem();
     double x = xPx;
     for (unsigned i = 0; i < n; ++i) {
-        run.glyphs.push_back({info[i].codepoint, x + pos[i].x_offset * scale,
-                              yPx - pos[i].y_offset * scale});
+        run.glyphs.push_back(
+            {info[i].codepoint, x + pos[i].x_offset * scale, yPx - pos[i].y_offset * scale});
         x += pos[i].x_advance * scale;
         if (i == 0 || info[i].cluster != info[i - 1].cluster)
             run.clusters.push_back({0, 0});
@@ -137,8 +137,9 @@ std::vector<Word> Words(const std::string& path)
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
     std::vector<Word> words;
     for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
-        words.push_back({(*it)[5], std::atof((*it)[1].str().c_str()), std::atof((*it)[2].str().c_str()),
-                         std::atof((*it)[3].str().c_str()), std::atof((*it)[4].str().c_str())});
+        words.push_back({(*it)[5], std::atof((*it)[1].str().c_str()),
+                         std::atof((*it)[2].str().c_str()), std::atof((*it)[3].str().c_str()),
+                         std::atof((*it)[4].str().c_str())});
     return words;
 }
 
@@ -146,8 +147,8 @@ std::vector<Word> Words(const std::string& path)
 std::string Complaints(const std::string& path)
 {
     return CommandOutput("pdfinfo " + ShellQuoted(path) + " 2>&1 >/dev/null; pdftotext " +
-                         ShellQuoted(path) + " /dev/null 2>&1; pdftoppm -r 30 " + ShellQuoted(path) +
-                         " 2>&1 >/dev/null");
+                         ShellQuoted(path) + " /dev/null 2>&1; pdftoppm -r 30 " +
+                         ShellQuoted(path) + " 2>&1 >/dev/null");
 }
 
 // A page rendered at 96 dpi, so that one pixel is one device pixel of the writer.
@@ -168,7 +169,8 @@ struct Raster {
 Raster Render(const std::string& path, int page = 1)
 {
     const std::string p = std::to_string(page);
-    const std::string ppm = CommandOutput("pdftoppm -r 96 -f " + p + " -l " + p + " " + ShellQuoted(path));
+    const std::string ppm = CommandOutput("pdftoppm -r 96 -f " + p + " -l " + p + " " +
+                                          ShellQuoted(path));
     Raster r;
     int maxval = 0, used = 0;
     if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &r.width, &r.height, &maxval, &used) == 3 &&
@@ -209,7 +211,8 @@ TEST(PdfWriter, TextOfThreePagesInThreeFontsReadsBackInOrderAndInPlace)
     // Advances are the font's own, in ems.
     hb_codepoint_t a = 0;
     ASSERT_TRUE(hb_font_get_nominal_glyph(sans.font(), 'A', &a));
-    EXPECT_DOUBLE_EQ(pdf.AdvanceEm(fSans, a), hb_font_get_glyph_h_advance(sans.font(), a) / sans.Upem());
+    EXPECT_DOUBLE_EQ(pdf.AdvanceEm(fSans, a),
+                     hb_font_get_glyph_h_advance(sans.font(), a) / sans.Upem());
 
     const ShapedRun ligature = Shape(sans, "office", 0, 0, 16);
     ASSERT_LT(ligature.glyphs.size(), 6u) << "DejaVu Sans draws ffi as one glyph";
@@ -266,7 +269,9 @@ TEST(PdfWriter, TextOfThreePagesInThreeFontsReadsBackInOrderAndInPlace)
                 want = lines[i].substr(0, lines[i].find(" Müller"));
             }
             const size_t found = text.find(want, at);
-            ASSERT_NE(found, std::string::npos) << options << ": " << want << " missing or out of order in\n" << text;
+            ASSERT_NE(found, std::string::npos)
+                << options << ": " << want << " missing or out of order in\n"
+                << text;
             at = found;
             if (i % 4 == 3 && i + 1 < lines.size()) {
                 at = text.find('\f', at);
@@ -276,7 +281,8 @@ TEST(PdfWriter, TextOfThreePagesInThreeFontsReadsBackInOrderAndInPlace)
     }
 
     const std::string fonts = PdfFonts(path);
-    const std::regex embedded("^[A-Z]{6}\\+(\\S+)\\s+(CID TrueType|CID Type 0C \\(OT\\))\\s+Identity-H\\s+yes\\s+yes\\s+yes");
+    const std::regex embedded(
+        "^[A-Z]{6}\\+(\\S+)\\s+(CID TrueType|CID Type 0C \\(OT\\))\\s+Identity-H\\s+yes\\s+yes\\s+yes");
     std::vector<std::string> names;
     std::istringstream in(fonts);
     for (std::string line; std::getline(in, line);) {
@@ -285,7 +291,8 @@ TEST(PdfWriter, TextOfThreePagesInThreeFontsReadsBackInOrderAndInPlace)
             names.push_back(m[1].str() + " " + m[2].str());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"DejaVuSans CID TrueType", "DejaVuSerif-Bold CID TrueType",
+    EXPECT_EQ(names, (std::vector<std::string>{"DejaVuSans CID TrueType",
+                                               "DejaVuSerif-Bold CID TrueType",
                                                "NimbusSans-Regular CID Type 0C (OT)"}))
         << fonts;
 
@@ -338,7 +345,12 @@ TEST(PdfWriter, GlyphsReadBackAsTheTextTheyStoodFor)
         {"a glyph seen again with another text", {'Q'}, "Ω", {{2, 1}}, false, "Ω"},
         {"and again with its first text", {'Q', 'R'}, "QR", {{1, 1}, {1, 1}}, false, "QR"},
         {"several glyphs for one text", {'X', 'Y'}, "xyz", {{3, 2}}, false, "xyz"},
-        {"a cluster without glyphs joins its neighbour", {'K'}, "Kk", {{1, 1}, {1, 0}}, false, "Kk"},
+        {"a cluster without glyphs joins its neighbour",
+         {'K'},
+         "Kk",
+         {{1, 1}, {1, 0}},
+         false,
+         "Kk"},
         {"glyphs right to left", {'V', 'W'}, "wv", {{1, 1}, {1, 1}}, true, "vw"},
         {"no text: the character map", {'J', 'U'}, "", {}, false, "JU"},
     };
@@ -390,13 +402,19 @@ TEST(PdfWriter, FillsClipsPathsAndPicturesArePaintedWhereDrawn)
     pdf.PopClip();
     pdf.PopClip();
     // A triangle, and a square with a hole when filled even-odd.
-    pdf.FillPath({{krPdfWriter::PathOp::kMove, {10, 110}}, {krPdfWriter::PathOp::kLine, {40, 110}},
-                  {krPdfWriter::PathOp::kLine, {25, 90}}, {krPdfWriter::PathOp::kClose, {}}},
+    pdf.FillPath({{krPdfWriter::PathOp::kMove, {10, 110}},
+                  {krPdfWriter::PathOp::kLine, {40, 110}},
+                  {krPdfWriter::PathOp::kLine, {25, 90}},
+                  {krPdfWriter::PathOp::kClose, {}}},
                  {0, 0.5, 0, 1});
-    pdf.FillPath({{krPdfWriter::PathOp::kMove, {50, 60}}, {krPdfWriter::PathOp::kLine, {90, 60}},
-                  {krPdfWriter::PathOp::kLine, {90, 100}}, {krPdfWriter::PathOp::kLine, {50, 100}},
-                  {krPdfWriter::PathOp::kClose, {}}, {krPdfWriter::PathOp::kMove, {60, 70}},
-                  {krPdfWriter::PathOp::kLine, {80, 70}}, {krPdfWriter::PathOp::kLine, {80, 90}},
+    pdf.FillPath({{krPdfWriter::PathOp::kMove, {50, 60}},
+                  {krPdfWriter::PathOp::kLine, {90, 60}},
+                  {krPdfWriter::PathOp::kLine, {90, 100}},
+                  {krPdfWriter::PathOp::kLine, {50, 100}},
+                  {krPdfWriter::PathOp::kClose, {}},
+                  {krPdfWriter::PathOp::kMove, {60, 70}},
+                  {krPdfWriter::PathOp::kLine, {80, 70}},
+                  {krPdfWriter::PathOp::kLine, {80, 90}},
                   {krPdfWriter::PathOp::kCurve, {70, 90, 60, 90, 60, 90}},
                   {krPdfWriter::PathOp::kClose, {}}},
                  {0.5, 0, 0.5, 1}, true);
@@ -428,7 +446,8 @@ TEST(PdfWriter, FillsClipsPathsAndPicturesArePaintedWhereDrawn)
     for (std::string line; std::getline(in, line);) {
         std::istringstream f(line);
         std::string page, num, type, width, height, colour, comp, bpc, enc, interp, object;
-        f >> page >> num >> type >> width >> height >> colour >> comp >> bpc >> enc >> interp >> object;
+        f >> page >> num >> type >> width >> height >> colour >> comp >> bpc >> enc >> interp >>
+            object;
         if (type == "image")
             imageObjects.insert(object);
         else if (type == "smask")
@@ -464,7 +483,8 @@ TEST(PdfWriter, FillsClipsPathsAndPicturesArePaintedWhereDrawn)
         {"the picture drawn again", 125, 60, 0, 200, 0},
     };
     for (const Probe& p : probes)
-        EXPECT_TRUE(Near(r.At(p.x, p.y), p.red, p.green, p.blue)) << p.what << ": " << Hex(r.At(p.x, p.y));
+        EXPECT_TRUE(Near(r.At(p.x, p.y), p.red, p.green, p.blue))
+            << p.what << ": " << Hex(r.At(p.x, p.y));
     int ink = 0;
     for (int x = 108; x < 160; ++x)
         for (int y = 98; y < 114; ++y)
@@ -481,7 +501,8 @@ TEST(PdfWriter, GlyphsWithinTheSlackLandNaturallyOthersExactly)
         double offsetPx, slackPx;
         bool natural;
     };
-    const Case cases[] = {{0.4, 0.5, true}, {0.4, 0, false}, {-0.4, 0.5, true}, {2, 0.5, false}, {-2, 0.5, false}};
+    const Case cases[] = {
+        {0.4, 0.5, true}, {0.4, 0, false}, {-0.4, 0.5, true}, {2, 0.5, false}, {-2, 0.5, false}};
     Document doc;
     const int font = doc.pdf.AddFont(sans.face());
     ASSERT_GE(font, 0);
@@ -492,7 +513,8 @@ TEST(PdfWriter, GlyphsWithinTheSlackLandNaturallyOthersExactly)
         ShapedRun run = Shape(sans, "HHH  H", 20, 40 + 40.0 * i, size);
         // The last two H of the first word moved by the offset; the far H by 30 px.
         ASSERT_EQ(run.glyphs.size(), 6u);
-        const double natural = run.glyphs[2].xPx + doc.pdf.AdvanceEm(font, run.glyphs[2].id) * size;
+        const double natural = run.glyphs[2].xPx +
+                               doc.pdf.AdvanceEm(font, run.glyphs[2].id) * size;
         run.glyphs[2].xPx += cases[i].offsetPx;
         run.glyphs[5].xPx += 30;
         naturalEnd.push_back(natural);
@@ -511,7 +533,8 @@ TEST(PdfWriter, GlyphsWithinTheSlackLandNaturallyOthersExactly)
         const Word& far = words[2 * i + 1];
         EXPECT_EQ(word.text, "HHH");
         const double want = (cases[i].natural ? naturalEnd[i] : exactEnd[i]) * 0.75;
-        EXPECT_NEAR(word.xMax, want, 0.02) << "offset " << cases[i].offsetPx << " slack " << cases[i].slackPx;
+        EXPECT_NEAR(word.xMax, want, 0.02)
+            << "offset " << cases[i].offsetPx << " slack " << cases[i].slackPx;
         EXPECT_NEAR(far.xMin, farStart[i] * 0.75, 0.02) << "far glyph of case " << i;
     }
 }
@@ -532,8 +555,10 @@ TEST(PdfWriter, TextAtAdvancesOtherThanTheFontsLandsExactlyWithoutMoves)
         bool wholePixels;  // advances rounded, as hinted metrics are; else the font's own
         double slackPx;
     };
-    const Line lines[] = {
-        {10.667, true, 0.4}, {20, true, 0.4}, {10.667, true, 0.4}, {10.667, false, 0}};
+    const Line lines[] = {{10.667, true, 0.4},
+                          {20, true, 0.4},
+                          {10.667, true, 0.4},
+                          {10.667, false, 0}};
     std::vector<double> starts;  // each word's first glyph, in points
     std::vector<bool> rounded;
     double y = 30;
@@ -541,8 +566,7 @@ TEST(PdfWriter, TextAtAdvancesOtherThanTheFontsLandsExactlyWithoutMoves)
         ShapedRun run = Shape(sans, "HHHH HHHH HHHH", 20, y, line.sizePx);
         double x = 20;
         for (size_t i = 0; i < run.glyphs.size(); ++i) {
-            const double next =
-                i + 1 < run.glyphs.size() ? run.glyphs[i + 1].xPx : run.endPx;
+            const double next = i + 1 < run.glyphs.size() ? run.glyphs[i + 1].xPx : run.endPx;
             const double advance = next - run.glyphs[i].xPx;
             run.glyphs[i].xPx = x;
             x += line.wholePixels ? std::round(advance) : advance;
@@ -579,7 +603,8 @@ TEST(PdfWriter, TextAtAdvancesOtherThanTheFontsLandsExactlyWithoutMoves)
     ASSERT_EQ(runs.size(), std::size(lines));
     const std::regex move(">-?[0-9.]+<");
     for (size_t i = 0; i < runs.size(); ++i)
-        EXPECT_EQ(std::regex_search(runs[i], move), !rounded[i]) << "line " << i << ": " << runs[i];
+        EXPECT_EQ(std::regex_search(runs[i], move), !rounded[i])
+            << "line " << i << ": " << runs[i];
 }
 
 // A glyph above the baseline (a mark, a superscript) and the glyphs after it, back on the
@@ -599,7 +624,8 @@ TEST(PdfWriter, AGlyphOffTheBaselineAndThoseAfterItLandWhereAsked)
     ASSERT_TRUE(doc.Save(path));
     std::vector<Word> words = Words(path);
     ASSERT_EQ(words.size(), 3u);
-    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
+    std::sort(words.begin(), words.end(),
+              [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
     EXPECT_EQ(words[0].text + words[1].text + words[2].text, "HHHH");
     EXPECT_NEAR(words[1].xMin, run.glyphs[1].xPx * 0.75, 0.02);
     EXPECT_NEAR(words[0].yMax - words[1].yMax, 10 * 0.75, 0.02) << "raised by 10 px";
@@ -666,15 +692,18 @@ TEST(PdfWriter, FailuresAreReportedAndBadInputIsIgnored)
     pdf.PopClip();
     pdf.PushClipRect(0, 0, 50, 50);  // left open: closed by the page's end
     pdf.PopClip();
-    pdf.ShowGlyphs(font + 7, matrix, {0, 0, 0, 1}, run.glyphs.data(), run.glyphs.size(), "", 0, nullptr, 0);
-    pdf.ShowGlyphs(-1, matrix, {0, 0, 0, 1}, run.glyphs.data(), run.glyphs.size(), "", 0, nullptr, 0);
-    pdf.ShowGlyphs(font, flat, {0, 0, 0, 1}, run.glyphs.data(), run.glyphs.size(), "", 0, nullptr, 0);
+    pdf.ShowGlyphs(font + 7, matrix, {0, 0, 0, 1}, run.glyphs.data(), run.glyphs.size(), "", 0,
+                   nullptr, 0);
+    pdf.ShowGlyphs(-1, matrix, {0, 0, 0, 1}, run.glyphs.data(), run.glyphs.size(), "", 0, nullptr,
+                   0);
+    pdf.ShowGlyphs(font, flat, {0, 0, 0, 1}, run.glyphs.data(), run.glyphs.size(), "", 0, nullptr,
+                   0);
     pdf.ShowGlyphs(font, matrix, {0, 0, 0, 1}, run.glyphs.data(), 0, "", 0, nullptr, 0);
     pdf.ShowGlyphs(font, matrix, {0, 0, 0, 1}, nullptr, 5, "", 0, nullptr, 0);
     // Clusters that do not add up are not trusted: the character map gives the text.
     const krPdfWriter::Cluster wrong[] = {{100, 1}, {-3, 2}};
-    pdf.ShowGlyphs(font, matrix, {0, 0, 0, 1}, run.glyphs.data(), run.glyphs.size(), run.text.data(),
-                   run.text.size(), wrong, 2);
+    pdf.ShowGlyphs(font, matrix, {0, 0, 0, 1}, run.glyphs.data(), run.glyphs.size(),
+                   run.text.data(), run.text.size(), wrong, 2);
     std::vector<krPdfWriter::Glyph> odd = run.glyphs;
     odd[1].xPx = nan;
     odd[2].id = 0xFFFFFF;  // beyond the font: drawn as .notdef
@@ -689,7 +718,8 @@ TEST(PdfWriter, FailuresAreReportedAndBadInputIsIgnored)
     pdf.DrawImage(rgb, nullptr, 1 << 20, 1 << 20, 0, 0, 10, 10, false);
     pdf.FillPath({}, {0, 0, 0, 1});
     pdf.FillPath({{krPdfWriter::PathOp::kLine, {nan, 0}}}, {0, 0, 0, 1});
-    pdf.FillPath({{krPdfWriter::PathOp::kClose, {}}, {krPdfWriter::PathOp::kLine, {5, 5}}}, {0, 0, 0, 1});
+    pdf.FillPath({{krPdfWriter::PathOp::kClose, {}}, {krPdfWriter::PathOp::kLine, {5, 5}}},
+                 {0, 0, 0, 1});
     EXPECT_EQ(pdf.AdvanceEm(font + 7, 1), 0);
     EXPECT_EQ(pdf.AdvanceEm(font, 0xFFFFFF), 0);
     const std::string path = PdfPath("writer_bad.pdf");
@@ -747,7 +777,10 @@ TEST(PdfWriter, AFaceOfACollectionIsEmbeddedAsASubsetOfItsOwn)
     EXPECT_EQ(Complaints(path), "");
     EXPECT_NE(PdfText(path).find(text), std::string::npos) << PdfText(path);
     const std::string fonts = PdfFonts(path);
-    EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+WenQuanYiMicroHeiMono\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes")))
+    EXPECT_TRUE(std::regex_search(
+        fonts,
+        std::regex(
+            "[A-Z]{6}\\+WenQuanYiMicroHeiMono\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes")))
         << fonts;
     EXPECT_LT(doc.bytes.size(), 200000u);
 }

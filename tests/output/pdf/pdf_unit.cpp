@@ -61,7 +61,8 @@ TEST_F(PdfDocumentTest, EveryPageHoldsItsTextInOrderOnAPageOfTheReportsSize)
             const std::string want = "page " + std::to_string(page) + " record " +
                                      std::to_string(line);
             const size_t found = text.find(want, at);
-            ASSERT_NE(found, std::string::npos) << want << " missing or out of order in\n" << text;
+            ASSERT_NE(found, std::string::npos) << want << " missing or out of order in\n"
+                                                << text;
             at = found;
         }
         const size_t unicode = text.find("Müller & Söhne 1.234,50 €", at);
@@ -93,7 +94,8 @@ TEST_F(PdfDocumentTest, TextMeasuresAsOnAMemoryDCAtEveryUserScale)
             dc.SetFont(font);
             memory.SetUserScale(scale, scale);
             dc.SetUserScale(scale, scale);
-            const wxString sample = wxString::FromUTF8("Invoice 10042 - Müller & Söhne, 1.234,50 €");
+            const wxString sample = wxString::FromUTF8(
+                "Invoice 10042 - Müller & Söhne, 1.234,50 €");
             EXPECT_GT(memory.GetTextExtent(sample).x, 100 * scale);
             EXPECT_EQ(dc.GetTextExtent(sample), memory.GetTextExtent(sample))
                 << font.GetNativeFontInfoDesc() << " at scale " << scale;
@@ -265,21 +267,30 @@ TEST_F(PdfDocumentTest, LinesCurvesShapesAndTurnedTextAreDrawn)
         const char* what;
     };
     const Spot redSpots[] = {
-        {60, 10, true, "the line"},      {60, 14, false, "below the line"},
-        {35, 45, true, "the zigzag"},    {60, 45, false, "inside the zigzag"},
+        {60, 10, true, "the line"},
+        {60, 14, false, "below the line"},
+        {35, 45, true, "the zigzag"},
+        {60, 45, false, "inside the zigzag"},
     };
     for (const Spot& spot : redSpots)
-        EXPECT_EQ(red(spot.x, spot.y), spot.inked) << spot.what << " " << colour(spot.x, spot.y).GetAsString();
+        EXPECT_EQ(red(spot.x, spot.y), spot.inked)
+            << spot.what << " " << colour(spot.x, spot.y).GetAsString();
     const Spot blueSpots[] = {
-        {160, 30, true, "the triangle"},     {135, 55, false, "beside the triangle"},
-        {240, 35, true, "the ellipse"},      {203, 13, false, "the ellipse's corner"},
-        {320, 40, true, "the pie"},          {290, 40, false, "left of the pie"},
-        {35, 160, true, "the arc's quarter"}, {70, 160, false, "right of the arc's quarter"},
+        {160, 30, true, "the triangle"},
+        {135, 55, false, "beside the triangle"},
+        {240, 35, true, "the ellipse"},
+        {203, 13, false, "the ellipse's corner"},
+        {320, 40, true, "the pie"},
+        {290, 40, false, "left of the pie"},
+        {35, 160, true, "the arc's quarter"},
+        {70, 160, false, "right of the arc's quarter"},
         {35, 120, false, "above the arc's quarter"},
-        {140, 130, true, "the rounded rectangle"}, {111, 101, false, "its rounded corner"},
+        {140, 130, true, "the rounded rectangle"},
+        {111, 101, false, "its rounded corner"},
     };
     for (const Spot& spot : blueSpots)
-        EXPECT_EQ(blue(spot.x, spot.y), spot.inked) << spot.what << " " << colour(spot.x, spot.y).GetAsString();
+        EXPECT_EQ(blue(spot.x, spot.y), spot.inked)
+            << spot.what << " " << colour(spot.x, spot.y).GetAsString();
     // The spline starts at its first point and ends at its last (at twice the size).
     EXPECT_TRUE(green(200, 100) || green(201, 101)) << colour(200, 100).GetAsString();
     EXPECT_TRUE(green(320, 180) || green(319, 179)) << colour(320, 180).GetAsString();
@@ -338,15 +349,24 @@ TEST(OutputPath, TheFileNamesExtensionInAnyCasePicksTheKind)
         krOutputKind kind;
     };
     const Case cases[] = {
-        {"report.pdf", pdf},          {"/tmp/a.b/report.pdf", pdf},
-        {"report.PDF", pdf},          {"report.Pdf", pdf},
-        {"report.TXT", text},         {"report.tXt", text},
-        {"report.pdf.txt", text},     {"report.txt.jpg", jpeg},
-        {"pdf", jpeg},                {"txt", jpeg},
-        {"/tmp/x.pdf/report", jpeg},  {"/tmp/x.txt/", jpeg},
-        {"report.", jpeg},            {"report.txt", text},
-        {"report.jpg", jpeg},         {"report.JPEG", jpeg},
-        {"report.txt ", jpeg},        {"user:pw@host/dir/file.TXT", text},
+        {"report.pdf", pdf},
+        {"/tmp/a.b/report.pdf", pdf},
+        {"report.PDF", pdf},
+        {"report.Pdf", pdf},
+        {"report.TXT", text},
+        {"report.tXt", text},
+        {"report.pdf.txt", text},
+        {"report.txt.jpg", jpeg},
+        {"pdf", jpeg},
+        {"txt", jpeg},
+        {"/tmp/x.pdf/report", jpeg},
+        {"/tmp/x.txt/", jpeg},
+        {"report.", jpeg},
+        {"report.txt", text},
+        {"report.jpg", jpeg},
+        {"report.JPEG", jpeg},
+        {"report.txt ", jpeg},
+        {"user:pw@host/dir/file.TXT", text},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OutputKindOf(c.path), c.kind) << c.path;
@@ -365,10 +385,9 @@ TEST(PdfPageSize, OnlySidesOf3To14400PointsFit)
         bool fits;
     };
     const Case cases[] = {
-        {8.5, 11, true},     {3.0 / 72, 200, true},  {200, 3.0 / 72, true},
-        {2.9 / 72, 11, false}, {8.5, 200.01, false}, {1e308, 11, false},
-        {8.5, 1e-300, false}, {10000, 10000, false}, {0, 11, false},
-        {-8.5, 11, false},   {nan, 11, false},       {8.5, inf, false},
+        {8.5, 11, true},      {3.0 / 72, 200, true}, {200, 3.0 / 72, true}, {2.9 / 72, 11, false},
+        {8.5, 200.01, false}, {1e308, 11, false},    {8.5, 1e-300, false},  {10000, 10000, false},
+        {0, 11, false},       {-8.5, 11, false},     {nan, 11, false},      {8.5, inf, false},
         {-inf, 11, false},
     };
     for (const Case& c : cases) {

@@ -138,8 +138,8 @@ Ink InkOf(const wxImage& image, const Band& band)
     for (int y = std::max(0, band.topPx - 4); y < std::min(image.GetHeight(), band.bottomPx + 4);
          ++y)
         for (int x = 0; x < image.GetWidth(); ++x) {
-            const int grey =
-                (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3;
+            const int grey = (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) /
+                             3;
             if (grey >= 128)
                 continue;
             ink.left = std::min(ink.left, x);
@@ -232,10 +232,13 @@ std::string FontconfigWith(const Fallback& fallback, const std::string& dir)
     EXPECT_GT(linked, 0) << fallback.name << " is not among " << all;
     const std::string conf = dir + "/fonts.conf";
     testing_support::WriteFile(
-        conf, "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-              "<fontconfig>\n  <dir>" + dir + "/fonts</dir>\n  <cachedir>" + dir +
-              "/cache</cachedir>\n  <include>" VEXA_TEST_FONTS "/rules.conf</include>\n"
-              "</fontconfig>\n");
+        conf,
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+        "<fontconfig>\n  <dir>" +
+            dir + "/fonts</dir>\n  <cachedir>" + dir +
+            "/cache</cachedir>\n  <include>" VEXA_TEST_FONTS
+            "/rules.conf</include>\n"
+            "</fontconfig>\n");
     return conf;
 }
 

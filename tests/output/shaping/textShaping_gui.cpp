@@ -36,12 +36,14 @@ protected:
             "(5,'two\\nlines'),(6,'A record far too wide for its cell, squeezed to fit "
             "into it by the layout, as the viewer shows it'),(7,'tab\\there')"));
         report = reports.NewReport("Shaped", 6, 4);
-        reports.AddQuery(report, "plain", "select t from samples order by id", 0, 0.2, 0.2, 5.6, 2,
-                         {{"fontName", "'DejaVu Sans'"}, {"fontSize", "9"}});
+        reports.AddQuery(report, "plain", "select t from samples order by id", 0, 0.2, 0.2, 5.6,
+                         2, {{"fontName", "'DejaVu Sans'"}, {"fontSize", "9"}});
         reports.AddQuery(report, "underlined", "select t from samples where id<4 order by id", 0,
                          0.2, 2.4, 5.6, 1.4,
-                         {{"fontName", "'DejaVu Serif'"}, {"fontSize", "10"},
-                          {"fontUnderline", "'1'"}, {"recordsPerRow", "2"}});
+                         {{"fontName", "'DejaVu Serif'"},
+                          {"fontSize", "10"},
+                          {"fontUnderline", "'1'"},
+                          {"recordsPerRow", "2"}});
     }
 
     Reports reports{db()};
@@ -115,8 +117,9 @@ TEST_F(ShapedPage, ThePdfPutsItsTextWhereTheViewerShowsIt)
     }
     // Drawn again at 96 pixels per inch by another program, as a reader shows it.
     const std::string raster = testing_support::TestHome() + "/shaped";
-    ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile " + testing_support::ShellQuoted(pdf) +
-                           " " + testing_support::ShellQuoted(raster))
+    ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile " +
+                           testing_support::ShellQuoted(pdf) + " " +
+                           testing_support::ShellQuoted(raster))
                               .c_str()),
               0);
     wxImage reader;

@@ -30,7 +30,8 @@ public:
 const std::vector<wxString>& Samples()
 {
     static const std::vector<wxString> samples = {
-        wxString::FromUTF8("000042  2024-03-17  Müller & Söhne GmbH      Hex bolts M8 (box of 100)"),
+        wxString::FromUTF8(
+            "000042  2024-03-17  Müller & Söhne GmbH      Hex bolts M8 (box of 100)"),
         wxString::FromUTF8("Papadopoulos Α.Ε. Nakamura Shōten Åkesson Trä AB"),
         wxString::FromUTF8("Office fit flow ffi AV To Wa 1.234,50 €"),
         wxString::FromUTF8("no\u00a0break 12\u00a034 µ × ÷ ª º ½ © « »"),
@@ -132,7 +133,9 @@ std::string WithoutRightToLeftLines(const std::string& text)
 std::vector<testing_support::PdfWord> LeftToRight(std::vector<testing_support::PdfWord> words)
 {
     words.erase(std::remove_if(words.begin(), words.end(),
-                               [](const testing_support::PdfWord& w) { return RightToLeft(w.word); }),
+                               [](const testing_support::PdfWord& w) {
+                                   return RightToLeft(w.word);
+                               }),
                 words.end());
     return words;
 }
@@ -182,8 +185,8 @@ TEST(TextShaping, ShapedPdfHoldsTheToolkitsTextInTheSamePlaces)
     // A reader makes a word as tall as its font says; for CJK glyphs that must be emboldened
     // (the fallback has no bold face) cairo writes a font of its own, of another height. Such
     // words' heights are compared as the user sees them, on the page drawn, by CjkFallbacks.
-    const bool cairoOwnFont =
-        testing_support::PdfFonts(before).find("CairoFont") != std::string::npos;
+    const bool cairoOwnFont = testing_support::PdfFonts(before).find("CairoFont") !=
+                              std::string::npos;
     for (size_t i = 0; i < shapedWords.size(); ++i) {
         EXPECT_EQ(shapedWords[i].word, toolkitWords[i].word);
         const bool cjk = static_cast<unsigned char>(shapedWords[i].word[0]) >= 0xe3 &&

@@ -126,13 +126,15 @@ TEST(WordShapes, WordsShapedApartAreTheWholeLineGlyphForGlyph)
             for (int pass = 0; pass < 2; ++pass) {
                 for (const std::string& line : Lines()) {
                     const int length = static_cast<int>(line.size());
-                    GList* items = pango_itemize(context, line.c_str(), 0, length, attrs, nullptr);
+                    GList* items = pango_itemize(context, line.c_str(), 0, length, attrs,
+                                                 nullptr);
                     const PangoItem* item = static_cast<const PangoItem*>(items->data);
                     const std::string family = Family(item->analysis.font);
                     // A font without all the letters needs a fallback font: not one item,
                     // and not a line the shape cache splits.
                     if (g_list_length(items) != 1) {
-                        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+                        g_list_free_full(items,
+                                         reinterpret_cast<GDestroyNotify>(pango_item_free));
                         continue;
                     }
                     const std::string where = family + " at " + std::to_string(scale) +
@@ -195,10 +197,11 @@ TEST(WordShapes, ItemsOfAParagraphFromWordsAreTheItemsShapedInIt)
                     GList* list = pango_itemize(context, text, 0, length, attrs, nullptr);
                     for (GList* l = list; l; l = l->next) {
                         const PangoItem* item = static_cast<const PangoItem*>(l->data);
-                        const std::string where =
-                            Family(item->analysis.font) + " at " + std::to_string(scale) +
-                            ", pass " + std::to_string(pass) + ": \"" +
-                            line.substr(item->offset, item->length) + "\" in \"" + line + "\"";
+                        const std::string where = Family(item->analysis.font) + " at " +
+                                                  std::to_string(scale) + ", pass " +
+                                                  std::to_string(pass) + ": \"" +
+                                                  line.substr(item->offset, item->length) +
+                                                  "\" in \"" + line + "\"";
                         Glyphs whole, pieces;
                         pango_shape_with_flags(text + item->offset, item->length, text, length,
                                                &item->analysis, whole.g, flags);
@@ -246,8 +249,8 @@ TEST(WordShapes, LinesAreJoinedOnlyWhereHarfBuzzLetsThem)
         const int length = static_cast<int>(line.size());
         // Twice: the second time every piece is known.
         for (int pass = 0; pass < 2; ++pass) {
-            GList* items =
-                pango_itemize(scaled.context, line.c_str(), 0, length, scaled.attrs, nullptr);
+            GList* items = pango_itemize(scaled.context, line.c_str(), 0, length, scaled.attrs,
+                                         nullptr);
             ASSERT_EQ(g_list_length(items), 1u) << c.font << ": " << line;
             const PangoItem* item = static_cast<const PangoItem*>(items->data);
             const std::string where = Family(item->analysis.font) + ", pass " +

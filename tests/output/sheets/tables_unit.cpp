@@ -33,7 +33,10 @@ TEST(SheetNames, AreMadeValidAndUniqueInAnyCase)
         // Characters beyond the basic plane count twice, as spreadsheet programs count them.
         {wxString::FromUTF8("\xF0\x9F\x98\x80") + wxString(30, 'z'),
          wxString::FromUTF8("\xF0\x9F\x98\x80") + wxString(29, 'z')},
-        {wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F""e"), wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F""e")},
+        {wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F"
+                            "e"),
+         wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F"
+                            "e")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(xlsxOutput::MakeSheetName(c.query, used), c.sheet) << c.query;
@@ -45,10 +48,16 @@ TEST(SheetNumbers, DecimalsOfMoreThanFifteenDigitsAreNotNumbers)
         const char* text;
         int digits;
     } cases[] = {
-        {"0", 0},          {"0.00", 0},          {"12.50", 3},
-        {"-0.0012", 2},    {"100", 1},           {"1000.001", 7},
-        {"123456789012345", 15},                 {"1234567890.123456", 16},
-        {"99999999999999999999.9999999999", 30}, {"1.5e10", 2},
+        {"0", 0},
+        {"0.00", 0},
+        {"12.50", 3},
+        {"-0.0012", 2},
+        {"100", 1},
+        {"1000.001", 7},
+        {"123456789012345", 15},
+        {"1234567890.123456", 16},
+        {"99999999999999999999.9999999999", 30},
+        {"1.5e10", 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(xlsxOutput::SignificantDigits(c.text), c.digits) << c.text;
@@ -71,7 +80,8 @@ TEST(SheetDates, CountFromTheSpreadsheetEpochWithItsLeapDayOf1900)
         {9999, 12, 31, 0, 0, 0, 2958465},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(xlsxOutput::DateSerial(c.year, c.month, c.day, c.hour, c.minute, c.second),
+        EXPECT_DOUBLE_EQ(xlsxOutput::DateSerial(c.year, c.month, c.day, c.hour, c.minute,
+                                                c.second),
                          c.serial)
             << c.year << "-" << c.month << "-" << c.day;
 }
@@ -119,10 +129,24 @@ TEST(CsvSeparator, IsOneCharacterThatCanSeparateFields)
         const char* given;
         const char* used;  // nullptr: refused
     } cases[] = {
-        {",", ","},   {";", ";"},   {"\t", "\t"},  {"\\t", "\t"}, {"|", "|"},
-        {" ", " "},   {"\xC2\xA7", "\xC2\xA7"},  {"\xE2\x82\xAC", "\xE2\x82\xAC"},
-        {"", nullptr}, {", ", nullptr}, {"\t\t", nullptr}, {"\"", nullptr}, {"\r", nullptr},
-        {"\n", nullptr}, {"\r\n", nullptr}, {"a", nullptr}, {"7", nullptr}, {"\\n", nullptr},
+        {",", ","},
+        {";", ";"},
+        {"\t", "\t"},
+        {"\\t", "\t"},
+        {"|", "|"},
+        {" ", " "},
+        {"\xC2\xA7", "\xC2\xA7"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"", nullptr},
+        {", ", nullptr},
+        {"\t\t", nullptr},
+        {"\"", nullptr},
+        {"\r", nullptr},
+        {"\n", nullptr},
+        {"\r\n", nullptr},
+        {"a", nullptr},
+        {"7", nullptr},
+        {"\\n", nullptr},
     };
     for (const Case& c : cases) {
         std::string used;
@@ -146,11 +170,11 @@ TEST(CsvText, NulBytesAndBytesThatAreNotUtf8BecomeReplacementCharacters)
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {std::string("a\0b", 3), "a" + r + "b"},
         {"\xFF\xFE", r + r},
-        {"caf\xE9!", "caf" + r + "!"},          // Latin-1
-        {"\xC3", r},                            // cut short
-        {"\xC0\xAF", r + r},                    // overlong
-        {"\xED\xA0\x80", r + r + r},            // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},    // beyond U+10FFFF
+        {"caf\xE9!", "caf" + r + "!"},        // Latin-1
+        {"\xC3", r},                          // cut short
+        {"\xC0\xAF", r + r},                  // overlong
+        {"\xED\xA0\x80", r + r + r},          // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
     };
     for (const Case& c : cases) {
         std::string out;
@@ -169,9 +193,9 @@ TEST(OutputPath, SpreadsheetsAndCsvGoByTheirExtensionInAnyCase)
         const char* path;
         krOutputKind kind;
     } cases[] = {
-        {"report.xlsx", xlsx}, {"report.XLSX", xlsx}, {"/a.b/r.XlSx", xlsx},
-        {"report.csv", csv},   {"report.CSV", csv},   {"u:p@host/dir/f.Csv", csv},
-        {"report.xls", jpeg},  {"xlsx", jpeg},        {"/tmp/x.csv/report", jpeg},
+        {"report.xlsx", xlsx},    {"report.XLSX", xlsx}, {"/a.b/r.XlSx", xlsx},
+        {"report.csv", csv},      {"report.CSV", csv},   {"u:p@host/dir/f.Csv", csv},
+        {"report.xls", jpeg},     {"xlsx", jpeg},        {"/tmp/x.csv/report", jpeg},
         {"report.csv.jpg", jpeg},
     };
     for (const Case& c : cases)
