@@ -111,6 +111,8 @@ public:
     // Page `page` composed into a picture of that size (for JPEG files), also without a
     // display; an invalid image when it cannot be made.
     wxImage ComposePicture(unsigned reportId, int widthPx, int heightPx, int page);
+    // The report's page size as this run reads it (its snapshot); false when the run ended.
+    bool PageSizeIn(unsigned reportId, double& widthIn, double& heightIn);
     // Outputs every trigger named `triggerName`; `values` (one per parameter in runOrder)
     // and then `number` (when > 0) give the parameters their values. False when an output
     // of a page was not made (it failed, or the person declined it) or the run was cancelled.
@@ -128,8 +130,6 @@ public:
     bool ForEachPage(const std::function<bool(int page)>& output,
                      PageFailure onFailure = PageFailure::kGoOn, int firstPage = 1);
 
-    // The report's page size as this run reads it (its snapshot); false when the run ended.
-    bool PageSizeIn(unsigned reportId, double& widthIn, double& heightIn);
     bool HasMorePages() const { return !m_cancelled && !m_failed && m_morePages; }
     bool IsCancelled() const { return m_cancelled; }
     // True once a statement of this run failed: the run's result is incomplete, so no file
