@@ -17,29 +17,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
 
 namespace testing_support {
-
-std::string TestHome()
-{
-    const char* home = std::getenv("HOME");
-    return home ? home : "/tmp";
-}
-
-std::string TestDir(const std::string& prefix)
-{
-    const std::string dir = TestHome() + "/" + prefix + "-" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec)
-        ADD_FAILURE() << "cannot make " << dir << ": " << ec.message();
-    return dir;
-}
 
 ServerInfo Server()
 {

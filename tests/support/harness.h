@@ -22,6 +22,12 @@ std::string TestHome();
 // A folder of the running test's own: <test home>/<prefix>-<test name>, made when missing.
 std::string TestDir(const std::string& prefix);
 
+// Before the first test: HOME and XDG_CONFIG_HOME become a new folder of this program's own,
+// and a toolkit assertion fails the running test. RemoveHome removes that folder at the end.
+void IsolateHome();
+void FailTestsOnAsserts();
+void RemoveHome();
+
 // Connection values of the private test server (from the test script's environment).
 struct ServerInfo {
     std::string host = "127.0.0.1";

@@ -16,38 +16,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg)
-{
-    ADD_FAILURE_AT(file.utf8_str(), line)
-        << "toolkit assertion in " << func << ": " << cond << " " << msg;
-}
 
 // A PDF file a test reads that qpdf or MuPDF complain about fails the test.
 void FailOnPdfComplaints(const std::string& path, const std::string& complaints)
 {
     ADD_FAILURE() << "the readers complain about " << path << ":\n" << complaints;
-}
-
-// Each test program gets a home of its own, so no test touches the user's settings. A new
-// folder each time: one another account's run left under the same name would be in the way.
-void IsolateHome()
-{
-    std::string base = std::filesystem::temp_directory_path().string() + "/vexa-test-XXXXXX";
-    if (!::mkdtemp(base.data())) {
-        std::perror("cannot make the tests' home folder");
-        std::exit(1);
-    }
-    // As readable as a home folder: the test servers may read what a test puts there.
-    ::chmod(base.c_str(), 0755);
-    std::filesystem::create_directories(base + "/config");
-    ::setenv("HOME", base.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
 }
 
 // Fonts decide where text breaks and what a PDF holds: every machine's tests see the same
@@ -105,9 +80,9 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
-    IsolateHome();
+    testing_support::IsolateHome();
     IsolateFonts();
-    wxSetAssertHandler(FailOnAssert);
+    testing_support::FailTestsOnAsserts();
     testing_support::PdfComplaintsGoTo() = FailOnPdfComplaints;
     SetBellFunction([] {
         ++g_bells;
@@ -133,7 +108,6 @@ int main(int argc, char** argv)
     delete wxLog::SetActiveTarget(new wxLogStderr);
     rc = RUN_ALL_TESTS();
 #endif
-    std::error_code ec;
-    std::filesystem::remove_all(std::getenv("HOME"), ec);
+    testing_support::RemoveHome();
     return rc;
 }
