@@ -271,11 +271,7 @@ protected:
             wxGCDCImpl::DoDrawEllipse(x, y, width, height);
             return;
         }
-        cairo_new_path(Cairo());
-        AddEllipticArc(x, y, width, height, 0, 360, false);
-        PaintPath(true, false);
-        CalcBoundingBox(x, y);
-        CalcBoundingBox(x + width, y + height);
+        PaintEllipticArc(x, y, width, height, 0, 360, false);
     }
 
     // Angles in degrees, counter-clockwise from three o'clock, as the toolkit gives them;
@@ -287,11 +283,7 @@ protected:
             wxGCDCImpl::DoDrawEllipticArc(x, y, w, h, sa, ea);
             return;
         }
-        cairo_new_path(Cairo());
-        AddEllipticArc(x, y, w, h, sa, sa == ea ? sa + 360 : ea, Filled() && sa != ea);
-        PaintPath(true, false);
-        CalcBoundingBox(x, y);
-        CalcBoundingBox(x + w, y + h);
+        PaintEllipticArc(x, y, w, h, sa, sa == ea ? sa + 360 : ea, Filled() && sa != ea);
     }
 
     // From (x1, y1) to (x2, y2) counter-clockwise around (xc, yc); filled as a pie.
@@ -308,12 +300,8 @@ protected:
         const bool whole = x1 == x2 && y1 == y2;
         if (whole)
             ea = sa + 360;
-        cairo_new_path(Cairo());
-        AddEllipticArc(xc - radius, yc - radius, 2 * radius, 2 * radius, sa, ea,
-                       Filled() && !whole);
-        PaintPath(true, false);
-        CalcBoundingBox(wxRound(xc - radius), wxRound(yc - radius));
-        CalcBoundingBox(wxRound(xc + radius), wxRound(yc + radius));
+        PaintEllipticArc(xc - radius, yc - radius, 2 * radius, 2 * radius, sa, ea,
+                         Filled() && !whole);
     }
 
     // A negative radius is a part of the shorter side.
@@ -606,8 +594,18 @@ private:
             cairo_close_path(cr);
     }
 
-    // An arc of the ellipse in the box, from `sa` to `ea` degrees counter-clockwise; a pie
-    // (from the centre and back) when `pie`, closed when it goes all the way round.
+    // An arc of the ellipse in the box, from `sa` to `ea` degrees counter-clockwise, as a path
+    // of its own filled with the brush and stroked with the pen: a pie (from the centre and
+    // back) when `pie`, closed when it goes all the way round.
+    void PaintEllipticArc(double x, double y, double w, double h, double sa, double ea, bool pie)
+    {
+        cairo_new_path(Cairo());
+        AddEllipticArc(x, y, w, h, sa, ea, pie);
+        PaintPath(true, false);
+        CalcBoundingBox(wxRound(x), wxRound(y));
+        CalcBoundingBox(wxRound(x + w), wxRound(y + h));
+    }
+
     void AddEllipticArc(double x, double y, double w, double h, double sa, double ea, bool pie)
     {
         if (w < 0) {

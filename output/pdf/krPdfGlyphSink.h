@@ -17,7 +17,4 @@ public:
 
 private:
     krPdfWriter& m_writer;
-    // A run in the writer's records, kept for the next run.
-    std::vector<krPdfWriter::Glyph> m_glyphs;
-    std::vector<krPdfWriter::Cluster> m_clusters;
 };

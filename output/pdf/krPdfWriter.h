@@ -3,6 +3,8 @@
 // filled and stroked paths and text as the glyphs of embedded font subsets. Coordinates are device
 // pixels of 96 per inch from a page's top-left corner, y growing downwards, as the report's
 // pages are composed.
+#include "output/shaping/krGlyphSink.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,27 +12,16 @@
 #include <string>
 #include <vector>
 
-typedef struct hb_face_t hb_face_t;
-
 class krPdfWriter {
 public:
     // Receives the file's bytes in order; false stops the writer (later calls do nothing, Finish fails).
     using Sink = std::function<bool(const void* data, size_t bytes)>;
-    struct Rgba {
-        double r, g, b, a;
-    };  // 0..1 each; a < 1 uses an ExtGState /ca
-    struct Glyph {
-        uint32_t id;
-        double xPx, yPx;
-    };  // glyph id; its origin on the baseline
-    struct Cluster {
-        int bytes;
-        int glyphs;
-    };  // as cairo_text_cluster_t
-    struct PathOp {
-        enum Kind { kMove, kLine, kCurve, kClose } kind;
-        double pts[6];
-    };
+    // Colours (0..1 each; a < 1 uses an ExtGState /ca), glyphs, clusters and path steps are
+    // those of the shaping's sink, so shaped text reaches the page without a copy.
+    using Rgba = krGlyphSink::Rgba;
+    using Glyph = krGlyphSink::Glyph;
+    using Cluster = krGlyphSink::Cluster;
+    using PathOp = krGlyphSink::PathOp;
     // A line along a path: its width, its ends (0 butt, 1 round, 2 square, as PDF's J), its
     // corners (0 miter, 1 round, 2 bevel, as PDF's j) and its dashes (on, off, ...; none for
     // a solid line), all in device pixels.
