@@ -11,7 +11,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -105,6 +109,38 @@ bool BenchDatabase::Exec(const wxString& sql)
                  static_cast<const char*>(sql.utf8_str()),
                  static_cast<const char*>(m_db->GetError().utf8_str()));
     return false;
+}
+
+BatchFolder::BatchFolder(const char* argv0, const std::string& name, unsigned port,
+                         const std::string& database)
+{
+    const std::string self = argv0;
+    m_program = Env("VEXA_BUILD_DIR", self.substr(0, self.rfind('/') + 1) + "..") +
+                "/vexa-reports";
+    std::string dir = "/tmp/vexa-bench-" + name + "-XXXXXX";
+    if (!::mkdtemp(dir.data())) {
+        std::perror("cannot make the benchmark's folder");
+        std::exit(1);
+    }
+    m_dir = dir;
+    ::mkdir((m_dir + "/config").c_str(), 0700);
+    std::ofstream(m_dir + "/config/Morvel Reports.conf")
+        << "[Databases/0]\nTitle=bench\nHost=127.0.0.1\nPort=" << port
+        << "\nDatabase=" << database << "\nUser=vexa\nPass=vexa\n";
+}
+
+BatchFolder::~BatchFolder()
+{
+    std::error_code ec;
+    if (!m_keep)
+        std::filesystem::remove_all(m_dir, ec);
+}
+
+std::string BatchFolder::SaveCommand(const std::string& report, const std::string& file) const
+{
+    return "env -u DISPLAY HOME='" + m_dir + "' XDG_CONFIG_HOME='" + m_dir + "/config' '" +
+           m_program + "' --batch --profile bench --save '" + report + "' --output '" + m_dir +
+           "/" + file + "'";
 }
 
 double SecondsSince(Clock::time_point start)

@@ -49,6 +49,28 @@ private:
     bool m_keep = false;
 };
 
+// A folder of a benchmark's own for whole runs of the program (the build folder's
+// vexa-reports: VEXA_BUILD_DIR, or the folder above the benchmark's): their HOME and settings,
+// with one profile "bench" for `database` on the private server. Removed when the object goes
+// unless Keep() was called.
+class BatchFolder {
+public:
+    BatchFolder(const char* argv0, const std::string& name, unsigned port,
+                const std::string& database);
+    ~BatchFolder();
+    BatchFolder(const BatchFolder&) = delete;
+    BatchFolder& operator=(const BatchFolder&) = delete;
+
+    const std::string& Dir() const { return m_dir; }
+    // The command line of a batch run, without a display, that saves `report` as Dir()/file.
+    std::string SaveCommand(const std::string& report, const std::string& file) const;
+    void Keep() { m_keep = true; }
+
+private:
+    std::string m_program, m_dir;
+    bool m_keep = false;
+};
+
 using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start);
 double Median(std::vector<double> values);

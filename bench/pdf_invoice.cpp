@@ -98,28 +98,16 @@ int main(int, char** argv)
     if (!port)
         return 1;
     const int runs = std::max(1, std::atoi(bench::Env("VEXA_BENCH_RUNS", "5").c_str()));
-    std::string self = argv[0];
-    const std::string buildDir = bench::Env("VEXA_BUILD_DIR",
-                                            self.substr(0, self.rfind('/') + 1) + "..");
-    const std::string program = buildDir + "/vexa-reports";
     const std::string peerScript = std::string(VEXA_SOURCE_DIR) +
                                    "/bench/pdf_invoice_reportlab.py";
-
-    char dirTemplate[] = "/tmp/vexa-bench-invoice-XXXXXX";
-    const std::string dir = ::mkdtemp(dirTemplate);
-    ::mkdir((dir + "/config").c_str(), 0700);
-    std::ofstream(dir + "/config/Morvel Reports.conf")
-        << "[Databases/0]\nTitle=bench\nHost=127.0.0.1\nPort=" << port
-        << "\nDatabase=" << kDatabase << "\nUser=vexa\nPass=vexa\n";
+    bench::BatchFolder folder(argv[0], "invoice", port, kDatabase);
+    const std::string& dir = folder.Dir();
 
     bench::BenchDatabase database(port, kDatabase);
     if (!database.IsOk() || !testing_support::MakeInvoice(database.db(), kLines))
         return 1;
 
-    const std::string ours = "env -u DISPLAY HOME='" + dir + "' XDG_CONFIG_HOME='" + dir +
-                             "/config' '" + program + "' --batch --profile bench --save '" +
-                             testing_support::kInvoiceReportName + "' --output '" + dir +
-                             "/ours.pdf'";
+    const std::string ours = folder.SaveCommand(testing_support::kInvoiceReportName, "ours.pdf");
     const std::string peer = std::string(kPython) + " '" + peerScript + "' " +
                              std::to_string(port) + " " + kDatabase + " '" + dir +
                              "/reportlab.pdf' " +
@@ -197,9 +185,9 @@ int main(int, char** argv)
         std::printf("Kept database %s and %s; our run:\n  %s\n", kDatabase, dir.c_str(),
                     ours.c_str());
         database.Keep();
+        folder.Keep();
         return 0;
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
     const bool ok = !oursAll.failed && !peerAll.failed && !oursTwo.failed && !peerTwo.failed &&
                     counted.wallS > 0 && few.wallS > 0;
     return ok ? 0 : 1;

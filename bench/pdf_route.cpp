@@ -228,18 +228,9 @@ int main(int, char** argv)
     const unsigned port = bench::ServerPort();
     if (!port)
         return 1;
-    std::string self = argv[0];
-    const std::string buildDir = bench::Env("VEXA_BUILD_DIR",
-                                            self.substr(0, self.rfind('/') + 1) + "..");
-    const std::string program = buildDir + "/vexa-reports";
     const std::string peerScript = std::string(VEXA_SOURCE_DIR) + "/bench/pdf_reportlab.py";
-
-    char dirTemplate[] = "/tmp/vexa-bench-pdf-XXXXXX";
-    const std::string dir = ::mkdtemp(dirTemplate);
-    ::mkdir((dir + "/config").c_str(), 0700);
-    std::ofstream(dir + "/config/Morvel Reports.conf")
-        << "[Databases/0]\nTitle=bench\nHost=127.0.0.1\nPort=" << port
-        << "\nDatabase=" << kDatabase << "\nUser=vexa\nPass=vexa\n";
+    bench::BatchFolder folder(argv[0], "pdf", port, kDatabase);
+    const std::string& dir = folder.Dir();
 
     bench::BenchDatabase database(port, kDatabase);
     if (!FillDatabase(database))
@@ -253,9 +244,7 @@ int main(int, char** argv)
         }
     }
 
-    const std::string ours = "env -u DISPLAY HOME='" + dir + "' XDG_CONFIG_HOME='" + dir +
-                             "/config' '" + program + "' --batch --profile bench --save '" +
-                             kReportName + "' --output '" + dir + "/ours.pdf'";
+    const std::string ours = folder.SaveCommand(kReportName, "ours.pdf");
     const std::string dejavu = std::string(kPython) + " '" + peerScript + "' '" + dir +
                                "/rows.txt' '" + dir + "/reportlab.pdf' " +
                                std::to_string(kRowsPerPage) + " dejavu";
@@ -331,9 +320,9 @@ int main(int, char** argv)
         std::printf("Kept database %s and %s; our run:\n  %s\n", kDatabase, dir.c_str(),
                     ours.c_str());
         database.Keep();
+        folder.Keep();
         return 0;
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
     const bool ok = wordsOk && oursTime > 0 && dejavuTime > 0 && helveticaTime > 0 &&
                     aloneTime > 0;
     return ok ? 0 : 1;

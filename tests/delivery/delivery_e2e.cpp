@@ -813,8 +813,7 @@ public:
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 200 && !Answers(); ++i)
-            ::usleep(20000);
+        testing_support::AwaitLoopbackPort(m_port);
     }
     ~OwnSshd()
     {
@@ -846,17 +845,6 @@ public:
     }
 
 private:
-    bool Answers() const
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(m_port);
-        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(s);
-        return ok;
-    }
     unsigned short m_port = 0;
     pid_t m_pid = -1;
 };

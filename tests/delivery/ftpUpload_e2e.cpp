@@ -196,8 +196,7 @@ FTPServer(("127.0.0.1", port), FTPHandler).serve_forever()
                     std::to_string(m_port).c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 200 && !Answers(); ++i)
-            ::usleep(20000);
+        testing_support::AwaitLoopbackPort(m_port);
     }
     ~SlowFtpServer()
     {
@@ -226,17 +225,6 @@ FTPServer(("127.0.0.1", port), FTPHandler).serve_forever()
     void Signal(int signal) const { ::kill(m_pid, signal); }
 
 private:
-    bool Answers() const
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(m_port);
-        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(s);
-        return ok;
-    }
     std::string m_root;
     unsigned short m_port = 0;
     pid_t m_pid = -1;

@@ -38,6 +38,26 @@ inline unsigned short FreeLoopbackPort()
     return port;
 }
 
+// True when a server listens on the port of 127.0.0.1.
+inline bool LoopbackPortAnswers(unsigned short port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+// Gives a server just started up to four seconds to listen on the port of 127.0.0.1.
+inline void AwaitLoopbackPort(unsigned short port)
+{
+    for (int i = 0; i < 200 && !LoopbackPortAnswers(port); ++i)
+        ::usleep(20000);
+}
+
 // A MariaDB server of this test's own, loopback only, with the vexa login.
 class OwnServer {
 public:
