@@ -11,6 +11,7 @@
 #include <wx/modalhook.h>
 
 #include <string>
+#include <vector>
 
 namespace app_test {
 
@@ -24,7 +25,7 @@ struct ProfileText {
 };
 
 // Settings-file text holding the given profiles as numbers 0, 1, 2, ...
-inline std::string ProfilesFile(std::initializer_list<ProfileText> profiles)
+inline std::string ProfilesFile(const std::vector<ProfileText>& profiles)
 {
     std::string text = "[Databases]\n";
     unsigned n = 0;

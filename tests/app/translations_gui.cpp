@@ -8,26 +8,10 @@
 // person to see that the longer words still fit.
 
 #include "app/KAVOFrame.h"
-#include "app/KAVOMailSettings.h"
-#include "app/kfReport.h"
-#include "app/krWindowedHost.h"
-#include "app/myConfig.h"
-#include "app/translations.h"
 #include "app/kcConfigChooser.h"
-#include "app/kcConfigEdit.h"
-#include "db/kcDatabase.h"
-#include "design/krParamEditor.h"
-#include "design/krQueryEditor.h"
-#include "design/krTargetEditor.h"
-#include "design/krTriggerEditor.h"
-#include "engine/krRunner.h"
-#include "tests/app/appTest.h"
-#include "tests/engine/reportFixture.h"
+#include "app/translations.h"
+#include "tests/app/windowWalk.h"
 #include "tests/support/command.h"
-#include "tools/KAVOBackup.h"
-#include "tools/KAVOChooser.h"
-#include "tools/KAVOQuickPicks.h"
-#include "tools/KAVOSearcher.h"
 
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -40,12 +24,7 @@
 #include <string>
 #include <vector>
 
-using app_test::ExpectWith;
-using app_test::ProfilesFile;
-using app_test::TestProfile;
 using testing_support::PumpEvents;
-using testing_support::TestDatabase;
-using testing_support::WhenModal;
 
 namespace {
 
@@ -160,140 +139,20 @@ void Inspect(wxTopLevelWindow& window, const std::string& name, Seen& seen)
     }
 }
 
-// Runs `open`, which shows a modal dialog of type T; inspects it and closes it.
-template <class T>
-void InspectModal(const std::string& name, Seen& seen, const std::function<void()>& open)
-{
-    testing_support::Watchdog watchdog;
-    WhenModal<T>([name, &seen](T& d) {
-        Inspect(d, name, seen);
-        d.EndModal(wxID_CANCEL);
-    });
-    open();
-}
-
 // Every window of the first hour, inspected in the language of `seen`.
 void WalkTheWindows(Seen& seen)
 {
-    TestDatabase tdb;
-    tdb.Exec("insert into reports(created,name) values(now(),'Customer List')");
-    const unsigned report = tdb->LastInsertId();
-    tdb.Exec(
-        wxString::Format("insert into reportQueries(created,reportId,name,runOrder) "
-                         "values(now(),%u,'Customers',1)",
-                         report));
-    const unsigned query = tdb->LastInsertId();
-    tdb.Exec(
-        wxString::Format("insert into reportQueryLayouts(ID,created,x,y,width,height) "
-                         "values(%u,now(),0.5,0.5,5,2)",
-                         query));
-    tdb.Exec(
-        wxString::Format("insert into reportParameters(created,reportId,name) "
-                         "values(now(),%u,'since')",
-                         report));
-    const unsigned parameter = tdb->LastInsertId();
-    tdb.Exec(
-        wxString::Format("insert into reportTriggers(created,reportId,name) "
-                         "values(now(),%u,'New Trigger')",
-                         report));
-    const unsigned trigger = tdb->LastInsertId();
-    tdb.Exec("insert into storedReports(created,name,`trigger`) values(now(),'Nightly','t')");
-    const unsigned stored = tdb->LastInsertId();
-    tdb.Exec(
-        "insert into quickpicks(class,title,query) values"
-        "('Reports','All Reports','select id,name from reports order by name')");
-    testing_support::ResetSettings(ProfilesFile({TestProfile("Test database", tdb.name())}));
-
-    KAVOFrame* frame = nullptr;
-    wxTEST_DIALOG(frame = new KAVOFrame("VEXA SQL Reports", wxDefaultPosition, wxDefaultSize),
-                  ExpectWith<kcConfigChooser>([](kcConfigChooser*) { return 0; }));
-    ASSERT_NE(frame, nullptr);
-    kcDatabase* db = frame->GetDatabase();
-    Inspect(*frame, "stored-reports", seen);
-    seen.titles["stored-reports tab"] = frame->GetNotebook()->GetPageText(0);
-    frame->Dispatch(kCmdOpenReport, static_cast<int>(report));
-    Inspect(*frame, "designer", seen);
-    auto* page = dynamic_cast<kfReport*>(frame->GetNotebook()->GetCurrentPage());
-    ASSERT_NE(page, nullptr);
-
-    {
-        testing_support::Watchdog watchdog;
-        kcConfigChooser chooser(frame, *myConfig::Get());
-        // The same dialog in its setup form has other buttons.
-        WhenModal<kcConfigChooser>([&seen](kcConfigChooser& d) {
-            Inspect(d, "choose-database", seen);
-            testing_support::Click(&d, kcConfigChooser::ID_SETUP);
-            Inspect(d, "database-setup", seen);
-            d.EndModal(wxID_CANCEL);
-        });
-        chooser.Connect();
-    }
-    InspectModal<kcConfigEdit>("database-settings", seen,
-                               [frame] { kcConfigEdit edit(0, frame, myConfig::Get()); });
-    InspectModal<KAVOMailSettings>("mail-settings", seen, [frame] {
-        KAVOMailSettings settings(frame, myConfig::Get());
+    app_test::WalkTheFirstHour({"Test database"}, [&seen](wxTopLevelWindow& window,
+                                                          const std::string& name) {
+        Inspect(window, name, seen);
+        if (auto* frame = dynamic_cast<KAVOFrame*>(&window); frame && name == "stored-reports")
+            seen.titles["stored-reports tab"] = frame->GetNotebook()->GetPageText(0);
+        if (name == "choose-database") {
+            // The same dialog in its setup form has other buttons.
+            testing_support::Click(&window, kcConfigChooser::ID_SETUP);
+            Inspect(window, "database-setup", seen);
+        }
     });
-    InspectModal<KAVOQuickPicks>("quick-pick-editor", seen,
-                                 [page, db] { KAVOQuickPicks q(page, db); });
-    InspectModal<KAVOChooser>("chooser", seen, [page, db] {
-        KAVOChooser chooser(db, page, wxID_ANY, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-        chooser.SetTable("reports", {"name", "created"});
-        chooser.LoadClass("Reports");
-        chooser.Choose(true, "reports", true);
-    });
-    InspectModal<KAVOSearcher>("searcher", seen, [page, db] {
-        KAVOSearcher searcher(db, page, wxID_ANY,
-                              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
-        searcher.Search("reports", {"name"}, "Cust");
-    });
-    InspectModal<krTriggerEditor>("trigger-editor", seen,
-                                  [page, db, trigger] { krTriggerEditor e(page, db, trigger); });
-    InspectModal<krTargetEditor>("stored-report-editor", seen,
-                                 [page, db, stored] { krTargetEditor e(page, db, stored); });
-    InspectModal<krParamEditor>("parameter-editor", seen,
-                                [page, db, parameter] { krParamEditor e(page, db, parameter); });
-    InspectModal<krQueryEditor>("query-editor", seen, [page, db, query] {
-        krQueryEditor e(page, db, query, nullptr);
-        e.ShowModal();
-    });
-    {
-        krWindowedHost host;
-        krParameterQuestion question;
-        question.name = "since";
-        question.prompt = "Orders placed since which day?";
-        InspectModal<wxDialog>("date-question", seen, [&] {
-            wxDateTime date;
-            host.AskDate(page, question, date);
-        });
-        InspectModal<krNumberQuestion>("number-question", seen, [&] {
-            long value = 0;
-            host.AskNumber(page, question, value);
-        });
-    }
-    {
-        engine_test::Reports reports(*db);
-        const unsigned listed = reports.NewReport("Report list", 7.9, 10.45);
-        reports.AddQuery(listed, "Names", "select name, created from reports", 0, 0.5, 0.5, 6, 3,
-                         {{"RecordsPerPage", "1"}});
-        krRunner runner(page, db, listed);
-        testing_support::Watchdog watchdog;
-        auto viewer = testing_support::WhenShown<wxDialog>(wxGetTranslation("Report Viewer"),
-                                                           [&](wxDialog& d) {
-                                                               Inspect(d, "report-viewer", seen);
-                                                               d.EndModal(wxID_OK);
-                                                           });
-        EXPECT_TRUE(runner.View(listed, 1));
-    }
-    InspectModal<KAVOBackup>("backup-manager", seen, [page, db] {
-        KAVOBackup backup(db, page, *myConfig::Get());
-        backup.ShowBackup();
-    });
-    InspectModal<KAVOBackup>("restore", seen, [page, db] {
-        KAVOBackup backup(db, page, *myConfig::Get());
-        backup.ShowRestore();
-    });
-    frame->Close(true);
-    PumpEvents(100);
 }
 
 }  // namespace
