@@ -16,9 +16,11 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(KAVOApp, wxApp);
 
-wxBEGIN_EVENT_TABLE(KAVOApp, wxApp) EVT_CHAR_HOOK(KAVOApp::OnCharHook) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(KAVOApp, wxApp)
+    EVT_CHAR_HOOK(KAVOApp::OnCharHook)
+wxEND_EVENT_TABLE()
 
-    bool HandleEscapeKey(const wxKeyEvent& event)
+bool HandleEscapeKey(const wxKeyEvent& event)
 {
     KAVOFrame* frame = MainFrame();
     if (!frame || event.GetKeyCode() != WXK_ESCAPE || !frame->IsEnabled())

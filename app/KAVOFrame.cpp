@@ -44,40 +44,38 @@ wxIMPLEMENT_DYNAMIC_CLASS(KAVOFrame, wxFrame);
 
 wxBEGIN_EVENT_TABLE(KAVOFrame, wxFrame)
     EVT_BUTTON(KAVOFrame::ID_DONE_BUTTON, KAVOFrame::OnDoneButton)
-        EVT_COMMAND_RANGE(KAVOFrame::ID_BUTTONS_FIRST, KAVOFrame::ID_BUTTONS_LAST, wxEVT_BUTTON,
-                          KAVOFrame::OnButton) EVT_MENU(KAVOFrame::ID_DONE, KAVOFrame::OnDoneMenu)
-            EVT_MENU(KAVOFrame::ID_LOGOUT, KAVOFrame::OnLogoutMenu)
-                EVT_MENU(KAVOFrame::ID_QUIT, KAVOFrame::OnQuitMenu)
-                    EVT_MENU(KAVOFrame::ID_ABOUT, KAVOFrame::OnAbout)
-                        EVT_MENU(KAVOFrame::ID_CALCULATOR, KAVOFrame::OnCalculator)
-                            EVT_MENU(KAVOFrame::ID_MAIL_SETTINGS, KAVOFrame::OnMailSettings)
-                                EVT_MENU_RANGE(KAVOFrame::ID_GO_FIRST, KAVOFrame::ID_GO_LAST,
-                                               KAVOFrame::OnGo)
-                                    EVT_MENU_RANGE(wxID_UNDO, wxID_PASTE, KAVOFrame::OnEditMenu)
-                                        EVT_NOTEBOOK_PAGE_CHANGED(KAVOFrame::ID_NOTEBOOK,
-                                                                  KAVOFrame::OnPageChanged)
-                                            EVT_MENU_OPEN(KAVOFrame::OnMenuOpen)
-                                                EVT_MENU_CLOSE(KAVOFrame::OnMenuClose)
-                                                    EVT_IDLE(KAVOFrame::OnIdle)
-                                                        EVT_CLOSE(KAVOFrame::OnCloseWindow)
-                                                            wxEND_EVENT_TABLE()
+    EVT_COMMAND_RANGE(KAVOFrame::ID_BUTTONS_FIRST, KAVOFrame::ID_BUTTONS_LAST, wxEVT_BUTTON,
+                      KAVOFrame::OnButton)
+    EVT_MENU(KAVOFrame::ID_DONE, KAVOFrame::OnDoneMenu)
+    EVT_MENU(KAVOFrame::ID_LOGOUT, KAVOFrame::OnLogoutMenu)
+    EVT_MENU(KAVOFrame::ID_QUIT, KAVOFrame::OnQuitMenu)
+    EVT_MENU(KAVOFrame::ID_ABOUT, KAVOFrame::OnAbout)
+    EVT_MENU(KAVOFrame::ID_CALCULATOR, KAVOFrame::OnCalculator)
+    EVT_MENU(KAVOFrame::ID_MAIL_SETTINGS, KAVOFrame::OnMailSettings)
+    EVT_MENU_RANGE(KAVOFrame::ID_GO_FIRST, KAVOFrame::ID_GO_LAST, KAVOFrame::OnGo)
+    EVT_MENU_RANGE(wxID_UNDO, wxID_PASTE, KAVOFrame::OnEditMenu)
+    EVT_NOTEBOOK_PAGE_CHANGED(KAVOFrame::ID_NOTEBOOK, KAVOFrame::OnPageChanged)
+    EVT_MENU_OPEN(KAVOFrame::OnMenuOpen)
+    EVT_MENU_CLOSE(KAVOFrame::OnMenuClose)
+    EVT_IDLE(KAVOFrame::OnIdle)
+    EVT_CLOSE(KAVOFrame::OnCloseWindow)
+wxEND_EVENT_TABLE()
 
-                                                                namespace
+namespace {
+KAVOFrame* g_mainFrame = nullptr;
+
+const char* const kCalculatorKey = "CalculatorPath";
+
+// Starts the program without a shell and without waiting for it. The launcher cannot tell
+// from here whether exec succeeds, so a file that cannot be run counts as a failed launch.
+bool LaunchDetached(const wxString& path)
 {
-    KAVOFrame* g_mainFrame = nullptr;
-
-    const char* const kCalculatorKey = "CalculatorPath";
-
-    // Starts the program without a shell and without waiting for it. The launcher cannot tell
-    // from here whether exec succeeds, so a file that cannot be run counts as a failed launch.
-    bool LaunchDetached(const wxString& path)
-    {
-        if (!wxFileName::FileExists(path) || !wxFileName::IsFileExecutable(path))
-            return false;
-        const wxScopedCharBuffer file = path.fn_str();
-        const char* argv[] = {file.data(), nullptr};
-        return wxExecute(argv, wxEXEC_ASYNC) != 0;
-    }
+    if (!wxFileName::FileExists(path) || !wxFileName::IsFileExecutable(path))
+        return false;
+    const wxScopedCharBuffer file = path.fn_str();
+    const char* argv[] = {file.data(), nullptr};
+    return wxExecute(argv, wxEXEC_ASYNC) != 0;
+}
 }  // namespace
 
 KAVOFrame* MainFrame() { return g_mainFrame; }

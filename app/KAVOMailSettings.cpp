@@ -17,17 +17,16 @@
 
 wxBEGIN_EVENT_TABLE(KAVOMailSettings, wxDialog)
     EVT_BUTTON(KAVOMailSettings::ID_SAVE, KAVOMailSettings::OnSave)
-        EVT_BUTTON(KAVOMailSettings::ID_CANCEL, KAVOMailSettings::OnCancel)
-            EVT_BUTTON(KAVOMailSettings::ID_BROWSE_CA, KAVOMailSettings::OnBrowseCa)
-                EVT_CHOICE(KAVOMailSettings::ID_SECURITY, KAVOMailSettings::OnSecurity)
-                    wxEND_EVENT_TABLE()
+    EVT_BUTTON(KAVOMailSettings::ID_CANCEL, KAVOMailSettings::OnCancel)
+    EVT_BUTTON(KAVOMailSettings::ID_BROWSE_CA, KAVOMailSettings::OnBrowseCa)
+    EVT_CHOICE(KAVOMailSettings::ID_SECURITY, KAVOMailSettings::OnSecurity)
+wxEND_EVENT_TABLE()
 
-                        namespace
-{
-    // The entries of the Security choice and their usual ports, in the order of
-    // krMailServer::Security.
-    const char* const kSecurity[] = {"STARTTLS", "TLS"};
-    const char* const kUsualPort[] = {"587", "465"};
+namespace {
+// The entries of the Security choice and their usual ports, in the order of
+// krMailServer::Security.
+const char* const kSecurity[] = {"STARTTLS", "TLS"};
+const char* const kUsualPort[] = {"587", "465"};
 }  // namespace
 
 KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)

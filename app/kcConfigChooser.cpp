@@ -25,15 +25,16 @@ const char* const kChooseHint = wxTRANSLATE(
 const char* const kSetupHint = wxTRANSLATE("No database is set up yet: press \"New\".");
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(kcConfigChooser, wxDialog) EVT_BUTTON(kcConfigChooser::ID_OK,
-                                                          kcConfigChooser::OnOk)
+wxBEGIN_EVENT_TABLE(kcConfigChooser, wxDialog)
+    EVT_BUTTON(kcConfigChooser::ID_OK, kcConfigChooser::OnOk)
     EVT_BUTTON(kcConfigChooser::ID_SETUP, kcConfigChooser::OnSetup)
-        EVT_BUTTON(kcConfigChooser::ID_EDIT, kcConfigChooser::OnEdit)
-            EVT_BUTTON(kcConfigChooser::ID_QUIT, kcConfigChooser::OnQuit)
-                EVT_LIST_ITEM_ACTIVATED(kcConfigChooser::ID_LIST, kcConfigChooser::OnActivated)
-                    EVT_CLOSE(kcConfigChooser::OnClose) wxEND_EVENT_TABLE()
+    EVT_BUTTON(kcConfigChooser::ID_EDIT, kcConfigChooser::OnEdit)
+    EVT_BUTTON(kcConfigChooser::ID_QUIT, kcConfigChooser::OnQuit)
+    EVT_LIST_ITEM_ACTIVATED(kcConfigChooser::ID_LIST, kcConfigChooser::OnActivated)
+    EVT_CLOSE(kcConfigChooser::OnClose)
+wxEND_EVENT_TABLE()
 
-                        kcConfigChooser::kcConfigChooser(wxWindow* parent, wxConfigBase& store)
+kcConfigChooser::kcConfigChooser(wxWindow* parent, wxConfigBase& store)
     : wxDialog(parent, wxID_ANY, wxGetTranslation(kChooseTitle), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_store(&store)

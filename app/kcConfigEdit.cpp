@@ -12,11 +12,12 @@
 
 #include <ostream>
 
-wxBEGIN_EVENT_TABLE(kcConfigEdit, wxDialog) EVT_BUTTON(kcConfigEdit::ID_SAVE,
-                                                       kcConfigEdit::OnSave)
-    EVT_BUTTON(kcConfigEdit::ID_CANCEL, kcConfigEdit::OnCancel) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(kcConfigEdit, wxDialog)
+    EVT_BUTTON(kcConfigEdit::ID_SAVE, kcConfigEdit::OnSave)
+    EVT_BUTTON(kcConfigEdit::ID_CANCEL, kcConfigEdit::OnCancel)
+wxEND_EVENT_TABLE()
 
-        kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBase* store)
+kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBase* store)
     : wxDialog(parent, wxID_ANY, _("Database Settings")), m_number(profileNumber), m_store(store)
 {
     const kcProfile p = profiles::Read(*m_store, m_number);

@@ -13,11 +13,12 @@
 #include <ostream>
 
 wxBEGIN_EVENT_TABLE(krParamEditor, wxDialog)
-    EVT_TEXT(krParamEditor::kFieldId, krParamEditor::OnText) EVT_CHOICE(krParamEditor::kTypeId,
-                                                                        krParamEditor::OnType)
-        EVT_CHOICE(krParamEditor::kClassId, krParamEditor::OnClass) wxEND_EVENT_TABLE()
+    EVT_TEXT(krParamEditor::kFieldId, krParamEditor::OnText)
+    EVT_CHOICE(krParamEditor::kTypeId, krParamEditor::OnType)
+    EVT_CHOICE(krParamEditor::kClassId, krParamEditor::OnClass)
+wxEND_EVENT_TABLE()
 
-            krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned parameterId)
+krParamEditor::krParamEditor(wxWindow* parent, kcDatabase* db, unsigned parameterId)
     : wxDialog(parent, wxID_ANY, _("Parameter Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(parameterId)

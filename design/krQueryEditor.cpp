@@ -26,26 +26,22 @@
 
 wxBEGIN_EVENT_TABLE(krQueryEditor, wxDialog)
     EVT_TEXT(krQueryEditor::kFieldId, krQueryEditor::OnText)
-        EVT_TEXT(krQueryEditor::kQueryTextId, krQueryEditor::OnText)
-            EVT_TEXT(krQueryEditor::kLineSpaceId, krQueryEditor::OnText)
-                EVT_TEXT(krQueryEditor::kValueSeparatorId, krQueryEditor::OnText)
-                    EVT_TEXT(krQueryEditor::kRecordSeparatorId, krQueryEditor::OnText)
-                        EVT_TEXT(krQueryEditor::kImageWidthId, krQueryEditor::OnText)
-                            EVT_TEXT(krQueryEditor::kImageHeightId, krQueryEditor::OnText)
-                                EVT_CHOICE(krQueryEditor::kTypeId, krQueryEditor::OnChoiceChanged)
-                                    EVT_CHOICE(krQueryEditor::kShowOnId,
-                                               krQueryEditor::OnChoiceChanged)
-                                        EVT_BUTTON(krQueryEditor::kFontId, krQueryEditor::OnFont)
-                                            EVT_BUTTON(krQueryEditor::kChooseId,
-                                                       krQueryEditor::OnChooseSubReport)
-                                                EVT_BUTTON(krQueryEditor::kOpenId,
-                                                           krQueryEditor::OnOpenSubReport)
-                                                    wxEND_EVENT_TABLE()
+    EVT_TEXT(krQueryEditor::kQueryTextId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kLineSpaceId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kValueSeparatorId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kRecordSeparatorId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kImageWidthId, krQueryEditor::OnText)
+    EVT_TEXT(krQueryEditor::kImageHeightId, krQueryEditor::OnText)
+    EVT_CHOICE(krQueryEditor::kTypeId, krQueryEditor::OnChoiceChanged)
+    EVT_CHOICE(krQueryEditor::kShowOnId, krQueryEditor::OnChoiceChanged)
+    EVT_BUTTON(krQueryEditor::kFontId, krQueryEditor::OnFont)
+    EVT_BUTTON(krQueryEditor::kChooseId, krQueryEditor::OnChooseSubReport)
+    EVT_BUTTON(krQueryEditor::kOpenId, krQueryEditor::OnOpenSubReport)
+wxEND_EVENT_TABLE()
 
-                                                        namespace
-{
-    const char* const kLayouts = tables::kReportQueryLayouts;
-    const char* const kQueries = tables::kReportQueries;
+namespace {
+const char* const kLayouts = tables::kReportQueryLayouts;
+const char* const kQueries = tables::kReportQueries;
 }  // namespace
 
 krQueryEditor::krQueryEditor(wxWindow* parent, kcDatabase* db, unsigned queryId,

@@ -18,14 +18,15 @@
 
 #include <ostream>
 
-wxBEGIN_EVENT_TABLE(krReport, wxPanel) EVT_TEXT(krReport::kLayoutFieldId, krReport::OnText)
+wxBEGIN_EVENT_TABLE(krReport, wxPanel)
+    EVT_TEXT(krReport::kLayoutFieldId, krReport::OnText)
     EVT_TEXT(krReport::kNameId, krReport::OnText)
-        EVT_BUTTON(krReport::kChooseImageId, krReport::OnChooseImage)
-            EVT_CHECKBOX(krReport::kUseImageId, krReport::OnUseImage)
-                EVT_CHECKBOX(krReport::kScaleImageId, krReport::OnScaleImage) wxEND_EVENT_TABLE()
+    EVT_BUTTON(krReport::kChooseImageId, krReport::OnChooseImage)
+    EVT_CHECKBOX(krReport::kUseImageId, krReport::OnUseImage)
+    EVT_CHECKBOX(krReport::kScaleImageId, krReport::OnScaleImage)
+wxEND_EVENT_TABLE()
 
-                    krReport::krReport(wxWindow* parent, kcDatabase* db, unsigned reportId,
-                                       krPreview* preview)
+krReport::krReport(wxWindow* parent, kcDatabase* db, unsigned reportId, krPreview* preview)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
               wxTAB_TRAVERSAL | wxBORDER_NONE),
       m_db(db), m_reportId(reportId), m_preview(preview)

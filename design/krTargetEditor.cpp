@@ -13,15 +13,16 @@
 
 #include <ostream>
 
-wxBEGIN_EVENT_TABLE(krTargetEditor, wxDialog) EVT_TEXT(krTargetEditor::kLabelId,
-                                                       krTargetEditor::OnText)
+wxBEGIN_EVENT_TABLE(krTargetEditor, wxDialog)
+    EVT_TEXT(krTargetEditor::kLabelId, krTargetEditor::OnText)
     EVT_TEXT(krTargetEditor::kParamQueryId, krTargetEditor::OnText)
-        EVT_TEXT(krTargetEditor::kInitQueryId, krTargetEditor::OnText)
-            EVT_TEXT(krTargetEditor::kCleanQueryId, krTargetEditor::OnText)
-                EVT_CHOICE(krTargetEditor::kRunsId, krTargetEditor::OnRuns) wxEND_EVENT_TABLE()
+    EVT_TEXT(krTargetEditor::kInitQueryId, krTargetEditor::OnText)
+    EVT_TEXT(krTargetEditor::kCleanQueryId, krTargetEditor::OnText)
+    EVT_CHOICE(krTargetEditor::kRunsId, krTargetEditor::OnRuns)
+wxEND_EVENT_TABLE()
 
-                    krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db,
-                                                   unsigned storedReportId, kcSqlNames* names)
+krTargetEditor::krTargetEditor(wxWindow* parent, kcDatabase* db, unsigned storedReportId,
+                               kcSqlNames* names)
     : wxDialog(parent, wxID_ANY, _("Stored Report Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(storedReportId)

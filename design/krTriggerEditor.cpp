@@ -21,24 +21,21 @@
 
 #include <ostream>
 
-wxBEGIN_EVENT_TABLE(krTriggerEditor, wxDialog) EVT_TEXT(krTriggerEditor::kFieldId,
-                                                        krTriggerEditor::OnText)
-    EVT_TEXT(krTriggerEditor::kServerId,
-             krTriggerEditor::OnText) EVT_TEXT(krTriggerEditor::kPathId, krTriggerEditor::OnText)
-        EVT_TEXT(krTriggerEditor::kAttachmentId, krTriggerEditor::OnText)
-            EVT_TEXT(krTriggerEditor::kUsernameId, krTriggerEditor::OnText)
-                EVT_TEXT(krTriggerEditor::kPasswordId, krTriggerEditor::OnText)
-                    EVT_CHOICE(krTriggerEditor::kStyleId, krTriggerEditor::OnStyle)
-                        EVT_CHECKBOX(krTriggerEditor::kTextOnlyId, krTriggerEditor::OnCheck)
-                            EVT_CHECKBOX(krTriggerEditor::kPassiveId, krTriggerEditor::OnCheck)
-                                EVT_BUTTON(krTriggerEditor::kPrintSetupId,
-                                           krTriggerEditor::OnPrintSetup)
-                                    EVT_BUTTON(krTriggerEditor::kBrowseId,
-                                               krTriggerEditor::OnBrowse) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(krTriggerEditor, wxDialog)
+    EVT_TEXT(krTriggerEditor::kFieldId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kServerId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kPathId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kAttachmentId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kUsernameId, krTriggerEditor::OnText)
+    EVT_TEXT(krTriggerEditor::kPasswordId, krTriggerEditor::OnText)
+    EVT_CHOICE(krTriggerEditor::kStyleId, krTriggerEditor::OnStyle)
+    EVT_CHECKBOX(krTriggerEditor::kTextOnlyId, krTriggerEditor::OnCheck)
+    EVT_CHECKBOX(krTriggerEditor::kPassiveId, krTriggerEditor::OnCheck)
+    EVT_BUTTON(krTriggerEditor::kPrintSetupId, krTriggerEditor::OnPrintSetup)
+    EVT_BUTTON(krTriggerEditor::kBrowseId, krTriggerEditor::OnBrowse)
+wxEND_EVENT_TABLE()
 
-                                        krTriggerEditor::krTriggerEditor(wxWindow* parent,
-                                                                         kcDatabase* db,
-                                                                         unsigned triggerId)
+krTriggerEditor::krTriggerEditor(wxWindow* parent, kcDatabase* db, unsigned triggerId)
     : wxDialog(parent, wxID_ANY, _("Trigger Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_db(db), m_id(triggerId)

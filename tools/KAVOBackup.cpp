@@ -15,10 +15,12 @@
 
 #include <ostream>
 
-wxBEGIN_EVENT_TABLE(KAVOBackup, wxDialog) EVT_BUTTON(KAVOBackup::ID_BROWSE, KAVOBackup::OnBrowse)
-    EVT_BUTTON(KAVOBackup::ID_START, KAVOBackup::OnStart) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(KAVOBackup, wxDialog)
+    EVT_BUTTON(KAVOBackup::ID_BROWSE, KAVOBackup::OnBrowse)
+    EVT_BUTTON(KAVOBackup::ID_START, KAVOBackup::OnStart)
+wxEND_EVENT_TABLE()
 
-        KAVOBackup::KAVOBackup(kcDatabase* db, wxWindow* parent, wxConfigBase& store)
+KAVOBackup::KAVOBackup(kcDatabase* db, wxWindow* parent, wxConfigBase& store)
     : wxDialog(parent, wxID_ANY, _("Backup Manager"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_db(db), m_store(store)

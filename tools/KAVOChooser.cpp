@@ -16,14 +16,13 @@
 
 wxBEGIN_EVENT_TABLE(KAVOChooser, wxDialog)
     EVT_BUTTON(KAVOChooser::ID_CHOOSE, KAVOChooser::OnChoose)
-        EVT_BUTTON(KAVOChooser::ID_FIND, KAVOChooser::OnFind)
-            EVT_BUTTON(KAVOChooser::ID_NEW, KAVOChooser::OnNew)
-                EVT_BUTTON(KAVOChooser::ID_CANCEL, KAVOChooser::OnCancel)
-                    EVT_TREE_ITEM_ACTIVATED(KAVOChooser::ID_TREE, KAVOChooser::OnActivated)
-                        wxEND_EVENT_TABLE()
+    EVT_BUTTON(KAVOChooser::ID_FIND, KAVOChooser::OnFind)
+    EVT_BUTTON(KAVOChooser::ID_NEW, KAVOChooser::OnNew)
+    EVT_BUTTON(KAVOChooser::ID_CANCEL, KAVOChooser::OnCancel)
+    EVT_TREE_ITEM_ACTIVATED(KAVOChooser::ID_TREE, KAVOChooser::OnActivated)
+wxEND_EVENT_TABLE()
 
-                            KAVOChooser::KAVOChooser(kcDatabase* db, wxWindow* parent,
-                                                     wxWindowID id, long style)
+KAVOChooser::KAVOChooser(kcDatabase* db, wxWindow* parent, wxWindowID id, long style)
     : wxDialog(parent, id, _("Chooser"), wxDefaultPosition, wxDefaultSize, style), m_db(db)
 {
     if (parent)

@@ -18,13 +18,13 @@
 
 wxBEGIN_EVENT_TABLE(KAVOQuickPicks, wxDialog)
     EVT_LISTBOX(KAVOQuickPicks::ID_LIST, KAVOQuickPicks::OnSelect)
-        EVT_BUTTON(KAVOQuickPicks::ID_NEW, KAVOQuickPicks::OnNew)
-            EVT_BUTTON(KAVOQuickPicks::ID_DELETE, KAVOQuickPicks::OnDelete)
-                EVT_BUTTON(KAVOQuickPicks::ID_SAVE, KAVOQuickPicks::OnSave)
-                    EVT_BUTTON(KAVOQuickPicks::ID_TEST, KAVOQuickPicks::OnTest)
-                        wxEND_EVENT_TABLE()
+    EVT_BUTTON(KAVOQuickPicks::ID_NEW, KAVOQuickPicks::OnNew)
+    EVT_BUTTON(KAVOQuickPicks::ID_DELETE, KAVOQuickPicks::OnDelete)
+    EVT_BUTTON(KAVOQuickPicks::ID_SAVE, KAVOQuickPicks::OnSave)
+    EVT_BUTTON(KAVOQuickPicks::ID_TEST, KAVOQuickPicks::OnTest)
+wxEND_EVENT_TABLE()
 
-                            KAVOQuickPicks::KAVOQuickPicks(wxWindow* parent, kcDatabase* db)
+KAVOQuickPicks::KAVOQuickPicks(wxWindow* parent, kcDatabase* db)
     : wxDialog(parent, wxID_ANY, _("Quick Pick Editor"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_db(db)

@@ -80,18 +80,19 @@ private:
     std::vector<wxString> m_widest;
 };
 
-wxBEGIN_EVENT_TABLE(KAVOSearcher, wxDialog) EVT_TEXT(KAVOSearcher::ID_TEXT, KAVOSearcher::OnText)
+wxBEGIN_EVENT_TABLE(KAVOSearcher, wxDialog)
+    EVT_TEXT(KAVOSearcher::ID_TEXT, KAVOSearcher::OnText)
     EVT_CHECKBOX(KAVOSearcher::ID_CASE, KAVOSearcher::OnOption)
-        EVT_CHECKBOX(KAVOSearcher::ID_WHOLE, KAVOSearcher::OnOption)
-            EVT_BUTTON(KAVOSearcher::ID_START, KAVOSearcher::OnStart)
-                EVT_BUTTON(KAVOSearcher::ID_OPEN, KAVOSearcher::OnOpen)
-                    EVT_BUTTON(KAVOSearcher::ID_CANCEL, KAVOSearcher::OnCancel)
-                        EVT_LIST_ITEM_ACTIVATED(KAVOSearcher::ID_LIST, KAVOSearcher::OnActivated)
-                            EVT_LIST_COL_CLICK(KAVOSearcher::ID_LIST, KAVOSearcher::OnColumnClick)
-                                EVT_CHAR_HOOK(KAVOSearcher::OnCharHook) wxEND_EVENT_TABLE()
+    EVT_CHECKBOX(KAVOSearcher::ID_WHOLE, KAVOSearcher::OnOption)
+    EVT_BUTTON(KAVOSearcher::ID_START, KAVOSearcher::OnStart)
+    EVT_BUTTON(KAVOSearcher::ID_OPEN, KAVOSearcher::OnOpen)
+    EVT_BUTTON(KAVOSearcher::ID_CANCEL, KAVOSearcher::OnCancel)
+    EVT_LIST_ITEM_ACTIVATED(KAVOSearcher::ID_LIST, KAVOSearcher::OnActivated)
+    EVT_LIST_COL_CLICK(KAVOSearcher::ID_LIST, KAVOSearcher::OnColumnClick)
+    EVT_CHAR_HOOK(KAVOSearcher::OnCharHook)
+wxEND_EVENT_TABLE()
 
-                                    KAVOSearcher::KAVOSearcher(kcDatabase* db, wxWindow* parent,
-                                                               wxWindowID id, long style)
+KAVOSearcher::KAVOSearcher(kcDatabase* db, wxWindow* parent, wxWindowID id, long style)
     : wxDialog(parent, id, _("Find"), wxDefaultPosition, wxDefaultSize, style), m_db(db)
 {
     if (parent)

@@ -41,9 +41,9 @@ TEST(Screens, WindowsOfTheFirstHour)
 {
     if (!PicturesFolder())
         return;
-    app_test::WalkTheFirstHour(
-        {"Test database", "Closed period 2025", "Closed period 2026", "Training"},
-        [](wxTopLevelWindow&, const std::string& name) { Shot(name); });
+    app_test::WalkTheFirstHour({"Test database", "Closed period 2025", "Closed period 2026",
+                                "Training"},
+                               [](wxTopLevelWindow&, const std::string& name) { Shot(name); });
 }
 
 // Every built-in picture the windows ask for, side by side on one sheet.

@@ -120,9 +120,8 @@ inline void WalkTheFirstHour(const std::vector<std::string>& profiles, const Win
     });
     VisitModal<kcConfigEdit>(visit, "database-settings",
                              [frame] { kcConfigEdit edit(0, frame, myConfig::Get()); });
-    VisitModal<KAVOMailSettings>(visit, "mail-settings", [frame] {
-        KAVOMailSettings mail(frame, myConfig::Get());
-    });
+    VisitModal<KAVOMailSettings>(visit, "mail-settings",
+                                 [frame] { KAVOMailSettings mail(frame, myConfig::Get()); });
     VisitModal<KAVOQuickPicks>(visit, "quick-pick-editor",
                                [page, db] { KAVOQuickPicks q(page, db); });
     VisitModal<KAVOChooser>(visit, "chooser", [page, db] {
