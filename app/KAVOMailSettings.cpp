@@ -1,5 +1,7 @@
 #include "app/KAVOMailSettings.h"
 
+#include "app/settingsForm.h"
+
 #include "db/settings.h"
 #include "delivery/krCurl.h"
 #include "delivery/krMail.h"
@@ -34,23 +36,13 @@ KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
 {
     const krMailServer s = ReadMailServer(*m_store);
 
-    auto* grid = new wxFlexGridSizer(2, 5, 5);
-    grid->AddGrowableCol(1);
-    // Each field is named after its key, so that tests and diagnostics can find it.
-    auto addField = [&](const wxString& label, const char* key, const wxString& value,
-                        long style) {
-        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-        auto* field = new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxSize(260, -1),
-                                     style, wxDefaultValidator, key);
-        grid->Add(field, 1, wxEXPAND);
-        return field;
-    };
-    m_host = addField(_("Server"), "Host", s.host, 0);
-    m_port = addField(_("Port"), "Port", wxString::Format("%u", s.port), 0);
-    m_user = addField(_("Username"), "User", s.user, 0);
-    m_password = addField(_("Password"), "Password", s.password, wxTE_PASSWORD);
+    SettingsForm form(this, 260);
+    m_host = form.AddField(_("Server"), "Host", s.host);
+    m_port = form.AddField(_("Port"), "Port", wxString::Format("%u", s.port));
+    m_user = form.AddField(_("Username"), "User", s.user);
+    m_password = form.AddField(_("Password"), "Password", s.password, wxTE_PASSWORD);
 
-    grid->Add(new wxStaticText(this, wxID_ANY, _("Security")), 0, wxALIGN_CENTER_VERTICAL);
+    form.AddLabel(_("Security"));
     m_security = new wxChoice(this, ID_SECURITY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                               wxDefaultValidator, "Security");
     for (const char* entry : kSecurity)
@@ -59,11 +51,11 @@ KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
     m_security->SetToolTip(
         _("STARTTLS: a plain connection that turns encrypted (port 587); "
           "TLS: encrypted from the start (port 465)"));
-    grid->Add(m_security, 0, wxEXPAND);
+    form.Grid()->Add(m_security, 0, wxEXPAND);
 
-    m_sender = addField(_("Sender address"), "Sender", s.sender, 0);
+    m_sender = form.AddField(_("Sender address"), "Sender", s.sender);
 
-    grid->Add(new wxStaticText(this, wxID_ANY, _("Private CA file")), 0, wxALIGN_CENTER_VERTICAL);
+    form.AddLabel(_("Private CA file"));
     auto* caRow = new wxBoxSizer(wxHORIZONTAL);
     m_caFile = new wxTextCtrl(this, wxID_ANY, settings::ReadRoot(*m_store, kTlsCaFileKey),
                               wxDefaultPosition, wxSize(200, -1), 0, wxDefaultValidator,
@@ -73,19 +65,9 @@ KAVOMailSettings::KAVOMailSettings(wxWindow* parent, wxConfigBase* store)
           "certificates of their own; empty for the system's only"));
     caRow->Add(m_caFile, 1, wxEXPAND);
     caRow->Add(new wxButton(this, ID_BROWSE_CA, _("&Browse...")), 0, wxLEFT, 5);
-    grid->Add(caRow, 1, wxEXPAND);
+    form.Grid()->Add(caRow, 1, wxEXPAND);
 
-    auto* save = new wxButton(this, ID_SAVE, _("&Save"));
-    grid->Add(save, 0, wxALIGN_LEFT);
-    grid->Add(new wxButton(this, ID_CANCEL, _("&Cancel")), 0, wxALIGN_RIGHT);
-    save->SetDefault();
-    SetAffirmativeId(ID_SAVE);
-
-    auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(grid, 1, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(box);
-    SetEscapeId(ID_CANCEL);
-    CentreOnParent();
+    form.Finish(ID_SAVE, ID_CANCEL);
     m_host->SetFocus();
     ShowModal();
 }

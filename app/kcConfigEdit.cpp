@@ -1,5 +1,7 @@
 #include "app/kcConfigEdit.h"
 
+#include "app/settingsForm.h"
+
 #include "db/kcDatabase.h"
 #include "db/kcProfile.h"
 
@@ -22,40 +24,19 @@ kcConfigEdit::kcConfigEdit(unsigned profileNumber, wxWindow* parent, wxConfigBas
 {
     const kcProfile p = profiles::Read(*m_store, m_number);
 
-    auto* grid = new wxFlexGridSizer(2, 5, 5);
-    grid->AddGrowableCol(1);
-    // Each field is named after its key, so that tests and diagnostics can find it.
-    auto addField = [&](const wxString& label, const char* key, const wxString& value,
-                        long style) {
-        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-        auto* field = new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxSize(220, -1),
-                                     style, wxDefaultValidator, key);
-        grid->Add(field, 1, wxEXPAND);
-        return field;
-    };
-    m_title = addField(_("Title"), "Title", p.title, 0);
-    m_host = addField(_("Server"), "Host", p.host, 0);
-    m_port = addField(_("Port"), "Port", p.port, 0);
-    m_database = addField(_("Database"), "Database", p.database, 0);
-    m_user = addField(_("Username"), "User", p.user, 0);
-    m_pass = addField(_("Password"), "Pass", p.pass, wxTE_PASSWORD);
-    m_timeout = addField(_("Timeout"), "Timeout", p.timeout, 0);
+    SettingsForm form(this, 220);
+    m_title = form.AddField(_("Title"), "Title", p.title);
+    m_host = form.AddField(_("Server"), "Host", p.host);
+    m_port = form.AddField(_("Port"), "Port", p.port);
+    m_database = form.AddField(_("Database"), "Database", p.database);
+    m_user = form.AddField(_("Username"), "User", p.user);
+    m_pass = form.AddField(_("Password"), "Pass", p.pass, wxTE_PASSWORD);
+    m_timeout = form.AddField(_("Timeout"), "Timeout", p.timeout);
     m_timeout->SetToolTip(wxString::Format(
         _("Seconds a statement may wait for the server before it fails; 0 for no limit, "
           "empty for %u"),
         kcDatabase::kDefaultTimeoutSeconds));
-    auto* save = new wxButton(this, ID_SAVE, _("&Save"));
-    grid->Add(save, 0, wxALIGN_LEFT);
-    grid->Add(new wxButton(this, ID_CANCEL, _("&Cancel")), 0, wxALIGN_RIGHT);
-    // Enter in any field saves, as in every settings dialog of the desktop.
-    save->SetDefault();
-    SetAffirmativeId(ID_SAVE);
-
-    auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(grid, 1, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(box);
-    SetEscapeId(ID_CANCEL);
-    CentreOnParent();
+    form.Finish(ID_SAVE, ID_CANCEL);
     m_title->SetFocus();
     ShowModal();
 }
