@@ -8,16 +8,12 @@
 #include "engine/krRunner.h"
 #include "engine/layoutMath.h"
 #include "engine/saveErrors.h"
+#include "engine/viewerZoom.h"
 #include "output/krOutputFile.h"
 #include "report/tables.h"
 
 #include <wx/image.h>
 #include <wx/log.h>
-
-namespace viewer {
-// Defined with the screen viewer: whether a page of that size can become one bitmap.
-bool PageFitsBitmap(int widthPx, int heightPx);
-}  // namespace viewer
 
 namespace {
 class JpegFileSink : public krOutputSink {

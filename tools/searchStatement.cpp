@@ -1,16 +1,22 @@
 #include "tools/searchStatement.h"
 
+namespace {
+
+// " LIKE '%abc%'" and its case-sensitive and whole-value forms. `escapedText` has been
+// through LikeText and Escape.
+wxString SearchMatchClause(const wxString& escapedText, bool caseSensitive, bool wholeWord)
+{
+    const wxString like = caseSensitive ? " LIKE BINARY '" : " LIKE '";
+    return wholeWord ? like + escapedText + "'" : like + "%" + escapedText + "%'";
+}
+
+}  // namespace
+
 wxString LikeText(const wxString& text)
 {
     wxString out = text;
     out.Replace("\\", "\\\\");
     return out;
-}
-
-wxString SearchMatchClause(const wxString& escapedText, bool caseSensitive, bool wholeWord)
-{
-    const wxString like = caseSensitive ? " LIKE BINARY '" : " LIKE '";
-    return wholeWord ? like + escapedText + "'" : like + "%" + escapedText + "%'";
 }
 
 wxString SearchStatement(const wxString& table, const std::vector<wxString>& columns,

@@ -10,10 +10,6 @@
 // underscore stay wildcards. The result still has to go through Escape.
 wxString LikeText(const wxString& text);
 
-// " LIKE '%abc%'" and its case-sensitive and whole-value forms. `escapedText` has been
-// through LikeText and Escape.
-wxString SearchMatchClause(const wxString& escapedText, bool caseSensitive, bool wholeWord);
-
 // `columns` starts with "ID"; result column k + 1 holds columns[k] (empty for NULL).
 // `table`, `columns` and `sortKey` are the program's own names and go in verbatim.
 wxString SearchStatement(const wxString& table, const std::vector<wxString>& columns,
