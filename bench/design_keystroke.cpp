@@ -12,6 +12,7 @@
 #include "design/krPreview.h"
 #include "design/krQuery.h"
 #include "design/krReport.h"
+#include "tests/support/serverStatus.h"
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -29,12 +30,7 @@ namespace {
 const char* const kDatabase = "vexa_bench_design";
 constexpr int kQueries = 50;
 
-long Questions(kcDatabase& db)
-{
-    return std::atol(db.QueryValue("select variable_value from information_schema.session_status "
-                                   "where variable_name='Questions'")
-                         .utf8_str());
-}
+long Questions(kcDatabase& db) { return testing_support::SessionStatus(db, "Questions"); }
 
 struct Figure {
     double medianMs;

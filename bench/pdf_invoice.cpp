@@ -12,6 +12,7 @@
 #include "output/headless.h"
 #include "tests/support/invoice.h"
 #include "tests/support/pdf.h"
+#include "tests/support/serverStatus.h"
 
 #include <wx/init.h>
 
@@ -127,13 +128,7 @@ int main(int, char** argv)
 
     // Statements of one run of each side, from the server's count (less the probe's own).
     auto probe = bench::Connect(port, kDatabase);
-    auto questions = [&probe] {
-        return std::atol(probe
-                             ->QueryValue("select variable_value from "
-                                          "information_schema.global_status where "
-                                          "variable_name='QUESTIONS'")
-                             .utf8_str());
-    };
+    auto questions = [&probe] { return testing_support::GlobalStatus(*probe, "Questions"); };
     long before = questions();
     const Run counted = RunCommand(ours);
     const long oursStatements = questions() - before - 1;

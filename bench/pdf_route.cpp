@@ -10,6 +10,7 @@
 #include "output/headless.h"
 #include "output/shaping/krWordShapes.h"
 #include "tests/support/pdf.h"
+#include "tests/support/serverStatus.h"
 
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
@@ -279,13 +280,7 @@ int main(int, char** argv)
     double roundTripMs = 0;
     {
         auto probe = bench::Connect(port, kDatabase);
-        auto questions = [&probe] {
-            return std::atol(probe
-                                 ->QueryValue("select variable_value from "
-                                              "information_schema.global_status where "
-                                              "variable_name='QUESTIONS'")
-                                 .utf8_str());
-        };
+        auto questions = [&probe] { return testing_support::GlobalStatus(*probe, "Questions"); };
         const long before = questions();
         std::system(ours.c_str());
         statements = questions() - before - 1;

@@ -156,7 +156,7 @@ bool ParseMailbox(const wxString& entry, krMailbox& mailbox)
     if (HasControl(entry) || !WithoutComments(entry, text))
         return false;
     text.Trim(true).Trim(false);
-    // The last "<" outside quotes opens the address.
+    // The first "<" outside quotes opens the address, and its ">" must end the entry.
     bool quoted = false, escaped = false;
     size_t open = wxString::npos;
     for (size_t i = 0; i < text.length(); ++i) {

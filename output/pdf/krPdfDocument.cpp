@@ -38,6 +38,20 @@ krPdfWriter::Rgba RgbaOf(const wxColour& c)
     return {c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0, c.Alpha() / 255.0};
 }
 
+// A box the toolkit may give with a negative width or height, from its top-left corner.
+template <class T>
+void UprightBox(T& x, T& y, T& width, T& height)
+{
+    if (width < 0) {
+        x += width;
+        width = -width;
+    }
+    if (height < 0) {
+        y += height;
+        height = -height;
+    }
+}
+
 // What a page of our writer cannot do, told once a document.
 const char* const kNoFloodFill = "A flood fill cannot be drawn on a PDF page; it was left out";
 const char* const kNoPixels = "Colours cannot be read back from a PDF page";
@@ -148,14 +162,7 @@ protected:
             wxGCDCImpl::DoDrawRectangle(x, y, width, height);
             return;
         }
-        if (width < 0) {
-            x += width;
-            width = -width;
-        }
-        if (height < 0) {
-            y += height;
-            height = -height;
-        }
+        UprightBox(x, y, width, height);
         if (m_brush.IsOk() && m_brush.GetStyle() != wxBRUSHSTYLE_TRANSPARENT)
             FillLogicalRect(x, y, width, height, m_brush.GetColour());
         if (m_pen.IsOk() && m_pen.GetStyle() != wxPENSTYLE_TRANSPARENT) {
@@ -319,14 +326,7 @@ protected:
             DoDrawRectangle(x, y, width, height);
             return;
         }
-        if (width < 0) {
-            x += width;
-            width = -width;
-        }
-        if (height < 0) {
-            y += height;
-            height = -height;
-        }
+        UprightBox(x, y, width, height);
         cairo_t* cr = Cairo();
         cairo_new_path(cr);
         cairo_arc(cr, x + width - radius, y + radius, radius, -M_PI / 2, 0);
@@ -608,14 +608,7 @@ private:
 
     void AddEllipticArc(double x, double y, double w, double h, double sa, double ea, bool pie)
     {
-        if (w < 0) {
-            x += w;
-            w = -w;
-        }
-        if (h < 0) {
-            y += h;
-            h = -h;
-        }
+        UprightBox(x, y, w, h);
         if (!(w > 0) || !(h > 0))
             return;
         cairo_t* cr = Cairo();

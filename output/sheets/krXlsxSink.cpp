@@ -615,6 +615,15 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
         }
         x += '>';
     };
+    // A number cell; while the column is being fitted, it grows to widthChars.
+    auto number = [&](const char* style, double widthChars, const auto& appendValue) {
+        reference(style, nullptr);
+        x += "<v>";
+        appendValue();
+        x += "</v></c>";
+        if (fitting)
+            sheet.widths[column] = std::max(sheet.widths[column], widthChars);
+    };
 
     switch (static_cast<kcFieldKind>(kind)) {
     case kcFieldKind::kInteger: {
@@ -623,14 +632,10 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
         // An integer a double cannot hold exactly stays text, digit for digit.
         if (r.ec == std::errc() && r.ptr == bytes + length && whole <= kMaxExactInteger &&
             whole >= -kMaxExactInteger) {
-            reference(nullptr, nullptr);
-            x += "<v>";
-            char text[24];
-            x.append(text, std::to_chars(text, text + sizeof text, whole).ptr);
-            x += "</v></c>";
-            if (fitting)
-                sheet.widths[column] = std::max(sheet.widths[column],
-                                                static_cast<double>(length));
+            number(nullptr, static_cast<double>(length), [&] {
+                char text[24];
+                x.append(text, std::to_chars(text, text + sizeof text, whole).ptr);
+            });
             return;
         }
         break;
@@ -644,13 +649,7 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
         if (exact && kind == static_cast<int>(kcFieldKind::kDecimal))
             exact = xlsxOutput::SignificantDigits(std::string(bytes, length)) <= kMaxExactDigits;
         if (exact) {
-            reference(nullptr, nullptr);
-            x += "<v>";
-            AppendNumber(x, value);
-            x += "</v></c>";
-            if (fitting)
-                sheet.widths[column] = std::max(sheet.widths[column],
-                                                static_cast<double>(length));
+            number(nullptr, static_cast<double>(length), [&] { AppendNumber(x, value); });
             return;
         }
         break;
@@ -666,16 +665,13 @@ void krXlsxSink::WriteCell(Sheet& sheet, unsigned column, const kcResult& rows, 
         }
         if (fit == DateFit::kFits) {
             const bool date = kind == static_cast<int>(kcFieldKind::kDate);
-            reference(date            ? kDateStyle
-                      : when.fraction ? kDateTimeFractionStyle
-                                      : kDateTimeStyle,
-                      nullptr);
-            x += "<v>";
-            AppendNumber(x, xlsxOutput::DateSerial(when.year, when.month, when.day, when.hour,
-                                                   when.min, when.sec));
-            x += "</v></c>";
-            if (fitting)
-                sheet.widths[column] = std::max(sheet.widths[column], date ? 10.0 : 19.0);
+            const char* style = date            ? kDateStyle
+                                : when.fraction ? kDateTimeFractionStyle
+                                                : kDateTimeStyle;
+            number(style, date ? 10.0 : 19.0, [&] {
+                AppendNumber(x, xlsxOutput::DateSerial(when.year, when.month, when.day, when.hour,
+                                                       when.min, when.sec));
+            });
             return;
         }
         break;

@@ -31,11 +31,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <thread>
 
 using namespace engine_test;
 using outputs_testing::ReadLocal;
+using outputs_testing::SomeBytes;
 using testing_support::DbTest;
 
 namespace fs = std::filesystem;
@@ -51,18 +51,6 @@ std::string Env(const char* name)
         return std::string();
     }
     return value;
-}
-
-std::vector<char> SomeBytes(size_t n)
-{
-    std::vector<char> bytes(n);
-    std::mt19937 gen(11);
-    for (char& b : bytes)
-        b = static_cast<char>(gen());
-    // Line ends of every kind and a NUL, which a text transfer or encoding would change.
-    const char ends[] = "a\r\nb\nc\rd\n\r\0e";
-    std::copy(ends, ends + sizeof ends - 1, bytes.begin());
-    return bytes;
 }
 
 std::string LogSize(const std::string& log, size_t& offset)

@@ -12,23 +12,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <random>
 #include <thread>
 
 using outputs_testing::FtpServer;
+using outputs_testing::SomeBytes;
 
 namespace {
-std::vector<char> SomeBytes(size_t n)
-{
-    std::vector<char> bytes(n);
-    std::mt19937 gen(7);
-    for (char& b : bytes)
-        b = static_cast<char>(gen());
-    // Line ends of every kind, which an ASCII transfer would rewrite.
-    const char ends[] = "a\r\nb\nc\rd\n\r";
-    std::copy(ends, ends + sizeof ends - 1, bytes.begin());
-    return bytes;
-}
 // A plain FTP upload to the test server (or to `port` of its host).
 std::unique_ptr<krUpload> Plain(const FtpServer& s, unsigned short port, const wxString& password,
                                 bool passive, unsigned timeoutSeconds = krCurl::kTimeoutSeconds)

@@ -5,6 +5,7 @@
 #include "design/krQuery.h"
 #include "tests/design/designFixture.h"
 #include "tests/engine/reportFixture.h"
+#include "tests/support/serverStatus.h"
 
 #include <wx/image.h>
 #include <wx/notebook.h>
@@ -45,15 +46,7 @@ protected:
         return db().GetString(tables::kReportQueryLayouts, column, id);
     }
     // Statements of the kind that change a row, sent by the connection the page uses.
-    long Updates()
-    {
-        long n = -1;
-        db().QueryValue(
-                "select variable_value from information_schema.session_status "
-                "where variable_name='Com_update'")
-            .ToLong(&n);
-        return n;
-    }
+    long Updates() { return testing_support::SessionStatus(db(), "Com_update"); }
     wxPoint Middle(unsigned id)
     {
         const wxRect r = preview->GetBoxPx(id);

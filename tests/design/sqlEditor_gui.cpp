@@ -6,6 +6,7 @@
 #include "design/krQueryEditor.h"
 #include "design/krTargetEditor.h"
 #include "tests/design/designFixture.h"
+#include "tests/support/serverStatus.h"
 
 #include <wx/button.h>
 #include <wx/display.h>
@@ -133,12 +134,7 @@ protected:
         testing_support::PumpEvents(80);
     }
     wxString Stored() { return db().GetString(tables::kReportQueries, "query", query); }
-    long Updates()
-    {
-        return wxAtol(
-            Cell("select variable_value from information_schema.session_status "
-                 "where variable_name='Com_update'"));
-    }
+    long Updates() { return testing_support::SessionStatus(db(), "Com_update"); }
 
     unsigned report = 0, query = 0;
     kcSqlNames names;

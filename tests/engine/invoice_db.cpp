@@ -9,6 +9,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/invoice.h"
 #include "tests/support/pdf.h"
+#include "tests/support/serverStatus.h"
 
 #include <wx/regex.h>
 
@@ -35,13 +36,7 @@ protected:
     std::string Path(const char* name) { return testing_support::TestHome() + "/" + name; }
 
     // Statements this connection has sent so far, the asking one included.
-    long Questions()
-    {
-        return std::atol(db().QueryValue("select variable_value from "
-                                         "information_schema.session_status where "
-                                         "variable_name = 'QUESTIONS'")
-                             .utf8_str());
-    }
+    long Questions() { return testing_support::SessionStatus(db(), "Questions"); }
 
     // The statements one PDF run of the invoice sends, and the pages' texts.
     long SaveInvoice(const char* name, std::vector<std::string>& pages)

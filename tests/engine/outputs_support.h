@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,19 @@ inline std::vector<char> ReadLocal(const std::string& path)
 inline std::vector<char> FtpServer::Read(const wxString& remote) const
 {
     return ReadLocal(LocalPath(remote));
+}
+
+// `n` bytes of every value, starting with line ends of every kind and a NUL, which a text
+// transfer or encoding would change.
+inline std::vector<char> SomeBytes(size_t n)
+{
+    std::vector<char> bytes(n);
+    std::mt19937 gen(11);
+    for (char& b : bytes)
+        b = static_cast<char>(gen());
+    const char ends[] = "a\r\nb\nc\rd\n\r\0e";
+    std::copy(ends, ends + sizeof ends - 1, bytes.begin());
+    return bytes;
 }
 
 }  // namespace outputs_testing

@@ -7,6 +7,7 @@
 #include "tests/engine/reportFixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/pdf.h"
+#include "tests/support/serverStatus.h"
 
 #include <wx/image.h>
 
@@ -67,15 +68,7 @@ protected:
     }
 
     // Prepared statements this connection executed: the cursors it opened.
-    long CursorsOpened()
-    {
-        long n = -1;
-        db().QueryValue(
-                "select variable_value from information_schema.session_status "
-                "where variable_name='COM_STMT_EXECUTE'")
-            .ToLong(&n);
-        return n;
-    }
+    long CursorsOpened() { return testing_support::SessionStatus(db(), "COM_STMT_EXECUTE"); }
 
     // Pages `pages` of one run, composed in that order, each as a picture.
     std::vector<wxImage> Compose(unsigned report, const std::vector<int>& pages)
